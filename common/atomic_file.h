@@ -1,0 +1,54 @@
+// Replaces a file only when its new content is complete.
+//
+// The new content goes to a temporary file in the target's folder (so the
+// final rename never crosses file systems); commit() flushes it to disk and
+// renames it over the target in one step. Until then the previous target is
+// untouched, and a file that is not committed is removed, so a failed run
+// leaves neither a partial output nor a stray temporary file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace xv {
+
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile() { discard(); }
+
+  // Creates the temporary file for `target`, opened for reading and writing.
+  // On failure returns false and error() says why, naming the target.
+  bool open(const std::string& target);
+
+  std::FILE* stream() const { return stream_; }
+  const std::string& target() const { return target_; }
+  const std::string& temporary_path() const { return temporary_; }
+
+  // Flushes, syncs and closes the temporary file and renames it to the
+  // target. On failure the temporary file is removed, the target is left as
+  // it was, and error() says why.
+  bool commit();
+
+  // Closes and removes the temporary file; the target is left as it was.
+  void discard();
+
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail(const std::string& what, int error_number);
+
+  std::FILE* stream_ = nullptr;
+  std::string target_;
+  std::string temporary_;
+  std::string error_;
+};
+
+// "<what> <path>: <strerror(error_number)>", the project's message form for
+// a failed system call.
+std::string system_error_message(const std::string& what, const std::string& path,
+                                 int error_number);
+
+}  // namespace xv
