@@ -1,0 +1,79 @@
+#include "cli.h"
+
+#include <string_view>
+#include <vector>
+
+namespace xv::linepack {
+
+Command parse_command_line(std::span<const char* const> args) {
+  Command command;
+  std::vector<std::string> paths;
+  bool options_ended = false;
+  for (const char* raw : args) {
+    const std::string_view arg(raw);
+    if (!options_ended && arg.size() > 1 && arg.front() == '-') {
+      if (arg == "--") {
+        options_ended = true;
+      } else if (arg == "--from-utf8") {
+        command.from_utf8 = true;
+      } else if (arg == "--help" || arg == "-h") {
+        command.action = Command::Action::help;
+        return command;
+      } else if (arg == "--version") {
+        command.action = Command::Action::version;
+        return command;
+      } else {
+        command.action = Command::Action::usage_error;
+        command.error = "unknown option '" + std::string(arg) + "'";
+        return command;
+      }
+      continue;
+    }
+    paths.emplace_back(arg);
+  }
+  if (paths.size() > 2) {
+    command.action = Command::Action::usage_error;
+    command.error = "too many arguments: '" + paths[2] + "'";
+    return command;
+  }
+  for (const std::string& path : paths) {
+    if (path.empty()) {
+      command.action = Command::Action::usage_error;
+      command.error = "empty file name";
+      return command;
+    }
+  }
+  if (paths.size() >= 1) command.input = paths[0];
+  if (paths.size() >= 2) command.output = paths[1];
+  return command;
+}
+
+std::string help_text() {
+  return std::string(
+             "Usage: linepack [--from-utf8] [INPUT [OUTPUT]]\n"
+             "Packs a text dictionary into a packed dictionary for keyindex.\n"
+             "\n"
+             "INPUT holds two lines per entry: the title (headword) line, then the\n"
+             "text line. Lines end with LF or CR LF; a byte 0x1A ends the input.\n"
+             "Without paths, reads \"") +
+         kDefaultInput + "\" and writes \"" + kDefaultOutput +
+         "\" in the working directory.\n"
+         "The output is replaced only when it is complete.\n"
+         "\n"
+         "  --from-utf8  the input is UTF-8: convert it to Windows-1250, one byte\n"
+         "               per character, '?' for a character outside the code page\n"
+         "               (counted on stderr); malformed UTF-8 stops with its line\n"
+         "  --help       show this help and exit\n"
+         "  --version    show the version and exit\n"
+         "\n"
+         "Without --from-utf8 every byte is copied unchanged (Windows-1250 input).\n"
+         "Warnings on stderr name the lines that keyindex cannot take whole: a\n"
+         "title over 255 bytes, a text over 65535 bytes, a NUL byte; and a last\n"
+         "title without a text line, which gets an empty text.\n"
+         "\n"
+         "Exit status: 0 when the output was written, 1 otherwise.\n";
+}
+
+std::string version_text() { return std::string("linepack ") + kVersion + "\n"; }
+
+}  // namespace xv::linepack

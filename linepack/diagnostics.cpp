@@ -1,0 +1,95 @@
+#include "diagnostics.h"
+
+#include <cstring>
+
+#include "atomic_file.h"
+#include "index_format.h"
+
+namespace xv::linepack {
+namespace {
+
+std::string at_line(const std::string& input, std::uint64_t line) {
+  return input + ":" + std::to_string(line) + ": ";
+}
+
+const char* kind_name(PackWarning::Kind kind) {
+  switch (kind) {
+    case PackWarning::Kind::long_title: return "over-long titles";
+    case PackWarning::Kind::long_text: return "over-long texts";
+    case PackWarning::Kind::nul_byte: return "lines with a NUL byte";
+    case PackWarning::Kind::missing_text: return "titles without a text line";
+    case PackWarning::Kind::utf8_bom: return "byte order marks";
+  }
+  return "warnings";
+}
+
+}  // namespace
+
+std::string describe_warning(const std::string& input, const PackWarning& warning) {
+  const std::string where = at_line(input, warning.line) + "warning: ";
+  switch (warning.kind) {
+    case PackWarning::Kind::long_title:
+      return where + "title of " + std::to_string(warning.size) +
+             " bytes, over the " + std::to_string(keyindex::kMaxTitleLength) +
+             " a key index holds; written whole, keyindex will cut it";
+    case PackWarning::Kind::long_text:
+      return where + "text of " + std::to_string(warning.size) + " bytes, over the " +
+             std::to_string(keyindex::kMaxTextLength) +
+             " a key index holds; written whole, keyindex will cut it";
+    case PackWarning::Kind::nul_byte:
+      return where + "NUL byte in the line; written as data, keyindex ends the field there";
+    case PackWarning::Kind::missing_text:
+      return where + "the last title has no text line; written with an empty text";
+    case PackWarning::Kind::utf8_bom:
+      return where + "the input starts with a UTF-8 byte order mark; "
+                     "if the file is UTF-8, run again with --from-utf8";
+  }
+  return where + "unknown warning";
+}
+
+std::string describe_error(const std::string& input, const std::string& output,
+                           const PackResult& result) {
+  switch (result.status) {
+    case PackResult::Status::ok:
+      return "";
+    case PackResult::Status::read_error:
+      return system_error_message("cannot read", input, result.error_number);
+    case PackResult::Status::write_error:
+      return system_error_message("cannot write", output, result.error_number);
+    case PackResult::Status::malformed_utf8:
+      return input + ":" + std::to_string(result.line) + ":" + std::to_string(result.column) +
+             ": error: malformed UTF-8; is the file in Windows-1250? Then run without "
+             "--from-utf8";
+    case PackResult::Status::line_too_long:
+      return at_line(input, result.line) +
+             "error: line too long for a packed record (over 4294967295 bytes)";
+  }
+  return "unknown error";
+}
+
+std::optional<std::string> describe_substitutions(const PackResult& result) {
+  if (result.substitutions == 0) return std::nullopt;
+  const bool one = result.substitutions == 1;
+  return std::to_string(result.substitutions) + (one ? " character" : " characters") +
+         " outside Windows-1250 " + (one ? "was" : "were") + " written as '?' (the first on line " +
+         std::to_string(result.first_substitution_line) + ")";
+}
+
+std::optional<std::string> WarningLimiter::take(const PackWarning& warning) {
+  const auto kind = static_cast<std::size_t>(warning.kind);
+  if (counts_[kind]++ >= per_kind_) return std::nullopt;
+  return describe_warning(input_, warning);
+}
+
+std::vector<std::string> WarningLimiter::summary() const {
+  std::vector<std::string> lines;
+  for (std::size_t kind = 0; kind < kKinds; ++kind) {
+    if (counts_[kind] <= per_kind_) continue;
+    lines.push_back(input_ + ": warning: " + std::to_string(counts_[kind] - per_kind_) +
+                    " more " + kind_name(static_cast<PackWarning::Kind>(kind)) +
+                    " not shown (" + std::to_string(counts_[kind]) + " in all)");
+  }
+  return lines;
+}
+
+}  // namespace xv::linepack

@@ -1,0 +1,63 @@
+// Packs a two-lines-per-entry text file into a packed dictionary: line 1 is
+// the title of the first entry, line 2 its text, line 3 the next title, and
+// so on (line rules: line_reader.h). Each pair becomes one packed record,
+// written byte for byte, or converted from UTF-8 to Windows-1250 on request.
+//
+// Input that a key index cannot hold is still packed whole, and reported as
+// a warning: a title over 255 bytes, a text over 65,535 bytes, a NUL byte in
+// a line. A last title without a text line gets an empty text, with a
+// warning. Errors stop the packing: a read or write error, malformed UTF-8,
+// a line too long for a 32-bit length.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+
+namespace xv::linepack {
+
+struct PackOptions {
+  bool from_utf8 = false;                  // convert UTF-8 input to Windows-1250
+  std::uint64_t field_limit = 0xFFFFFFFF;  // longest field a record can state
+  std::size_t block_size = std::size_t{1} << 20;  // read and write block size
+};
+
+struct PackWarning {
+  enum class Kind {
+    long_title,    // a title over what a key index record holds (255 bytes)
+    long_text,     // a text over what a key index record holds (65,535 bytes)
+    nul_byte,      // a NUL byte inside the line
+    missing_text,  // the last title has no text line; its text is empty
+    utf8_bom,      // the input starts with a UTF-8 byte order mark (not skipped)
+  };
+  Kind kind;
+  std::uint64_t line;      // 1-based line number
+  std::uint64_t size = 0;  // the field's length in bytes, for long_title and long_text
+};
+
+struct PackResult {
+  enum class Status {
+    ok,
+    read_error,      // error_number says why
+    write_error,     // error_number says why
+    malformed_utf8,  // line and column name the first bad byte
+    line_too_long,   // line names the line; its length does not fit a record
+  };
+  Status status = Status::ok;
+  int error_number = 0;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;             // 1-based byte position in the line
+  std::uint64_t entries = 0;            // records written
+  std::uint64_t lines = 0;              // lines read
+  std::uint64_t substitutions = 0;      // characters outside Windows-1250, written as '?'
+  std::uint64_t first_substitution_line = 0;
+};
+
+using WarningSink = std::function<void(const PackWarning&)>;
+
+// Reads `in` to its end (or its 0x1A) and appends the records to `out`.
+// `out` may hold a partial result when the status is not ok.
+PackResult pack_lines(std::FILE* in, std::FILE* out, const PackOptions& options,
+                      const WarningSink& warn);
+
+}  // namespace xv::linepack
