@@ -155,6 +155,12 @@ PackResult pack_lines(std::FILE* in, std::FILE* out, const PackOptions& options,
   if (!sink.flush()) {
     result.status = PackResult::Status::write_error;
     result.error_number = sink.error_number();
+    return result;
+  }
+  errno = 0;
+  if (std::fflush(out) != 0) {
+    result.status = PackResult::Status::write_error;
+    result.error_number = errno != 0 ? errno : EIO;
   }
   return result;
 }

@@ -33,6 +33,8 @@ struct PackWarning {
   Kind kind;
   std::uint64_t line;      // 1-based line number
   std::uint64_t size = 0;  // the field's length in bytes, for long_title and long_text
+
+  bool operator==(const PackWarning&) const = default;
 };
 
 struct PackResult {
@@ -56,7 +58,8 @@ struct PackResult {
 using WarningSink = std::function<void(const PackWarning&)>;
 
 // Reads `in` to its end (or its 0x1A) and appends the records to `out`.
-// `out` may hold a partial result when the status is not ok.
+// The records are flushed to `out` before it returns; `out` may hold a
+// partial result when the status is not ok.
 PackResult pack_lines(std::FILE* in, std::FILE* out, const PackOptions& options,
                       const WarningSink& warn);
 

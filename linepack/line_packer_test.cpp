@@ -1,1 +1,205 @@
+#include "line_packer.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cp1250.h"
+#include "line_reader.h"
+#include "packed_record.h"
+#include "test_streams.h"
+
+namespace xv::linepack {
+namespace {
+
+using namespace std::string_literals;
+using Kind = PackWarning::Kind;
+
+struct Packed {
+  PackResult result;
+  std::string output;
+  std::vector<PackWarning> warnings;
+};
+
+Packed pack(const std::string& input, PackOptions options = {}) {
+  auto in = test::stream_with(input);
+  test::File out(std::tmpfile());
+  Packed run;
+  run.result = pack_lines(in.get(), out.get(), options,
+                          [&](const PackWarning& w) { run.warnings.push_back(w); });
+  run.output = test::contents(out.get());
+  return run;
+}
+
+std::string records(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string bytes;
+  for (const auto& [title, text] : entries) encode_packed_record(bytes, title, text);
+  return bytes;
+}
+
+TEST(LinePacker, PacksTheWorkedExampleByteForByte) {
+  const Packed run = pack("\x6B\x6F\x74\x0D\x0A\x41\x0D\x0A");
+  EXPECT_EQ(run.result.status, PackResult::Status::ok);
+  EXPECT_EQ(run.output, "\x03\x00\x00\x00\x6B\x6F\x74\x01\x00\x00\x00\x41"s);
+  EXPECT_EQ(run.result.entries, 1u);
+  EXPECT_TRUE(run.warnings.empty());
+}
+
+TEST(LinePacker, PacksFieldsByteForByte) {
+  const std::string line_1022(1022, 'a');
+  const std::string line_5000(5000, 'b');
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty input gives an empty file", "", ""},
+      {"empty lines give empty fields", "\n\n", "\0\0\0\0\0\0\0\0"s},
+      {"last line without line end is whole", "kot\r\nHello", records({{"kot", "Hello"}})},
+      {"no trimming, folding or conversion", " Żółw \n\x80\xFF\t\n",
+       records({{" Żółw ", "\x80\xFF\t"}})},
+      {"lines behind 0x1A are not packed", "a\nb\n\x1A" "c\nd\n", records({{"a", "b"}})},
+      // A long line stays one field: the pairing of every later entry holds.
+      {"long lines are whole", line_1022 + "\r\n" + line_5000 + "\nkot\nA\n",
+       records({{line_1022, line_5000}, {"kot", "A"}})},
+  };
+  for (const Case& c : cases) {
+    const Packed run = pack(c.input);
+    EXPECT_EQ(run.result.status, PackResult::Status::ok) << c.name;
+    EXPECT_EQ(run.output, c.expected) << c.name;
+  }
+}
+
+TEST(LinePacker, LastTitleWithoutTextGetsAnEmptyTextAndAWarning) {
+  for (const std::string& input : {"kot\nA\npies"s, "kot\nA\npies\r\n"s}) {
+    const Packed run = pack(input);
+    EXPECT_EQ(run.result.status, PackResult::Status::ok);
+    EXPECT_EQ(run.output, records({{"kot", "A"}, {"pies", ""}}));
+    EXPECT_EQ(run.warnings, (std::vector<PackWarning>{{Kind::missing_text, 3, 0}}));
+  }
+}
+
+TEST(LinePacker, WarnsAboutWhatAKeyIndexCannotHoldButWritesItWhole) {
+  const std::string title_255(255, 't'), title_256(256, 't');
+  const std::string text_65535(65535, 'x'), text_65536(65536, 'x');
+  const std::string input = title_255 + "\n" + text_65535 + "\n" +  // lines 1-2: at the limits
+                            title_256 + "\n" + text_65536 + "\n" +  // lines 3-4: one over
+                            "a\0b\n"s + "ok\n" +                    // line 5: NUL in the title
+                            "c\n" + "\0\n"s;                        // line 8: NUL in the text
+  const Packed run = pack(input);
+  EXPECT_EQ(run.result.status, PackResult::Status::ok);
+  EXPECT_EQ(run.output, records({{title_255, text_65535},
+                                 {title_256, text_65536},
+                                 {"a\0b"s, "ok"},
+                                 {"c", "\0"s}}));
+  EXPECT_EQ(run.warnings, (std::vector<PackWarning>{{Kind::long_title, 3, 256},
+                                                    {Kind::long_text, 4, 65536},
+                                                    {Kind::nul_byte, 5, 0},
+                                                    {Kind::nul_byte, 8, 0}}));
+}
+
+TEST(LinePacker, ConvertsUtf8ToWindows1250) {
+  PackOptions utf8;
+  utf8.from_utf8 = true;
+  // "żółw", "Łódź", "€" and "–" have Windows-1250 bytes; "☺" and "ж" do not.
+  const Packed run = pack("\xEF\xBB\xBF" "żółw\r\nturtle – ☺\nŁódź\n5 € ж\n", utf8);
+  EXPECT_EQ(run.result.status, PackResult::Status::ok);
+  EXPECT_EQ(run.output, records({{"\xBF\xF3\xB3w", "turtle \x96 ?"}, {"\xA3\xF3\x64\x9F", "5 \x80 ?"}}));
+  EXPECT_EQ(run.result.substitutions, 2u);
+  EXPECT_EQ(run.result.first_substitution_line, 2u);
+  EXPECT_TRUE(run.warnings.empty());
+
+  // Without --from-utf8 the byte order mark is data, and a hint is given.
+  const Packed raw = pack("\xEF\xBB\xBFkot\nA\n");
+  EXPECT_EQ(raw.output, records({{"\xEF\xBB\xBFkot", "A"}}));
+  EXPECT_EQ(raw.warnings, (std::vector<PackWarning>{{Kind::utf8_bom, 1, 0}}));
+}
+
+TEST(LinePacker, StopsAtMalformedUtf8NamingLineAndColumn) {
+  PackOptions utf8;
+  utf8.from_utf8 = true;
+  for (const auto& [input, line, column] :
+       std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>>{
+           {"kot\nA\npi\xC5s\nB\n", 3, 3},            // a lead byte without its continuation
+           {"\xEF\xBB\xBF\xB3\n", 1, 4},              // a stray continuation after the BOM
+           {"kot\n\xF0\x9F\x98\n", 2, 1},             // a sequence cut by the line end
+           {"\xC0\xAF\n", 1, 1}}) {                   // an overlong form
+    const Packed run = pack(input, utf8);
+    EXPECT_EQ(run.result.status, PackResult::Status::malformed_utf8) << input;
+    EXPECT_EQ(run.result.line, line) << input;
+    EXPECT_EQ(run.result.column, column) << input;
+  }
+}
+
+TEST(LinePacker, RefusesALineLongerThanARecordCanState) {
+  PackOptions options;
+  options.field_limit = 4;
+  const Packed run = pack("kot\nA\nabcd\nabcde\n", options);
+  EXPECT_EQ(run.result.status, PackResult::Status::line_too_long);
+  EXPECT_EQ(run.result.line, 4u);
+}
+
+TEST(LinePacker, ReportsReadAndWriteErrors) {
+  {
+    test::File write_only(std::fopen("/dev/null", "wb"));
+    test::File out(std::tmpfile());
+    const PackResult result = pack_lines(write_only.get(), out.get(), {}, {});
+    EXPECT_EQ(result.status, PackResult::Status::read_error);
+    EXPECT_NE(result.error_number, 0);
+  }
+  // A full disk, whether the records fill a block or sit in the stream's buffer.
+  for (std::size_t size : {10, 3000000}) {
+    auto in = test::stream_with(std::string(size, 'a') + "\nb\n");
+    test::File full(std::fopen("/dev/full", "wb"));
+    ASSERT_TRUE(full);
+    const PackResult result = pack_lines(in.get(), full.get(), {}, {});
+    EXPECT_EQ(result.status, PackResult::Status::write_error) << size;
+    EXPECT_EQ(result.error_number, ENOSPC) << size;
+  }
+}
+
+// Generated entries written as a text file with mixed line ends, packed with
+// small blocks (so lines cross block boundaries) and read back.
+TEST(LinePacker, RoundTripsGeneratedEntries) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 30; ++round) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string text_file, utf8_file;
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      std::pair<std::string, std::string> entry;
+      for (std::string* field : {&entry.first, &entry.second}) {
+        const std::size_t length = random() % 4 == 0 ? random() % 3000 : random() % 20;
+        for (std::size_t k = 0; k < length; ++k) {
+          // Every byte but LF and 0x1A, with CR and NUL kept frequent.
+          char byte = static_cast<char>(random() % 8 == 0 ? "\r\0"[random() % 2] : random() % 256);
+          if (byte == '\n' || byte == kEndOfText) byte = 'x';
+          field->push_back(byte);
+        }
+        if (!field->empty() && field->back() == '\r') field->back() = 'y';
+      }
+      for (const std::string* field : {&entry.first, &entry.second}) {
+        const char* line_end = random() % 2 ? "\r\n" : "\n";
+        text_file += *field + line_end;
+        cp1250_to_utf8(*field, utf8_file);
+        utf8_file += line_end;
+      }
+      entries.push_back(std::move(entry));
+    }
+    PackOptions options;
+    options.block_size = 1 + random() % 700;
+    const std::string expected = records(entries);
+    EXPECT_EQ(pack(text_file, options).output, expected) << "round " << round;
+    options.from_utf8 = true;
+    const Packed utf8 = pack(utf8_file, options);
+    EXPECT_EQ(utf8.result.status, PackResult::Status::ok);
+    EXPECT_EQ(utf8.output, expected) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace xv::linepack

@@ -1,1 +1,89 @@
+#include "line_reader.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "test_streams.h"
+
+namespace xv::linepack {
+namespace {
+
+using namespace std::string_literals;
+
+struct Split {
+  std::vector<std::string> lines;
+  bool last_has_line_end = true;
+  bool operator==(const Split&) const = default;
+};
+
+Split split(const std::string& bytes, std::size_t block_size) {
+  auto in = test::stream_with(bytes);
+  LineReader reader(in.get(), block_size);
+  Split result;
+  Line line;
+  while (reader.next(line) == LineReader::Status::line) {
+    EXPECT_EQ(line.number, result.lines.size() + 1);
+    result.lines.emplace_back(line.bytes);
+    result.last_has_line_end = line.has_line_end;
+  }
+  return result;
+}
+
+struct Case {
+  const char* name;
+  std::string input;
+  Split expected;
+};
+
+// Every case is split with several block sizes, so each rule is also seen
+// where a line, a CR LF pair or the 0x1A mark falls across a block boundary.
+TEST(LineReader, FollowsTheTextFileRules) {
+  const std::vector<Case> cases = {
+      {"empty input", "", {{}, true}},
+      {"one empty line", "\n", {{""}, true}},
+      {"LF", "kot\nA\n", {{"kot", "A"}, true}},
+      {"CR LF gives the same fields as LF", "kot\r\nA\r\n", {{"kot", "A"}, true}},
+      {"mixed line ends", "a\r\nb\nc\r\n", {{"a", "b", "c"}, true}},
+      {"last line without line end taken whole", "a\nhello", {{"a", "hello"}, false}},
+      {"lone CR is data", "a\rb\n", {{"a\rb"}, true}},
+      {"only the CR right before LF is dropped", "a\r\r\n", {{"a\r"}, true}},
+      {"CR at the end of the input is data", "a\nb\r", {{"a", "b\r"}, false}},
+      {"empty lines", "x\n\r\n\ny", {{"x", "", "", "y"}, false}},
+      {"0x1A ends the input", "a\nb\n\x1A" "c\nd\n", {{"a", "b"}, true}},
+      {"0x1A inside a line ends it", "a\nbc\x1A" "de\n", {{"a", "bc"}, false}},
+      {"0x1A first", "\x1A" "a\n", {{}, true}},
+      {"CR before 0x1A is data", "a\r\x1A\n", {{"a\r"}, false}},
+      {"NUL and high bytes are data", "a\0b\n\xFF\x80\x9C\n"s, {{"a\0b"s, "\xFF\x80\x9C"}, true}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t block : {1, 2, 3, 5, 4096}) {
+      EXPECT_EQ(split(c.input, block), c.expected) << c.name << ", block size " << block;
+    }
+  }
+}
+
+TEST(LineReader, ReadsLinesOfAnyLengthWhole) {
+  const std::string title(1022, 't');
+  const std::string text(3000, 'x');
+  const std::string big(300000, 'y');
+  const Split expected{{title, text, "next", big, "last"}, true};
+  EXPECT_EQ(split(title + "\r\n" + text + "\nnext\n" + big + "\r\nlast\n", 64), expected);
+  EXPECT_EQ(split(title + "\r\n" + text + "\nnext\n" + big + "\r\nlast\n", 1 << 20), expected);
+}
+
+TEST(LineReader, ReportsAReadError) {
+  // A stream open for writing only cannot be read.
+  test::File write_only(std::fopen("/dev/null", "wb"));
+  ASSERT_TRUE(write_only);
+  LineReader reader(write_only.get());
+  Line line;
+  EXPECT_EQ(reader.next(line), LineReader::Status::error);
+  EXPECT_NE(reader.error_number(), 0);
+  EXPECT_EQ(reader.next(line), LineReader::Status::error);
+}
+
+}  // namespace
+}  // namespace xv::linepack
