@@ -1,0 +1,53 @@
+#include "cli_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace xv::tabulo {
+namespace {
+
+using Action = CliOptions::Action;
+
+struct Case {
+  std::vector<std::string> args;
+  Action action;
+  std::string database = "";
+  std::string output = "";
+  std::string error = "";
+};
+
+TEST(CliOptions, Table) {
+  const std::vector<Case> cases = {
+      {{}, Action::window},
+      {{"-platform", "offscreen"}, Action::window},  // the window toolkit's own
+      {{"--db", "a.mdb", "--out", "b.xv1"}, Action::export_dictionary, "a.mdb", "b.xv1"},
+      {{"--out=b b.xv1", "--db=a.mdb"}, Action::export_dictionary, "a.mdb", "b b.xv1"},
+      {{"--db", "--out", "--out", "x"}, Action::export_dictionary, "--out", "x"},  // a value is a value
+      {{"--help"}, Action::help},
+      {{"-h", "--db", "a"}, Action::help, "a"},
+      {{"--version"}, Action::version},
+      {{"-V"}, Action::version},
+      {{"--db", "a.mdb"}, Action::usage_error, "", "", "--out PATH is missing"},
+      {{"--out", "b"}, Action::usage_error, "", "", "--db PATH is missing"},
+      {{"--db"}, Action::usage_error, "", "", "--db needs a path"},
+      {{"--db", "a", "--db", "b", "--out", "c"}, Action::usage_error, "", "", "--db is given twice"},
+      {{"--frobnicate"}, Action::usage_error, "", "", "unknown option --frobnicate"},
+      {{"--db", "a", "--out", "b", "extra"}, Action::usage_error, "", "", "unexpected argument extra"},
+      {{"--db", "a", "--out", "b", "-x"}, Action::usage_error, "", "", "unknown option -x"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    const CliOptions options = parse_cli_options(c.args);
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(options.database_path, c.database);
+    EXPECT_EQ(options.output_path, c.output);
+    EXPECT_EQ(options.error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace xv::tabulo

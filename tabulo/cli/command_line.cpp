@@ -1,0 +1,61 @@
+#include "command_line.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli_options.h"
+#include "dictionary_export.h"
+#include "progress_meter.h"
+
+namespace xv::tabulo {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+int print(std::FILE* stream, const std::string& text, int status) {
+  std::fputs(text.c_str(), stream);
+  if (std::fflush(stream) != 0 && status == kExitOk) return kExitFailed;
+  return status;
+}
+
+int run_export(const CliOptions& options) {
+  ProgressMeter meter(stderr, ::isatty(STDERR_FILENO) == 1);
+  const ExportResult result = export_dictionary(
+      options.database_path, options.output_path,
+      [&meter](std::size_t done, std::size_t total) { meter.update(done, total); });
+  meter.finish();
+  if (!result.ok) return print(stderr, result.message() + "\n", kExitFailed);
+  if (result.substitutions > 0) {
+    std::fprintf(stderr, "Tabulo: %zu character(s) outside Windows-1250 were written as '?'\n",
+                 result.substitutions);
+  }
+  return print(stdout, result.message() + "\n", kExitOk);
+}
+
+}  // namespace
+
+std::optional<int> run_command_line(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  const CliOptions options = parse_cli_options(args);
+  switch (options.action) {
+    case CliOptions::Action::window:
+      return std::nullopt;
+    case CliOptions::Action::help:
+      return print(stdout, cli_help_text(), kExitOk);
+    case CliOptions::Action::version:
+      return print(stdout, std::string(kTabuloVersionText) + "\n", kExitOk);
+    case CliOptions::Action::usage_error:
+      return print(stderr, "Tabulo: " + options.error + "\nTry 'Tabulo --help'.\n", kExitUsage);
+    case CliOptions::Action::export_dictionary:
+      return run_export(options);
+  }
+  return kExitUsage;
+}
+
+}  // namespace xv::tabulo

@@ -1,0 +1,92 @@
+#include "command_line.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace xv::tabulo {
+namespace {
+
+struct CliRun {
+  std::optional<int> status;
+  std::string out;
+  std::string err;
+};
+
+CliRun run(std::vector<std::string> args) {
+  args.insert(args.begin(), "Tabulo");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  CliRun r;
+  r.status = run_command_line(static_cast<int>(args.size()), argv.data());
+  r.out = ::testing::internal::GetCapturedStdout();
+  r.err = ::testing::internal::GetCapturedStderr();
+  return r;
+}
+
+std::string fixture(const std::string& name) {
+  const char* root = std::getenv("XV_SOURCE_DIR");
+  return std::string(root != nullptr ? root : ".") + "/tabulo/testdata/" + name;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(CommandLine, WithoutOurArgumentsTheWindowOpens) {
+  EXPECT_EQ(run({}).status, std::nullopt);
+  EXPECT_EQ(run({"-platform", "offscreen"}).status, std::nullopt);
+}
+
+TEST(CommandLine, HelpVersionAndWrongArguments) {
+  const CliRun version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Tabulo 1.0\n");
+  const CliRun help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--db DATABASE --out FILE"), std::string::npos);
+  const CliRun wrong = run({"--dbase", "x"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err, "Tabulo: unknown option --dbase\nTry 'Tabulo --help'.\n");
+}
+
+TEST(CommandLine, ExportsOrReportsTheError) {
+  std::string folder = ::testing::TempDir() + "tabulo_cli_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const std::string out = folder + "/moj.xv1";
+
+  const CliRun done = run({"--db", fixture("dictionary_lowercase.mdb"), "--out", out});
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.out, "Plik xv1 zrobiony!\n");
+  EXPECT_EQ(done.err, "");
+  EXPECT_EQ(read_file(out).substr(0, 7), std::string("\x03\0\0\0ala", 7));
+
+  const CliRun failed = run({"--db", fixture("dictionary_null_title.mdb"), "--out", out});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err.rfind("Error 94 (Invalid use of Null", 0), 0u) << failed.err;
+  EXPECT_NE(failed.err.find(") in procedure cmdLexon_xv1_Click of Form frmMain\n"), std::string::npos);
+  EXPECT_EQ(read_file(out).substr(0, 7), std::string("\x03\0\0\0ala", 7));  // kept
+
+  const CliRun replaced = run({"--db", fixture("dictionary.mdb"), "--out", out});
+  EXPECT_EQ(replaced.status, 0);
+  EXPECT_EQ(replaced.err, "Tabulo: 2 character(s) outside Windows-1250 were written as '?'\n");
+
+  ::unlink(out.c_str());
+  ::rmdir(folder.c_str());
+}
+
+}  // namespace
+}  // namespace xv::tabulo

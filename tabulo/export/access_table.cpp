@@ -1,0 +1,216 @@
+#include "access_table.h"
+
+#include <mdbtools.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace xv::tabulo {
+
+namespace {
+
+// Row offsets in a page's row table carry flags in their top bits.
+constexpr int kRowOffsetMask = 0x1fff;
+// A memo value in a row: 4-byte length with flags, then where its data lies.
+constexpr int kMemoOverhead = 12;
+constexpr std::uint32_t kMemoLengthMask = 0x3fffffff;
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+std::string parent_folder(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool is_folder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+struct AccessTable::Handles {
+  MdbHandle* mdb = nullptr;
+  MdbTableDef* table = nullptr;
+  std::vector<MdbColumn*> columns;    // the selected columns
+  std::vector<int> column_numbers;    // their positions in the table
+  std::vector<MdbField> fields;       // the current row, cracked
+  std::vector<int> field_of;          // selected column -> index in fields, or -1
+  std::vector<std::string> values;    // the current row's converted values
+};
+
+AccessTable::AccessTable() : handles_(std::make_unique<Handles>()) {}
+
+AccessTable::~AccessTable() { close(); }
+
+void AccessTable::close() {
+  if (handles_->table != nullptr) {
+    mdb_free_tabledef(handles_->table);
+    handles_->table = nullptr;
+  }
+  if (handles_->mdb != nullptr) {
+    mdb_close(handles_->mdb);
+    handles_->mdb = nullptr;
+  }
+  handles_->columns.clear();
+  handles_->column_numbers.clear();
+  handles_->fields.clear();
+  handles_->field_of.clear();
+  handles_->values.clear();
+  table_name_.clear();
+  column_names_.clear();
+}
+
+AccessStatus AccessTable::open_database(const std::string& path) {
+  close();
+  failed_name_ = path;
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT && !path.empty() && !is_folder(parent_folder(path))) {
+      failed_name_ = parent_folder(path);
+      return AccessStatus::folder_not_found;
+    }
+    if (errno == ENOTDIR) {
+      failed_name_ = parent_folder(path);
+      return AccessStatus::folder_not_found;
+    }
+    return errno == EACCES ? AccessStatus::cannot_open : AccessStatus::file_not_found;
+  }
+  if (S_ISDIR(info.st_mode) || ::access(path.c_str(), R_OK) != 0) return AccessStatus::cannot_open;
+  handles_->mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+  if (handles_->mdb == nullptr) return AccessStatus::not_a_database;
+  if (mdb_read_catalog(handles_->mdb, MDB_TABLE) == nullptr) {
+    close();
+    return AccessStatus::not_a_database;
+  }
+  failed_name_.clear();
+  return AccessStatus::ok;
+}
+
+std::uint16_t AccessTable::lang_id() const {
+  return handles_->mdb == nullptr ? 0 : handles_->mdb->f->lang_id;
+}
+
+AccessStatus AccessTable::open_table(std::string_view name,
+                                     const std::vector<std::string>& columns) {
+  Handles& h = *handles_;
+  failed_name_ = std::string(name);
+  if (h.mdb == nullptr || h.mdb->catalog == nullptr) return AccessStatus::table_not_found;
+
+  MdbCatalogEntry* entry = nullptr;
+  for (guint i = 0; i < h.mdb->catalog->len; ++i) {
+    auto* candidate = static_cast<MdbCatalogEntry*>(g_ptr_array_index(h.mdb->catalog, i));
+    if (candidate->object_type == MDB_TABLE && equal_ignoring_case(candidate->object_name, name)) {
+      entry = candidate;
+      break;
+    }
+  }
+  if (entry == nullptr) return AccessStatus::table_not_found;
+  h.table = mdb_read_table(entry);
+  if (h.table == nullptr || mdb_read_columns(h.table) == nullptr) return AccessStatus::read_failed;
+  table_name_ = entry->object_name;
+
+  for (const std::string& wanted : columns) {
+    int found = -1;
+    for (guint i = 0; i < h.table->columns->len; ++i) {
+      auto* column = static_cast<MdbColumn*>(g_ptr_array_index(h.table->columns, i));
+      if (equal_ignoring_case(column->name, wanted)) {
+        found = static_cast<int>(i);
+        break;
+      }
+    }
+    if (found < 0) {
+      failed_name_ = wanted;
+      return AccessStatus::column_not_found;
+    }
+    auto* column = static_cast<MdbColumn*>(g_ptr_array_index(h.table->columns, static_cast<guint>(found)));
+    column_names_.emplace_back(column->name);
+    if (column->col_type != MDB_TEXT && column->col_type != MDB_MEMO) {
+      failed_name_ = column->name;
+      return AccessStatus::column_not_text;
+    }
+    h.columns.push_back(column);
+    h.column_numbers.push_back(found);
+  }
+  h.fields.resize(std::max<std::size_t>(h.table->num_cols, 1));
+  h.field_of.assign(columns.size(), -1);
+  h.values.resize(columns.size());
+  mdb_rewind_table(h.table);
+  failed_name_.clear();
+  return AccessStatus::ok;
+}
+
+std::size_t AccessTable::row_count() const {
+  return handles_->table == nullptr ? 0 : handles_->table->num_rows;
+}
+
+bool AccessTable::next_row() {
+  Handles& h = *handles_;
+  if (h.table == nullptr || !mdb_fetch_row(h.table)) return false;
+  // mdb_fetch_row has cracked the row it stopped at (the one before
+  // cur_row on the current page) but keeps only the bound values; crack it
+  // again for the null mask and the value positions.
+  int start = 0;
+  size_t size = 0;
+  std::fill(h.field_of.begin(), h.field_of.end(), -1);
+  if (mdb_find_row(h.mdb, static_cast<int>(h.table->cur_row) - 1, &start, &size) != 0) return true;
+  const int count = mdb_crack_row(h.table, start & kRowOffsetMask, size, h.fields.data());
+  for (int f = 0; f < count; ++f) {
+    for (std::size_t i = 0; i < h.column_numbers.size(); ++i) {
+      if (h.fields[static_cast<std::size_t>(f)].colnum == h.column_numbers[i]) h.field_of[i] = f;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& status) {
+  Handles& h = *handles_;
+  status = AccessStatus::ok;
+  if (h.field_of[i] < 0) return std::nullopt;  // a row written before the column existed
+  const MdbField& field = h.fields[static_cast<std::size_t>(h.field_of[i])];
+  if (field.is_null) return std::nullopt;
+  std::string& out = h.values[i];
+  out.clear();
+  if (field.siz <= 0) return std::string_view(out);
+
+  // libmdb converts into a buffer of the handle's bind size and silently
+  // cuts what does not fit. Every stored byte yields at most two bytes of
+  // UTF-8 (one compressed byte -> U+0001..U+00FF; two bytes of UTF-16 -> at
+  // most three), so twice the stored length always fits.
+  const MdbColumn* column = h.columns[i];
+  std::size_t stored = static_cast<std::size_t>(field.siz);
+  if (column->col_type == MDB_MEMO && field.siz >= kMemoOverhead) {
+    const auto memo_length =
+        static_cast<std::uint32_t>(mdb_get_int32(h.mdb->pg_buf, field.start)) & kMemoLengthMask;
+    stored = std::max<std::size_t>(stored, memo_length);
+  }
+  const std::size_t bind_size = 2 * stored + 16;
+  mdb_set_bind_size(h.mdb, bind_size);
+  char* text = mdb_col_to_string(h.mdb, h.mdb->pg_buf, field.start, column->col_type, field.siz);
+  if (text == nullptr) {
+    status = AccessStatus::read_failed;
+    failed_name_ = column->name;
+    return std::nullopt;
+  }
+  const std::size_t length = std::strlen(text);
+  out.assign(text, length);
+  g_free(text);
+  if (length + 1 >= bind_size) {
+    status = AccessStatus::value_cut;
+    failed_name_ = column->name;
+  }
+  return std::string_view(out);
+}
+
+}  // namespace xv::tabulo

@@ -1,0 +1,132 @@
+#include "dictionary_export.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "access_table.h"
+#include "atomic_file.h"
+#include "collation.h"
+#include "cp1250.h"
+#include "export_errors.h"
+#include "packed_record.h"
+#include "row_store.h"
+
+namespace xv::tabulo {
+
+namespace {
+
+// The query the export stands for:
+//   SELECT Titlelexon, Textlexon FROM dictionary ORDER BY title
+constexpr const char* kTable = "dictionary";
+enum Column : std::size_t { kTitleLexon, kTextLexon, kTitle };
+constexpr std::size_t kProgressEvery = 4096;
+constexpr std::size_t kOutputBuffer = std::size_t{1} << 20;
+
+// Reads every row, converting the exported values to Windows-1250 and
+// collecting the sort keys of Title.
+ExportResult read_rows(AccessTable& table, const std::string& database_path, RowStore& rows,
+                       TitleOrder& order, const ExportProgress& progress) {
+  ExportResult result;
+  result.ok = true;
+  const std::size_t total = table.row_count();
+  std::string title;
+  std::string text;
+  AccessStatus status = AccessStatus::ok;
+  const auto failed = [&] { return status != AccessStatus::ok; };
+  while (table.next_row()) {
+    const auto sort_title = table.value(kTitle, status);
+    if (failed()) return database_error(status, database_path, table);
+    order.add(sort_title);
+    const auto text_value = table.value(kTextLexon, status);
+    if (failed()) return database_error(status, database_path, table);
+    const auto title_value = table.value(kTitleLexon, status);
+    if (failed()) return database_error(status, database_path, table);
+    // Text is checked before title, as the rows are read.
+    if (!text_value || !title_value) {
+      rows.add_null(text_value ? NullField::title : NullField::text, sort_title);
+    } else {
+      title.clear();
+      text.clear();
+      result.substitutions += utf8_to_cp1250(*title_value, title).substitutions;
+      result.substitutions += utf8_to_cp1250(*text_value, text).substitutions;
+      rows.add(title, text);
+    }
+    if (progress && rows.size() % kProgressEvery == 0) progress(rows.size(), total);
+  }
+  if (progress) progress(rows.size(), total);
+  return result;
+}
+
+// Writes the rows in Title order; stops at the first row with a Null.
+ExportResult write_rows(std::FILE* out, const RowStore& rows, const std::vector<std::uint32_t>& order,
+                        const AccessTable& table, const std::string& output_path) {
+  ExportResult result;
+  result.ok = true;
+  for (const std::uint32_t index : order) {
+    const StoredRow& row = rows[index];
+    if (row.null == NullField::text) return null_error(row, table.column_name(kTextLexon));
+    if (row.null == NullField::title) return null_error(row, table.column_name(kTitleLexon));
+    if (!write_packed_record(out, row.first, row.second)) {
+      return output_error(errno != 0 ? errno : EIO, output_path);
+    }
+    ++result.records;
+  }
+  return result;
+}
+
+ExportResult run_export(const std::string& database_path, const std::string& output_path,
+                        const ExportProgress& progress) {
+  AccessTable table;
+  AccessStatus status = table.open_database(database_path);
+  if (status != AccessStatus::ok) return database_error(status, database_path, table);
+
+  struct stat info {};
+  if (output_path.empty() || (::stat(output_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+    return output_error(EISDIR, output_path);
+  }
+  AtomicFile file;
+  errno = 0;
+  if (!file.open(output_path)) return output_error(errno, output_path);
+  std::setvbuf(file.stream(), nullptr, _IOFBF, kOutputBuffer);
+
+  status = table.open_table(kTable, {"titlelexon", "textLexon", "title"});
+  if (status != AccessStatus::ok) return database_error(status, database_path, table);
+
+  RowStore rows;
+  TitleOrder order(collation_locale(table.lang_id()));
+  ExportResult read = read_rows(table, database_path, rows, order, progress);
+  if (!read.ok) return read;
+
+  ExportResult written = write_rows(file.stream(), rows, order.order(), table, output_path);
+  if (!written.ok) return written;
+  table.close();
+  errno = 0;
+  if (!file.commit()) return output_error(errno, output_path);
+  written.substitutions = read.substitutions;
+  return written;
+}
+
+}  // namespace
+
+std::string ExportResult::message() const {
+  if (ok) return "Plik xv1 zrobiony!";
+  return "Error " + std::to_string(error_number) + " (" + description +
+         ") in procedure cmdLexon_xv1_Click of Form frmMain";
+}
+
+ExportResult export_dictionary(const std::string& database_path, const std::string& output_path,
+                               const ExportProgress& progress) {
+  try {
+    return run_export(database_path, output_path, progress);
+  } catch (const std::bad_alloc&) {
+    return export_error(7, "Out of memory");
+  } catch (const std::exception& e) {
+    return export_error(51, std::string("Internal error: ") + e.what());
+  }
+}
+
+}  // namespace xv::tabulo
