@@ -1,0 +1,227 @@
+#include "conversion.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "atomic_file.h"
+#include "folding.h"
+#include "index_format.h"
+#include "index_writer.h"
+#include "key_trie.h"
+#include "packed_record.h"
+
+namespace xv::keyindex {
+namespace {
+
+constexpr std::size_t kStreamBuffer = 1 << 20;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Gives `f` a buffer of its own of kStreamBuffer bytes.
+void use_large_buffer(std::FILE* f, std::vector<char>& buffer) {
+  buffer.resize(kStreamBuffer);
+  std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+}
+
+// "%d %d\r" with the record number and the node count.
+void print_progress(std::FILE* console, std::uint32_t record, std::size_t nodes) {
+  char text[32];
+  char* end = text + sizeof text;
+  char* p = end;
+  *--p = '\r';
+  do *--p = static_cast<char>('0' + nodes % 10); while (nodes /= 10);
+  *--p = ' ';
+  do *--p = static_cast<char>('0' + record % 10); while (record /= 10);
+  fwrite_unlocked(p, 1, static_cast<std::size_t>(end - p), console);
+}
+
+class Warnings {
+ public:
+  Warnings(std::FILE* out, const std::string& input) : out_(out), input_(input) {}
+
+  // Cuts `field` at its first NUL and to `limit` bytes, warning about each cut.
+  void fit(std::string_view& field, std::uint32_t declared, std::size_t limit, const char* what,
+           std::uint32_t record) const {
+    if (declared > limit) {
+      warn(record, "%s of %u bytes cut to %zu bytes", what, declared, limit);
+    }
+    const std::size_t nul = field.find('\0');
+    if (nul != std::string_view::npos) {
+      warn(record, "%s cut at the NUL byte at position %zu", what, nul);
+      field = field.substr(0, nul);
+    }
+  }
+
+  template <typename... Args>
+  void warn(std::uint32_t record, const char* format, Args... args) const {
+    if (out_ == nullptr) return;
+    std::fprintf(out_, "keyindex: %s: record %u: ", input_.c_str(), record);
+    std::fprintf(out_, format, args...);
+    std::fputc('\n', out_);
+  }
+
+ private:
+  std::FILE* out_;
+  const std::string& input_;
+};
+
+Status open_input(const std::string& path, File& in) {
+  in.reset(std::fopen(path.c_str(), "rb"));
+  if (!in) return Status::error(system_error_message("cannot open", path, errno));
+  struct stat st;
+  if (::fstat(::fileno(in.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return Status::error(system_error_message("cannot open", path, EISDIR));
+  }
+  return {};
+}
+
+// The staging file: deleted if left over, created empty for reading and
+// writing, and always removed again at the end of the conversion.
+class StagingFile {
+ public:
+  explicit StagingFile(std::string path) : path_(std::move(path)) {}
+  ~StagingFile() { remove(); }
+
+  Status create() {
+    ::unlink(path_.c_str());
+    file_.reset(std::fopen(path_.c_str(), "w+b"));
+    if (!file_) return Status::error(system_error_message("cannot create staging file", path_, errno));
+    created_ = true;
+    return {};
+  }
+
+  std::FILE* get() const { return file_.get(); }
+  const std::string& path() const { return path_; }
+
+  // Closes and deletes the file; false when it could not be deleted.
+  bool remove() {
+    file_.reset();
+    if (!created_) return true;
+    created_ = false;
+    return ::unlink(path_.c_str()) == 0;
+  }
+
+ private:
+  std::string path_;
+  File file_;
+  bool created_ = false;
+};
+
+Status check_label(std::string_view label) {
+  if (label.size() <= kMaxLabelLength) return {};
+  return Status::error("dictionary label \"" + std::string(label) + "\" is " +
+                       std::to_string(label.size()) + " bytes long; at most " +
+                       std::to_string(kMaxLabelLength) + " bytes fit the header");
+}
+
+}  // namespace
+
+Paths make_paths(std::string_view base_name) {
+  const std::size_t slash = base_name.rfind('/');
+  const std::size_t component = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t dot = base_name.find('.', component + 1);
+  const std::string_view base =
+      dot == std::string_view::npos || component >= base_name.size() ? base_name
+                                                                     : base_name.substr(0, dot);
+  return {std::string(base) + ".xv1", std::string(base) + ".xv2"};
+}
+
+ConversionResult convert_dictionary(std::string_view label, std::string_view base_name,
+                                    const ConversionOptions& options) {
+  ConversionResult result;
+  if (Status s = check_label(label); !s) {
+    result.status = s;
+    return result;
+  }
+  const Paths paths = make_paths(base_name);
+  std::FILE* const console = options.console;
+  if (console != nullptr) std::fputs("Converting...\n", console);
+  IndexHeader header = make_header(label, options.contact_link);
+
+  std::vector<char> in_buffer, out_buffer, staging_buffer;
+  File in;
+  if (Status s = open_input(paths.input, in); !s) {
+    result.status = s;
+    return result;
+  }
+  use_large_buffer(in.get(), in_buffer);
+
+  AtomicFile out;
+  if (!out.open(paths.output)) {
+    result.status = Status::error(out.error());
+    return result;
+  }
+  use_large_buffer(out.stream(), out_buffer);
+
+  StagingFile staging(options.staging_path);
+  if (Status s = staging.create(); !s) {
+    result.status = s;
+    return result;
+  }
+  use_large_buffer(staging.get(), staging_buffer);
+
+  const auto fail = [&](Status s) {
+    result.status = std::move(s);
+    out.discard();
+    staging.remove();
+    return result;
+  };
+
+  // The record loop: stage each record with its title as read (cut to fit),
+  // then fold the title and index it.
+  KeyTrie trie(console);
+  IndexWriter writer(staging.get(), staging.path());
+  PackedReader reader(in.get(), kMaxTitleLength, kMaxTextLength);
+  const Warnings warnings(options.diagnostics, paths.input);
+  char folded_title[kMaxTitleLength];
+  PackedRecord record;
+  std::uint32_t number = 0;
+  for (;; ++number) {
+    const PackedReader::Status read = reader.next(record);
+    if (read == PackedReader::Status::error) {
+      return fail(Status::error(system_error_message("cannot read", paths.input, errno ? errno : EIO)));
+    }
+    if (read == PackedReader::Status::end) break;
+
+    std::string_view title = record.title;
+    std::string_view text = record.text;
+    warnings.fit(title, record.title_length, kMaxTitleLength, "title", number);
+    warnings.fit(text, record.text_length, kMaxTextLength, "text", number);
+    if (Status s = writer.stage_record(title, text, number); !s) return fail(s);
+
+    std::copy(title.begin(), title.end(), folded_title);
+    const std::size_t length = fold_title(folded_title, title.size());
+    if (!trie.insert_entry({folded_title, length}, number)) {
+      return fail(Status::error("out of memory for the folded titles of " + paths.input));
+    }
+    if (console != nullptr) print_progress(console, number, trie.node_count());
+  }
+  if (reader.trailing_bytes() > 0 && options.diagnostics != nullptr) {
+    std::fprintf(options.diagnostics,
+                 "keyindex: %s: the last %llu bytes hold no whole record and were ignored\n",
+                 paths.input.c_str(), static_cast<unsigned long long>(reader.trailing_bytes()));
+  }
+  result.records = number;
+
+  if (Status s = writer.write_index(trie, out.stream(), paths.output, header); !s) return fail(s);
+  trie.clear();
+  header.put_word(kRecordCountOffset, number);
+  errno = 0;
+  if (std::fseek(out.stream(), 0, SEEK_SET) != 0 ||
+      std::fwrite(header.bytes.data(), 1, header.bytes.size(), out.stream()) != header.bytes.size()) {
+    return fail(Status::error(system_error_message("cannot write", paths.output, errno ? errno : EIO)));
+  }
+  if (!out.commit()) return fail(Status::error(out.error()));
+  in.reset();
+  result.staging_removed = staging.remove();
+  return result;
+}
+
+}  // namespace xv::keyindex

@@ -1,0 +1,51 @@
+// One conversion: a packed dictionary (base + ".xv1") into a key index file
+// (base + ".xv2").
+//
+// The console text is part of the program's behaviour and goes to
+// `options.console` exactly: "Converting...\n", then "%d %d\r" (record number,
+// node count) after every record and "Add next collision level %s\n" when a
+// collision chain grows a level. Warnings about records that had to be cut
+// go to `options.diagnostics`.
+//
+// Nothing is lost: the key index file is written to a temporary file beside
+// it and renamed into place only when complete, so a failed conversion leaves
+// a previous file as it was; the staging file is removed in every case.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "status.h"
+
+namespace xv::keyindex {
+
+struct Paths {
+  std::string input;   // base + ".xv1"
+  std::string output;  // base + ".xv2"
+};
+
+// The base name is cut at the first '.' of its last path component (a dot
+// that starts the component does not count): "words", "words.xv1" and
+// "words.txt" all give words.xv1 / words.xv2; "my.dicts/words.v2" gives
+// my.dicts/words.xv1.
+Paths make_paths(std::string_view base_name);
+
+struct ConversionOptions {
+  std::string contact_link;              // "sms://+<digits>", at most 31 bytes
+  std::FILE* console = stdout;           // the progress text
+  std::FILE* diagnostics = stderr;       // warnings about cut records
+  std::string staging_path = "tmp.xxx";  // in the working directory
+};
+
+struct ConversionResult {
+  Status status;                  // why the conversion failed, naming the file
+  std::uint32_t records = 0;      // records converted
+  bool staging_removed = true;    // whether the staging file could be deleted at the end
+};
+
+ConversionResult convert_dictionary(std::string_view label, std::string_view base_name,
+                                    const ConversionOptions& options);
+
+}  // namespace xv::keyindex

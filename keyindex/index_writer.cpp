@@ -1,0 +1,155 @@
+#include "index_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "atomic_file.h"
+#include "byte_order.h"
+
+namespace xv::keyindex {
+namespace {
+
+std::string write_error(const std::string& name) {
+  return system_error_message("cannot write", name, errno != 0 ? errno : EIO);
+}
+
+}  // namespace
+
+void IndexHeader::put_word(std::size_t offset, std::uint32_t value) {
+  put_le32(bytes.data() + offset, value);
+}
+
+std::uint32_t IndexHeader::word(std::size_t offset) const { return get_le32(bytes.data() + offset); }
+
+IndexHeader make_header(std::string_view label, std::string_view contact_link) {
+  IndexHeader h;
+  h.put_word(kFixed44Offset, kFixed44);
+  std::memcpy(h.bytes.data() + kLabelOffset, label.data(), std::min(label.size(), kMaxLabelLength));
+  std::memcpy(h.bytes.data() + kContactOffset, contact_link.data(),
+              std::min(contact_link.size(), kMaxContactLength));
+  h.put_word(kFixed666Offset, kFixed666);
+  return h;
+}
+
+Status IndexWriter::stage_record(std::string_view title, std::string_view text,
+                                 std::uint32_t record) {
+  const std::size_t size = kIndexRecordFixedSize + title.size() + text.size();
+  if (staged_ + size > UINT32_MAX) {
+    return Status::error("the records do not fit a key index file (4 GiB at most)");
+  }
+  offsets_.push_back(static_cast<std::uint32_t>(staged_));
+
+  unsigned char head[1 + kMaxTitleLength + 6];
+  head[0] = static_cast<unsigned char>(title.size());
+  std::memcpy(head + 1, title.data(), title.size());
+  put_le32(head + 1 + title.size(), record);
+  put_le16(head + 5 + title.size(), static_cast<std::uint32_t>(text.size()));
+  const std::size_t head_size = 7 + title.size();
+  errno = 0;
+  if (fwrite_unlocked(head, 1, head_size, staging_) != head_size ||
+      (!text.empty() && fwrite_unlocked(text.data(), 1, text.size(), staging_) != text.size())) {
+    return Status::error(write_error(staging_name_));
+  }
+  staged_ += size;
+  return {};
+}
+
+Status IndexWriter::write_index(KeyTrie& trie, std::FILE* out, const std::string& out_name,
+                                IndexHeader& header) {
+  const std::uint64_t nodes = trie.node_count();
+  const std::uint64_t records = offsets_.size();
+  if (nodes > kMaxNodes) {
+    return Status::error("the key trie has " + std::to_string(nodes) +
+                         " nodes; a key index file holds at most " + std::to_string(kMaxNodes));
+  }
+  const std::uint64_t base = kHeaderSize + kNodeSize * nodes + 4 * records;
+  const std::uint64_t file_size = base + staged_;
+  const std::uint32_t mode = file_size > kMaxModeOneFileSize ? kModeRecordNumbers : kModeOffsets;
+  if (mode == kModeRecordNumbers && records > std::uint64_t{kMaxSlotPayload} + 1) {
+    return Status::error(std::to_string(records) +
+                         " records; a key index file of this size holds at most " +
+                         std::to_string(std::uint64_t{kMaxSlotPayload} + 1));
+  }
+  if (file_size > UINT32_MAX) {
+    return Status::error("the key index file would be " + std::to_string(file_size) +
+                         " bytes; it holds at most 4 GiB");
+  }
+  header.put_word(kIndexModeOffset, mode);
+
+  errno = 0;
+  if (std::fseek(out, static_cast<long>(kHeaderSize), SEEK_SET) != 0) {
+    return Status::error(write_error(out_name));
+  }
+  header.put_word(kNodeTableOffset, static_cast<std::uint32_t>(kHeaderSize));
+  if (!write_nodes(trie, out, mode, static_cast<std::uint32_t>(base))) {
+    return Status::error(write_error(out_name));
+  }
+  header.put_word(kOffsetTableOffset, static_cast<std::uint32_t>(kHeaderSize + kNodeSize * nodes));
+  if (!write_offsets(out, static_cast<std::uint32_t>(base))) {
+    return Status::error(write_error(out_name));
+  }
+  header.put_word(kRecordAreaOffset, static_cast<std::uint32_t>(base));
+  switch (copy_records(out)) {
+    case 1:
+      return Status::error(system_error_message("cannot read", staging_name_, errno ? errno : EIO));
+    case 2:
+      return Status::error(write_error(out_name));
+    case 3:
+      return Status::error(write_error(staging_name_));
+    default:
+      return {};
+  }
+}
+
+bool IndexWriter::write_nodes(KeyTrie& trie, std::FILE* out, std::uint32_t mode,
+                              std::uint32_t base) {
+  auto& nodes = trie.nodes();
+  std::vector<unsigned char> buffer(kNodeSize * nodes.block_size());
+  for (std::size_t first = 0; first < nodes.size(); first += nodes.block_size()) {
+    const std::size_t count = std::min(nodes.block_size(), nodes.size() - first);
+    unsigned char* p = buffer.data();
+    for (std::size_t n = first; n < first + count; ++n) {
+      for (const Slot s : nodes[n].slots) {
+        std::uint32_t value = 0;
+        if (s != 0 && !slot_holds_entry(s)) {
+          value = link_value(slot_index(s));
+        } else if (s != 0) {
+          const std::uint32_t record = slot_index(s);
+          value = leaf_value(mode == kModeOffsets ? offsets_[record] + base : record);
+        }
+        put_le24(p, value);
+        p += kSlotSize;
+      }
+    }
+    // Links point only to higher node numbers, so a written block is no
+    // longer needed.
+    nodes.release_block(first / nodes.block_size());
+    if (fwrite_unlocked(buffer.data(), 1, kNodeSize * count, out) != kNodeSize * count) return false;
+  }
+  return true;
+}
+
+bool IndexWriter::write_offsets(std::FILE* out, std::uint32_t base) {
+  constexpr std::size_t kBatch = 16384;
+  unsigned char buffer[4 * kBatch];
+  for (std::size_t first = 0; first < offsets_.size(); first += kBatch) {
+    const std::size_t count = std::min(kBatch, offsets_.size() - first);
+    for (std::size_t i = 0; i < count; ++i) put_le32(buffer + 4 * i, offsets_[first + i] + base);
+    if (fwrite_unlocked(buffer, 1, 4 * count, out) != 4 * count) return false;
+  }
+  return true;
+}
+
+int IndexWriter::copy_records(std::FILE* out) {
+  if (std::fflush(staging_) != 0) return 3;
+  std::rewind(staging_);
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const std::size_t got = fread_unlocked(buffer.data(), 1, buffer.size(), staging_);
+    if (got > 0 && fwrite_unlocked(buffer.data(), 1, got, out) != got) return 2;
+    if (got < buffer.size()) return std::ferror(staging_) ? 1 : 0;
+  }
+}
+
+}  // namespace xv::keyindex

@@ -1,0 +1,69 @@
+// Writes a key index file (.xv2); the layout is in index_format.h and
+// docs/xv2-format.md.
+//
+// Records are streamed: stage_record() appends each record, in its index
+// record form, to a staging file as soon as it is read and remembers where it
+// starts; write_index() then writes the node table, the offset table and the
+// record area (a copy of the staging file) behind the header, and the caller
+// writes the header last, at offset 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "chunked_vector.h"
+#include "index_format.h"
+#include "key_trie.h"
+#include "status.h"
+
+namespace xv::keyindex {
+
+// The 76-byte header of a key index file.
+struct IndexHeader {
+  std::array<unsigned char, kHeaderSize> bytes{};
+
+  void put_word(std::size_t offset, std::uint32_t value);
+  std::uint32_t word(std::size_t offset) const;
+};
+
+// A zeroed header with the label (at most 15 bytes), the contact link (at
+// most 31 bytes) and the fixed words 44 and 666.
+IndexHeader make_header(std::string_view label, std::string_view contact_link);
+
+class IndexWriter {
+ public:
+  // `staging` is an empty stream opened for reading and writing; its name
+  // appears in error messages.
+  IndexWriter(std::FILE* staging, std::string staging_name)
+      : staging_(staging), staging_name_(std::move(staging_name)) {}
+
+  // Appends the index record of `record`: title (at most 255 bytes), record
+  // number, text (at most 65,535 bytes).
+  Status stage_record(std::string_view title, std::string_view text, std::uint32_t record);
+
+  std::uint32_t record_count() const { return static_cast<std::uint32_t>(offsets_.size()); }
+
+  // Writes everything from offset 76 of `out` and fills the index mode and
+  // section offsets of `header`. Releases the trie's nodes as they are
+  // written. Fails, writing nothing useful, when the trie or the records do
+  // not fit the format's 24-bit slots or 32-bit offsets.
+  Status write_index(KeyTrie& trie, std::FILE* out, const std::string& out_name,
+                     IndexHeader& header);
+
+ private:
+  bool write_nodes(KeyTrie& trie, std::FILE* out, std::uint32_t mode, std::uint32_t base);
+  bool write_offsets(std::FILE* out, std::uint32_t base);
+  // 0 on success; 1 staging read error, 2 output write error, 3 staging write error.
+  int copy_records(std::FILE* out);
+
+  std::FILE* staging_;
+  std::string staging_name_;
+  std::uint64_t staged_ = 0;                // bytes staged so far
+  ChunkedVector<std::uint32_t> offsets_;   // staging offset of each record
+};
+
+}  // namespace xv::keyindex

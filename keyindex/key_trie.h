@@ -1,0 +1,84 @@
+// The key trie: an index from digit strings (see folding.h) to entries.
+//
+// Every node has nine slots: slot 0 stands for "the digit string ends here",
+// slots 1..8 for the next key digit. An entry sits in the first empty slot on
+// its path and is pushed down one level whenever another entry arrives
+// through the same slot, for as long as their digit strings go on together.
+// Entries with the same digit string meet in slot 0 at the end of their path,
+// in a collision node of nine slots; a full collision node moves its slot-8
+// entry into a new collision node that it links from slot 8. The first two
+// entries of a chain are never compared; from the third on, an entry whose
+// folded title equals one already in the chain is dropped.
+//
+// Nodes are numbered in creation order; node 0 is the root and every link
+// points to a higher number, so the nodes can be written in one pass.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "chunked_vector.h"
+#include "word_arena.h"
+
+namespace xv::keyindex {
+
+// A slot is a 32-bit tagged index: 0 empty, 2n a link to node n (n > 0:
+// nothing links to the root), 2r + 1 the entry of record r.
+using Slot = std::uint32_t;
+
+inline constexpr bool slot_holds_entry(Slot s) { return (s & 1) != 0; }
+inline constexpr std::uint32_t slot_index(Slot s) { return s >> 1; }
+inline constexpr Slot node_slot(std::uint32_t node) { return node << 1; }
+inline constexpr Slot entry_slot(std::uint32_t record) { return (record << 1) | 1; }
+
+struct KeyNode {
+  std::array<Slot, 9> slots{};
+};
+
+// What became of an inserted entry.
+enum class Placement {
+  indexed,        // a slot holds it
+  no_key_digits,  // its folded title has a byte outside every key group
+  duplicate,      // dropped: its folded title is already in its collision chain
+};
+
+class KeyTrie {
+ public:
+  // Receives "Add next collision level" events; may be null.
+  explicit KeyTrie(std::FILE* console = nullptr) : console_(console) {}
+
+  // Starts a new conversion: no root, no nodes, no entries.
+  void clear();
+
+  // Inserts the entry of `record` (records arrive in order 0, 1, 2, ...) with
+  // its folded title `word`. The first call makes the root, node 0, even for
+  // a word without key digits.
+  // Returns std::nullopt when memory for the word cannot be had (4 GiB of
+  // folded titles).
+  std::optional<Placement> insert_entry(std::string_view word, std::uint32_t record);
+
+  std::size_t node_count() const { return nodes_.size(); }
+  const KeyNode& node(std::size_t n) const { return nodes_[n]; }
+  ChunkedVector<KeyNode>& nodes() { return nodes_; }
+
+  // The folded title of an indexed entry.
+  std::string_view word(std::uint32_t record) const { return words_.get(word_ref_[record]); }
+
+ private:
+  std::uint32_t make_node();
+  Placement insert_collision(std::uint32_t node, std::uint32_t record);
+  bool same_word(std::uint32_t a, std::uint32_t b) const { return word(a) == word(b); }
+  void announce_collision_level(std::uint32_t record);
+
+  std::FILE* console_;
+  ChunkedVector<KeyNode> nodes_;
+  // word_ref_[r]: where the folded title of record r is stored (indexed
+  // entries only; the words of other entries are not kept).
+  ChunkedVector<WordArena::Ref> word_ref_;
+  WordArena words_;
+};
+
+}  // namespace xv::keyindex

@@ -1,0 +1,61 @@
+// Storage for the folded titles of one conversion: short byte strings (at
+// most 255 bytes) packed back to back in 1 MiB blocks, each prefixed by its
+// length, and named by a 32-bit reference (block number and offset).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace xv::keyindex {
+
+class WordArena {
+ public:
+  using Ref = std::uint32_t;
+
+  static constexpr std::size_t kOffsetBits = 20;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << kOffsetBits;  // 1 MiB
+  static constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kOffsetBits);
+  static constexpr std::size_t kMaxWordLength = 255;
+
+  // Stores `word` (at most 255 bytes). Returns false when the arena is full
+  // (4 GiB of words).
+  bool add(std::string_view word, Ref& ref) {
+    const std::size_t need = word.size() + 1;
+    if (blocks_.empty() || used_ + need > kBlockSize) {
+      if (blocks_.size() == kMaxBlocks) return false;
+      blocks_.push_back(std::make_unique<unsigned char[]>(kBlockSize));
+      used_ = 0;
+    }
+    unsigned char* p = blocks_.back().get() + used_;
+    p[0] = static_cast<unsigned char>(word.size());
+    if (!word.empty()) std::memcpy(p + 1, word.data(), word.size());
+    ref = static_cast<Ref>(((blocks_.size() - 1) << kOffsetBits) | used_);
+    last_ = used_;
+    used_ += need;
+    return true;
+  }
+
+  // Takes back the word added last.
+  void remove_last() { used_ = last_; }
+
+  std::string_view get(Ref ref) const {
+    const unsigned char* p = blocks_[ref >> kOffsetBits].get() + (ref & (kBlockSize - 1));
+    return {reinterpret_cast<const char*>(p + 1), p[0]};
+  }
+
+  void clear() {
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    used_ = last_ = 0;
+  }
+
+ private:
+  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+  std::size_t used_ = 0;
+  std::size_t last_ = 0;
+};
+
+}  // namespace xv::keyindex
