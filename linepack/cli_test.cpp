@@ -1,1 +1,57 @@
+#include "cli.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace xv::linepack {
+namespace {
+
+using Action = Command::Action;
+
+Command parse(const std::vector<const char*>& args) { return parse_command_line(args); }
+
+TEST(CommandLine, ParsesPathsAndOptions) {
+  struct Case {
+    std::vector<const char*> args;
+    Action action;
+    std::string input, output;
+    bool from_utf8;
+  };
+  const std::vector<Case> cases = {
+      {{}, Action::pack, "moj.xv0", "moj.xv1", false},
+      {{"in.txt"}, Action::pack, "in.txt", "moj.xv1", false},
+      {{"in.txt", "out.xv1"}, Action::pack, "in.txt", "out.xv1", false},
+      {{"--from-utf8", "in.txt", "out.xv1"}, Action::pack, "in.txt", "out.xv1", true},
+      {{"in.txt", "--from-utf8"}, Action::pack, "in.txt", "moj.xv1", true},
+      {{"--", "-dash.txt", "--from-utf8"}, Action::pack, "-dash.txt", "--from-utf8", false},
+      {{"-"}, Action::pack, "-", "moj.xv1", false},
+      {{"--help", "--bogus"}, Action::help, "moj.xv0", "moj.xv1", false},
+      {{"-h"}, Action::help, "moj.xv0", "moj.xv1", false},
+      {{"--version"}, Action::version, "moj.xv0", "moj.xv1", false},
+  };
+  for (const Case& c : cases) {
+    const Command command = parse(c.args);
+    const std::string name = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(command.action, c.action) << name;
+    EXPECT_EQ(command.input, c.input) << name;
+    EXPECT_EQ(command.output, c.output) << name;
+    EXPECT_EQ(command.from_utf8, c.from_utf8) << name;
+  }
+}
+
+TEST(CommandLine, RejectsWhatItCannotUse) {
+  for (const auto& [args, error] : std::vector<std::pair<std::vector<const char*>, std::string>>{
+           {{"--from-utf"}, "unknown option '--from-utf'"},
+           {{"-x", "in.txt"}, "unknown option '-x'"},
+           {{"a", "b", "c"}, "too many arguments: 'c'"},
+           {{"", "out.xv1"}, "empty file name"}}) {
+    const Command command = parse(args);
+    EXPECT_EQ(command.action, Action::usage_error) << error;
+    EXPECT_EQ(command.error, error);
+  }
+}
+
+}  // namespace
+}  // namespace xv::linepack

@@ -1,1 +1,252 @@
+// Runs the built linepack program in a fresh folder and checks its messages,
+// exit status and files.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cp1250.h"
+#include "packed_record.h"
+#include "test_streams.h"
+
+namespace xv::linepack {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Outcome {
+  int exit_status = -1;
+  std::string out, err;
+};
+
+class LinepackProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("XV_BIN_DIR");
+    ASSERT_NE(bin, nullptr) << "XV_BIN_DIR is not set";
+    program_ = fs::absolute(fs::path(bin) / "linepack");
+    ASSERT_TRUE(fs::exists(program_)) << program_;
+    std::string pattern = (fs::temp_directory_path() / "linepack-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    dir_ = root_ / "work";
+    fs::create_directory(dir_);
+  }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+  // Runs linepack in dir_ with `args`; `file_size_limit` > 0 caps the size of
+  // any file it writes (a full disk), with SIGXFSZ ignored so writes fail.
+  Outcome run(const std::vector<std::string>& args, rlim_t file_size_limit = 0) {
+    const fs::path out_path = root_ / "stdout", err_path = root_ / "stderr";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0 || !std::freopen(out_path.c_str(), "wb", stdout) ||
+          !std::freopen(err_path.c_str(), "wb", stderr)) {
+        ::_exit(127);
+      }
+      if (file_size_limit > 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{file_size_limit, file_size_limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      std::vector<char*> argv{const_cast<char*>(program_.c_str())};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      ::execv(program_.c_str(), argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Outcome outcome;
+    outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = read_file(out_path);
+    outcome.err = read_file(err_path);
+    return outcome;
+  }
+
+  std::set<std::string> files() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
+    return names;
+  }
+
+  fs::path program_, root_, dir_;
+};
+
+const std::string kExampleInput = "\x6B\x6F\x74\x0D\x0A\x41\x0D\x0A";
+const std::string kExampleOutput = "\x03\x00\x00\x00\x6B\x6F\x74\x01\x00\x00\x00\x41"s;
+
+TEST_F(LinepackProgram, WithoutArgumentsPacksMojXv0IntoMojXv1) {
+  write_file(dir_ / "moj.xv1", "old");
+  const Outcome missing = run({});
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(missing.out, "Nie moge odnalezc pliku moj.xv0\n");
+  EXPECT_NE(missing.err.find("No such file"), std::string::npos) << missing.err;
+  EXPECT_EQ(read_file(dir_ / "moj.xv1"), "old");
+
+  write_file(dir_ / "moj.xv0", kExampleInput);
+  const Outcome done = run({});
+  EXPECT_EQ(done.exit_status, 0);
+  EXPECT_EQ(done.out, "Gotowe\n");
+  EXPECT_EQ(done.err, "");
+  EXPECT_EQ(read_file(dir_ / "moj.xv1"), kExampleOutput);
+  EXPECT_EQ(files(), (std::set<std::string>{"moj.xv0", "moj.xv1"}));
+
+  write_file(dir_ / "moj.xv0", "");
+  EXPECT_EQ(run({}).out, "Gotowe\n");
+  EXPECT_EQ(read_file(dir_ / "moj.xv1"), "");
+}
+
+TEST_F(LinepackProgram, TakesPathsAndOptions) {
+  const Outcome missing = run({"słownik.txt", "out.xv1"});
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(missing.out, "Nie moge odnalezc pliku słownik.txt\n");
+
+  write_file(dir_ / "in.txt", kExampleInput);
+  const Outcome done = run({"in.txt", "out.xv1"});
+  EXPECT_EQ(done.exit_status, 0);
+  EXPECT_EQ(read_file(dir_ / "out.xv1"), kExampleOutput);
+  EXPECT_EQ(run({"--", "in.txt"}).exit_status, 0);
+  EXPECT_EQ(read_file(dir_ / "moj.xv1"), kExampleOutput);
+
+  const Outcome help = run({"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: linepack", 0), 0u) << help.out;
+  const Outcome version = run({"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out, "linepack 1.0\n");
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--bogus"}, {"in.txt", "a.xv1", "b.xv1"}}) {
+    const Outcome outcome = run(bad);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("linepack --help"), std::string::npos) << outcome.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "a.xv1"));
+}
+
+// Every failure after the input is open: exit 1, a message on stderr, no
+// "Gotowe", the earlier output exactly as it was and no temporary file left.
+TEST_F(LinepackProgram, AFailedRunLeavesTheOutputAsItWas) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> args;
+    rlim_t file_size_limit;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"malformed UTF-8", "kot\nA\npi\xC5s\nB\n", {"--from-utf8", "in.txt", "out.xv1"}, 0,
+       "in.txt:3:3: error: malformed UTF-8"},
+      {"disk full", std::string(200000, 'a') + "\nb\n", {"in.txt", "out.xv1"}, 50000,
+       "cannot write out.xv1"},
+      {"output is the input", kExampleInput, {"in.txt", "in.txt"}, 0, "is the input file"},
+  };
+  for (const Case& c : cases) {
+    write_file(dir_ / "in.txt", c.input);
+    write_file(dir_ / "out.xv1", "old");
+    const Outcome outcome = run(c.args, c.file_size_limit);
+    EXPECT_EQ(outcome.exit_status, 1) << c.name;
+    EXPECT_EQ(outcome.out, "") << c.name;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.name << ": " << outcome.err;
+    EXPECT_EQ(read_file(dir_ / "out.xv1"), "old") << c.name;
+    EXPECT_EQ(read_file(dir_ / "in.txt"), c.input) << c.name;
+    EXPECT_EQ(files(), (std::set<std::string>{"in.txt", "out.xv1"})) << c.name;
+  }
+}
+
+TEST_F(LinepackProgram, WarnsOnStderrNamingTheLine) {
+  write_file(dir_ / "in.txt", "a\0b\nA\n"s + std::string(300, 't') + "\nB\nkot");
+  const Outcome outcome = run({"in.txt", "out.xv1"});
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.out, "Gotowe\n");
+  EXPECT_EQ(outcome.err,
+            "linepack: in.txt:1: warning: NUL byte in the line; written as data, keyindex ends "
+            "the field there\n"
+            "linepack: in.txt:3: warning: title of 300 bytes, over the 255 a key index holds; "
+            "written whole, keyindex will cut it\n"
+            "linepack: in.txt:5: warning: the last title has no text line; written with an "
+            "empty text\n");
+
+  write_file(dir_ / "in.txt", "uśmiech\nsmile ☺ 😀\n");
+  const Outcome utf8 = run({"--from-utf8", "in.txt", "out.xv1"});
+  EXPECT_EQ(utf8.exit_status, 0);
+  EXPECT_EQ(utf8.err,
+            "linepack: 2 characters outside Windows-1250 were written as '?' "
+            "(the first on line 2)\n");
+  std::string expected;
+  encode_packed_record(expected, "u\x9Cmiech", "smile ? ?");
+  EXPECT_EQ(read_file(dir_ / "out.xv1"), expected);
+}
+
+// Generated entries -> text file -> linepack -> packed file read back.
+TEST_F(LinepackProgram, RoundTripsGeneratedEntries) {
+  std::mt19937 random(7);
+  const std::string letters = "aąbcćdeęfghijklłmnńoóprsśtuwyzźżAĄĆĘŁŃÓŚŹŻ -.'0123456789";
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::string cp1250_file, utf8_file;
+  for (int i = 0; i < 2000; ++i) {
+    std::pair<std::string, std::string> entry;
+    for (std::string* field : {&entry.first, &entry.second}) {
+      const std::size_t length = random() % 100 == 0 ? 2000 + random() % 70000 : random() % 40;
+      for (std::size_t k = 0; k < length; ++k) {
+        // Any Windows-1250 byte but LF and 0x1A (and a CR never last).
+        const auto byte = static_cast<char>(random() % 4 ? 0x20 + random() % 0xE0 : random() % 0x20);
+        field->push_back(byte == '\n' || byte == '\x1A' || byte == '\r' ? 'r' : byte);
+      }
+    }
+    for (const std::string* field : {&entry.first, &entry.second}) {
+      const char* line_end = random() % 2 ? "\r\n" : "\n";
+      cp1250_file += *field + line_end;
+      cp1250_to_utf8(*field, utf8_file);
+      utf8_file += line_end;
+    }
+    entries.push_back(std::move(entry));
+  }
+  write_file(dir_ / "cp1250.txt", cp1250_file);
+  write_file(dir_ / "utf8.txt", utf8_file);
+  ASSERT_EQ(run({"cp1250.txt", "a.xv1"}).exit_status, 0);
+  ASSERT_EQ(run({"--from-utf8", "utf8.txt", "b.xv1"}).exit_status, 0);
+
+  for (const char* name : {"a.xv1", "b.xv1"}) {
+    test::File packed(std::fopen((dir_ / name).c_str(), "rb"));
+    ASSERT_TRUE(packed);
+    PackedReader reader(packed.get(), 1 << 20, 1 << 20);
+    PackedRecord record;
+    std::size_t i = 0;
+    for (; reader.next(record) == PackedReader::Status::record; ++i) {
+      ASSERT_LT(i, entries.size()) << name;
+      ASSERT_EQ(record.title, entries[i].first) << name << " entry " << i;
+      ASSERT_EQ(record.text, entries[i].second) << name << " entry " << i;
+    }
+    EXPECT_EQ(i, entries.size()) << name;
+    EXPECT_EQ(reader.trailing_bytes(), 0u) << name;
+  }
+}
+
+}  // namespace
+}  // namespace xv::linepack
