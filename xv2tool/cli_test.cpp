@@ -1,0 +1,145 @@
+#include "cli.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "packed_record.h"
+#include "test_index_builder.h"
+
+namespace xv::xv2tool {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("xv2tool_cli_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  int run(std::vector<std::string> args) {
+    std::ostringstream o, e;
+    const int status = run_cli(args, o, e);
+    out_ = o.str();
+    err_ = e.str();
+    return status;
+  }
+
+  fs::path dir_;
+  std::string out_, err_;
+};
+
+TEST_F(Cli, HelpVersionAndUsageErrors) {
+  EXPECT_EQ(run({"--help"}), kExitOk);
+  EXPECT_NE(out_.find("Usage: xv2tool COMMAND"), std::string::npos);
+  for (const char* command : {"info", "verify", "lookup", "unpack"}) {
+    EXPECT_EQ(run({command, "--help"}), kExitOk) << command;
+    EXPECT_NE(out_.find(std::string("Usage: xv2tool ") + command), std::string::npos);
+  }
+  EXPECT_EQ(run({"--version"}), kExitOk);
+  EXPECT_EQ(out_.rfind("xv2tool ", 0), 0u);
+
+  const std::string file = write("a.xv2", build_index(two_records(), two_records_nodes()));
+  const std::vector<std::vector<std::string>> usage_errors = {
+      {}, {"frobnicate"}, {"info"}, {"info", file, file}, {"verify"}, {"lookup", file},
+      {"lookup", file, "5210"}, {"lookup", file, "23a"}, {"lookup", file, "--word"},
+      {"lookup", file, "--word", "a b"}, {"lookup", file, "--bogus", "2"}, {"unpack", file}};
+  for (const auto& args : usage_errors) {
+    EXPECT_EQ(run(args), kExitUsage) << (args.empty() ? "" : args[0]);
+    EXPECT_NE(err_.find("Try 'xv2tool"), std::string::npos);
+  }
+}
+
+TEST_F(Cli, MissingAndForeignFiles) {
+  const std::string missing = (dir_ / "missing.xv2").string();
+  const std::string packed = write("words.xv1", [] {
+    std::string b;
+    encode_packed_record(b, "kot", std::string(100, 'x'));
+    return b;
+  }());
+  for (const char* command : {"info", "verify", "lookup", "unpack"}) {
+    std::vector<std::string> args = {command, missing};
+    if (std::string(command) == "lookup") args.push_back("2");
+    if (std::string(command) == "unpack") args.push_back((dir_ / "out.xv1").string());
+    EXPECT_EQ(run(args), kExitBadFile) << command;
+    EXPECT_NE(err_.find("cannot open " + missing + ": No such file or directory"),
+              std::string::npos) << err_;
+    if (std::string(command) == "verify") continue;  // verify reports the header instead
+    args[1] = packed;
+    EXPECT_EQ(run(args), kExitBadFile) << command;
+    EXPECT_NE(err_.find(packed + " is not a key index file (.xv2): the word at offset 20"),
+              std::string::npos) << err_;
+  }
+  EXPECT_EQ(run({"verify", packed}), kExitBadFile);
+  EXPECT_NE(out_.find("offset 20: the fixed word is"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "out.xv1"));
+}
+
+TEST_F(Cli, LookupVerifyInfoAndUnpack) {
+  std::vector<TestRecord> records = seven_records();
+  records[5].text = "cat\tkitten\nline\\2";
+  const std::string file = write("seven.xv2", build_index(records, seven_records_nodes()));
+
+  EXPECT_EQ(run({"lookup", file, "568"}), kExitOk);
+  EXPECT_EQ(out_, "5\tkot\tcat\\tkitten\\nline\\\\2\n6\tkot\tt6\n");
+  EXPECT_EQ(run({"lookup", "--raw", file, "568"}), kExitOk);
+  EXPECT_EQ(out_, "5\tkot\tcat\tkitten\nline\\2\n6\tkot\tt6\n");
+  EXPECT_EQ(run({"lookup", file, "--word", "ALE"}), kExitOk);
+  EXPECT_EQ(out_, "1\tale\tt1\n2\talf\tt2\n");
+  EXPECT_EQ(run({"lookup", "--prefix", file, "25"}), kExitOk);
+  EXPECT_EQ(out_, "0\tala\tt0\n1\tale\tt1\n2\talf\tt2\n");
+  EXPECT_EQ(run({"lookup", file, "9"}), kExitOk);
+  EXPECT_EQ(out_, "");
+  EXPECT_NE(err_.find("no entries with the keys 9"), std::string::npos);
+
+  EXPECT_EQ(run({"verify", file}), kExitOk);
+  EXPECT_EQ(out_, file + ": sound (7 records, 9 nodes)\n");
+  EXPECT_EQ(run({"info", file}), kExitOk);
+  EXPECT_NE(out_.find("records not in the trie:     2 (dropped duplicates)"), std::string::npos);
+
+  const std::string out = (dir_ / "back.xv1").string();
+  EXPECT_EQ(run({"unpack", file, out}), kExitOk);
+  std::string expected;
+  for (const TestRecord& r : records) encode_packed_record(expected, r.title, r.text);
+  std::ifstream in(out, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected);
+}
+
+TEST_F(Cli, WordsAreConvertedFromUtf8AndFolded) {
+  // "Łódź" in Windows-1250: A3 F3 64 9F, keys 5 6 3 9.
+  const std::string file = write("l.xv2", build_index({{"\xa3\xf3\x64\x9f", "miasto"}},
+                                                      {{{4, rec(0)}}}));
+  EXPECT_EQ(run({"lookup", file, "--word", "ŁÓDŹ"}), kExitOk);
+  EXPECT_EQ(out_, "0\tŁódź\tmiasto\n");
+  EXPECT_EQ(run({"lookup", file, "5639"}), kExitOk);
+  EXPECT_EQ(out_, "0\tŁódź\tmiasto\n");
+}
+
+TEST_F(Cli, DamagedFilesGiveStatusOne) {
+  std::string bytes = build_index(two_records(), two_records_nodes());
+  bytes[76 + 27 + 3 * 4] = 2;  // node 1 slot 4 links to node 1
+  const std::string file = write("bad.xv2", bytes);
+  EXPECT_EQ(run({"verify", file}), kExitBadFile);
+  EXPECT_NE(out_.find("offset 115: slot 4 of node 1 links to node 1"), std::string::npos) << out_;
+  EXPECT_NE(out_.find(file + ": 1 problem\n"), std::string::npos) << out_;
+  EXPECT_EQ(run({"lookup", "--prefix", file, ""}), kExitBadFile);
+  EXPECT_NE(err_.find("offset 115"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace xv::xv2tool

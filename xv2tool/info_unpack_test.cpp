@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "info.h"
+#include "packed_record.h"
+#include "test_index_builder.h"
+#include "unpack.h"
+
+namespace xv::xv2tool {
+namespace {
+
+using namespace test;
+
+TEST(Info, CountsOfTheWorkedExamples) {
+  struct Case {
+    std::string bytes;
+    std::uint32_t nodes;
+    std::uint64_t leaves, without_digits, not_in_trie, longest_chain;
+  } cases[] = {
+      {build_index(two_records(), two_records_nodes()), 2, 2, 0, 0, 0},
+      {build_index(seven_records(), seven_records_nodes()), 9, 5, 0, 2, 2},
+      {build_index(three_letter_titles(18), three_letter_nodes(18)), 7, 18, 0, 0, 18},
+      {build_index({{"a b", "x"}, {"", ""}, {"e-mail", ""}}, {{{0, rec(1)}}}), 1, 1, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const IndexInfo info = gather_info(KeyIndexReader(c.bytes));
+    EXPECT_EQ(info.nodes, c.nodes);
+    EXPECT_EQ(info.leaves, c.leaves);
+    EXPECT_EQ(info.without_key_digits, c.without_digits);
+    EXPECT_EQ(info.not_in_trie, c.not_in_trie);
+    EXPECT_EQ(info.longest_chain, c.longest_chain);
+    EXPECT_EQ(info.file_size, c.bytes.size());
+  }
+}
+
+TEST(Info, FormatsEveryField) {
+  const std::string text =
+      format_info(gather_info(KeyIndexReader(build_index(two_records(), two_records_nodes()))));
+  EXPECT_EQ(text,
+            "label:                       PL\n"
+            "contact link:                sms://+48000000000\n"
+            "records:                     2\n"
+            "index mode:                  1 (leaf values are record offsets)\n"
+            "node table offset:           76\n"
+            "offset table offset:         130\n"
+            "record area offset:          138\n"
+            "file size:                   162\n"
+            "nodes:                       2\n"
+            "leaves:                      2\n"
+            "records without key digits:  0\n"
+            "records not in the trie:     0 (dropped duplicates)\n"
+            "longest collision chain:     0\n");
+}
+
+std::string packed(const std::vector<TestRecord>& records) {
+  std::string out;
+  for (const TestRecord& r : records) encode_packed_record(out, r.title, r.text);
+  return out;
+}
+
+TEST(Unpack, GivesBackEveryRecordInRecordOrder) {
+  const std::vector<TestRecord> records = {
+      {"kot", "cat"}, {"", ""}, {"\xa3\xf3\x64\x9f", "line one\r\nline two"}, {"a b", "x"},
+      {std::string(255, 'a'), std::string(65535, 'z')}};
+  for (const std::uint32_t mode : {1u, 2u}) {
+    const std::string bytes = build_index(records, {{{1, rec(1)}}}, "PL", mode);
+    std::string out;
+    const auto problem = unpack(KeyIndexReader(bytes), [&](std::string_view t, std::string_view x) {
+      encode_packed_record(out, t, x);
+      return true;
+    });
+    EXPECT_FALSE(problem);
+    EXPECT_EQ(out, packed(records));
+  }
+}
+
+TEST(Unpack, StopsAtTheFirstDamagedRecord) {
+  std::string bytes = build_index(two_records(), two_records_nodes());
+  bytes.resize(155);
+  std::size_t seen = 0;
+  const auto problem = unpack(KeyIndexReader(bytes), [&](std::string_view, std::string_view) {
+    ++seen;
+    return true;
+  });
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(seen, 1u);
+  EXPECT_EQ(problem->offset, 150u);
+  bool stopped = false;
+  const auto none = unpack(
+      KeyIndexReader(build_index(two_records(), two_records_nodes())),
+      [](std::string_view, std::string_view) { return false; }, &stopped);
+  EXPECT_FALSE(none);
+  EXPECT_TRUE(stopped);
+}
+
+}  // namespace
+}  // namespace xv::xv2tool

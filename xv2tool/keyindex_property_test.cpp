@@ -1,0 +1,229 @@
+// Properties of files written by the keyindex program, checked with the
+// reader: over generated dictionaries (Polish and German letters, capitals,
+// duplicates, spaces, digits, empty titles) every file is sound, every entry
+// with key digits that is not a dropped duplicate is found by its own keys
+// and nothing else is, and unpack gives the input back. Runs only where the
+// keyindex program has been built ($XV_BIN_DIR/keyindex).
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "folding.h"
+#include "info.h"
+#include "key_index_reader.h"
+#include "lookup.h"
+#include "packed_record.h"
+#include "test_index_builder.h"
+#include "unpack.h"
+#include "verify.h"
+
+namespace xv::xv2tool {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TestRecord;
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class KeyindexOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("XV_BIN_DIR");
+    if (!bin || !fs::exists(fs::path(bin) / "keyindex")) {
+      GTEST_SKIP() << "the keyindex program is not built ($XV_BIN_DIR/keyindex missing)";
+    }
+    keyindex_ = fs::path(bin) / "keyindex";
+    dir_ = fs::temp_directory_path() /
+           ("xv2tool_prop_" + std::string(::testing::UnitTest::GetInstance()
+                                              ->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // Packs the records, runs keyindex on them in the test's folder and returns the .xv2.
+  std::string convert(const std::vector<TestRecord>& records, const std::string& label = "PROP") {
+    packed_.clear();
+    for (const TestRecord& r : records) encode_packed_record(packed_, r.title, r.text);
+    std::ofstream(dir_ / "dict.xv1", std::ios::binary) << packed_;
+    const std::string command = "cd '" + dir_.string() + "' && '" + keyindex_.string() + "' " +
+                                label + " dict > keyindex.out 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << read_all(dir_ / "keyindex.out");
+    return read_all(dir_ / "dict.xv2");
+  }
+
+  fs::path keyindex_;
+  fs::path dir_;
+  std::string packed_;
+};
+
+// Titles built from a small alphabet so that digit strings and folded titles
+// collide often: Polish and German letters with their capitals, á é í ú and
+// Á É Í Ú, a space, a hyphen, a digit.
+std::string random_title(std::mt19937& random) {
+  static const std::string letters =
+      "aabcdeklmnoptzABKLOT"
+      "\xb9\xa5\xe6\xc6\xea\xca\xb3\xa3\xf1\xd1\xf3\xd3\x9c\x8c\x9f\x8f\xbf\xaf"  // ąĄćĆęĘłŁńŃóÓśŚźŹżŻ
+      "\xe4\xc4\xf6\xd6\xfc\xdc\xdf"                                            // äÄöÖüÜß
+      "\xe1\xc1\xe9\xc9\xed\xfa";                                               // áÁéÉíú
+  const int kind = static_cast<int>(random() % 40);
+  if (kind == 0) return "";
+  std::string title;
+  const std::size_t length = 1 + random() % 4;
+  for (std::size_t i = 0; i < length; ++i) title.push_back(letters[random() % letters.size()]);
+  if (kind == 1) title.insert(random() % (title.size() + 1), " ");
+  if (kind == 2) title.insert(random() % (title.size() + 1), "7");
+  if (kind == 3) title.insert(random() % (title.size() + 1), "-");
+  return title;
+}
+
+std::string random_text(std::mt19937& random) {
+  std::string text(random() % 30, '\0');
+  for (char& c : text) c = static_cast<char>(1 + random() % 255);
+  return text;
+}
+
+// Which records the trie must hold, by the rules of the collision chains:
+// entries with the same digit string stay in record order; from the third on,
+// an entry whose folded title is already in the chain is dropped.
+struct Expected {
+  std::map<std::string, std::vector<std::uint32_t>> by_digits;  // kept entries
+  std::uint64_t without_digits = 0;
+  std::uint64_t dropped = 0;
+};
+
+Expected expected_trie(const std::vector<TestRecord>& records) {
+  Expected e;
+  std::map<std::string, std::vector<std::string>> words;
+  for (std::uint32_t r = 0; r < records.size(); ++r) {
+    const std::string word = keyindex::folded(records[r].title);
+    const auto digits = keyindex::key_digits(word);
+    if (!digits) {
+      ++e.without_digits;
+      continue;
+    }
+    auto& chain = words[*digits];
+    if (chain.size() >= 2 && std::find(chain.begin(), chain.end(), word) != chain.end()) {
+      ++e.dropped;
+      continue;
+    }
+    chain.push_back(word);
+    e.by_digits[*digits].push_back(r);
+  }
+  return e;
+}
+
+std::vector<std::uint32_t> numbers(const LookupResult& result) {
+  EXPECT_TRUE(result.damage.empty());
+  std::vector<std::uint32_t> out;
+  for (const IndexRecord& r : result.entries) out.push_back(r.record_number);
+  return out;
+}
+
+std::string report_text(const VerifyReport& report) {
+  std::string out;
+  for (const Problem& p : report.problems) {
+    out += "offset " + std::to_string(p.offset) + ": " + p.message + "\n";
+  }
+  return out;
+}
+
+void check_file(const std::string& bytes, const std::vector<TestRecord>& records,
+                const std::string& packed) {
+  const KeyIndexReader reader(bytes);
+  const VerifyReport report = verify(reader);
+  ASSERT_TRUE(report.sound()) << report_text(report);
+
+  const Expected e = expected_trie(records);
+  for (const auto& [digits, kept] : e.by_digits) {
+    EXPECT_EQ(numbers(find_exact(reader, digits)), kept)
+        << "keys " << keyindex::keys_from_digits(digits);
+  }
+  // Prefix search: sorted by digit string, then record order.
+  for (const std::string& prefix : {std::string(), std::string("\x01"), std::string("\x05\x02")}) {
+    std::vector<std::uint32_t> want;
+    for (const auto& [digits, kept] : e.by_digits) {
+      if (digits.starts_with(prefix)) want.insert(want.end(), kept.begin(), kept.end());
+    }
+    EXPECT_EQ(numbers(find_prefix(reader, prefix)), want)
+        << "prefix " << keyindex::keys_from_digits(prefix);
+  }
+
+  const IndexInfo info = gather_info(reader);
+  EXPECT_EQ(info.header.record_count, records.size());
+  EXPECT_EQ(info.without_key_digits, e.without_digits);
+  EXPECT_EQ(info.not_in_trie, e.dropped);
+
+  std::string back;
+  EXPECT_FALSE(unpack(reader, [&](std::string_view t, std::string_view x) {
+    encode_packed_record(back, t, x);
+    return true;
+  }));
+  EXPECT_TRUE(back == packed) << "unpack differs from the input";
+}
+
+TEST_F(KeyindexOutput, GeneratedDictionariesAreSoundAndFoundByTheirKeys) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 25; ++round) {
+    std::vector<TestRecord> records(round == 0 ? 0 : 1 + random() % 600);
+    for (TestRecord& r : records) {
+      r.title = random_title(random);
+      r.text = random_text(random);
+    }
+    // Exact duplicates, some in a row.
+    for (std::size_t i = 1; i < records.size(); i += 7) records[i].title = records[i - 1].title;
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(records.size()) +
+                 " records");
+    const std::string bytes = convert(records);
+    check_file(bytes, records, packed_);
+  }
+}
+
+TEST_F(KeyindexOutput, WorkedExamplesMatchTheHandBuiltFiles) {
+  struct Case {
+    std::vector<TestRecord> records;
+    std::vector<test::TestNode> nodes;
+  } cases[] = {
+      {test::two_records(), test::two_records_nodes()},
+      {test::seven_records(), test::seven_records_nodes()},
+      {test::three_letter_titles(10), test::three_letter_nodes(10)},
+      {test::three_letter_titles(18), test::three_letter_nodes(18)},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = convert(c.records, "PL");
+    std::string expected = test::build_index(c.records, c.nodes, "PL");
+    ASSERT_EQ(bytes.size(), expected.size());
+    // The contact link is a build setting of keyindex: take it from its file.
+    expected.replace(32, 32, bytes.substr(32, 32));
+    EXPECT_TRUE(bytes == expected) << "keyindex output differs from the worked example with "
+                                   << c.records.size() << " records";
+  }
+}
+
+TEST_F(KeyindexOutput, LargeFilesUseRecordNumbers) {
+  std::mt19937 random(8);
+  std::vector<TestRecord> records;
+  std::uint64_t size = 0;
+  while (size < 8'500'000) {
+    TestRecord r{random_title(random), std::string(60000 + random() % 5535, 'x')};
+    size += 7 + r.title.size() + r.text.size() + 4 + 27;
+    records.push_back(std::move(r));
+  }
+  records.push_back({std::string(255, 'a'), std::string(65535, 'z')});
+  const std::string bytes = convert(records);
+  ASSERT_GT(bytes.size(), 0x7FFFFFu);
+  EXPECT_EQ(KeyIndexReader(bytes).header().index_mode, 2u);
+  check_file(bytes, records, packed_);
+}
+
+}  // namespace
+}  // namespace xv::xv2tool

@@ -1,0 +1,36 @@
+#include "unpack.h"
+
+#include <string>
+
+namespace xv::xv2tool {
+
+std::optional<Problem> unpack(const KeyIndexReader& reader, const RecordSink& sink,
+                              bool* stopped) {
+  if (stopped) *stopped = false;
+  const std::uint32_t count = reader.header().record_count;
+  for (std::uint32_t r = 0; r < count; ++r) {
+    const auto offset = reader.record_offset(r);
+    if (!offset) {
+      return Problem{reader.offset_entry_offset(r),
+                     "offset table entry " + std::to_string(r) + " lies beyond the end of the file"};
+    }
+    const auto record = reader.record_at(*offset);
+    if (!record) {
+      return Problem{*offset, "index record " + std::to_string(r) + " at offset " +
+                                  std::to_string(*offset) + " runs past the end of the file"};
+    }
+    if (record->record_number != r) {
+      return Problem{*offset, "the index record at offset " + std::to_string(*offset) +
+                                  " holds the record number " +
+                                  std::to_string(record->record_number) + ", not " +
+                                  std::to_string(r)};
+    }
+    if (!sink(record->title, record->text)) {
+      if (stopped) *stopped = true;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace xv::xv2tool

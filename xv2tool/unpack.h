@@ -1,0 +1,25 @@
+// The records of a key index file back as packed records, in record order.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "key_index_reader.h"
+#include "problem.h"
+
+namespace xv::xv2tool {
+
+// Called once per record with its title and text; returns false to stop
+// (a failed write).
+using RecordSink = std::function<bool(std::string_view title, std::string_view text)>;
+
+// Hands every record, 0 to record count - 1, to `sink` through the offset
+// table. Returns the problem that stopped it: an offset table entry or index
+// record that is not in the file, or a record that holds another record
+// number. Stopping because `sink` returned false is no problem of the file;
+// `*stopped` tells it.
+std::optional<Problem> unpack(const KeyIndexReader& reader, const RecordSink& sink,
+                              bool* stopped = nullptr);
+
+}  // namespace xv::xv2tool
