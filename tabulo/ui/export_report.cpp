@@ -1,0 +1,16 @@
+#include "export_report.h"
+
+#include <QMessageBox>
+
+#include "app_identity.h"
+#include "dictionary_export.h"
+
+namespace xv::tabulo {
+
+void show_export_report(QWidget* parent, const ExportResult& result) {
+  QMessageBox box(result.ok ? QMessageBox::Information : QMessageBox::Critical, application_name(),
+                  QString::fromStdString(result.message()), QMessageBox::Ok, parent);
+  box.exec();
+}
+
+}  // namespace xv::tabulo

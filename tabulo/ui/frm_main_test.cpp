@@ -1,0 +1,240 @@
+#include "frm_main.h"
+
+#include <QApplication>
+#include <QCompleter>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using xv::tabulo::frmMain;
+
+namespace {
+
+// What a message box showed before the test closed it.
+struct SeenBox {
+  bool shown = false;
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  bool modal = false;
+  bool wait_cursor = false;
+};
+
+// Clicks the button, which opens a modal message box and does not return
+// until the box is closed; a timer notes what the box shows and presses OK.
+SeenBox click_and_close_box(QAbstractButton* button) {
+  SeenBox seen;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    timer.stop();
+    seen = {true,           box->windowTitle(),
+            box->text(),    box->icon(),
+            box->standardButtons(), box->isModal(),
+            QGuiApplication::overrideCursor() != nullptr};
+    box->button(QMessageBox::Ok)->click();
+  });
+  timer.start();
+  QTest::mouseClick(button, Qt::LeftButton);
+  return seen;
+}
+
+QByteArray read_file(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+class FrmMainTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<frmMain> window;
+
+  template <typename Widget>
+  Widget* control(const char* name) {
+    auto* widget = window->findChild<Widget*>(QLatin1String(name));
+    if (widget == nullptr) qFatal("no control %s", name);
+    return widget;
+  }
+
+ private slots:
+  void init() {
+    window = std::make_unique<frmMain>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+
+  void cleanup() { window.reset(); }
+
+  void caption_size_and_defaults() {
+    QCOMPARE(window->objectName(), QStringLiteral("frmMain"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Tabulo ver. 1.0"));
+    QCOMPARE(window->size(), QSize(351, 184));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QCOMPARE(control<QLineEdit>("txtDBPath")->text(), QDir::homePath() + "/lexon.mdb");
+    QCOMPARE(control<QLineEdit>("txtXV1Path")->text(), QDir::homePath() + "/moj.xv1");
+  }
+
+  void control_geometry_and_text_data() {
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cmdhelp") << "frmMain" << QRect(333, 0, 17, 17) << "?";
+    QTest::newRow("fraMain") << "frmMain" << QRect(0, 0, 345, 129) << "";
+    QTest::newRow("lblDBPath") << "fraMain" << QRect(8, 16, 129, 17) << "Baza żródłowa";
+    QTest::newRow("txtDBPath") << "fraMain" << QRect(8, 32, 321, 21) << QDir::homePath() + "/lexon.mdb";
+    QTest::newRow("lblXV1Path") << "fraMain" << QRect(8, 64, 137, 17) << "Plik wynikowy";
+    QTest::newRow("txtXV1Path") << "fraMain" << QRect(8, 80, 321, 21) << QDir::homePath() + "/moj.xv1";
+    QTest::newRow("cmdLexon_xv1") << "frmMain" << QRect(272, 144, 73, 33) << "Generuj XV1";
+  }
+
+  void control_geometry_and_text() {
+    QFETCH(QString, container);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    auto* widget = control<QWidget>(QTest::currentDataTag());
+    QVERIFY(widget->isVisible());
+    QCOMPARE(widget->parentWidget()->objectName(), container);
+    QCOMPARE(widget->geometry(), geometry);
+    QString shown;
+    if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) shown = edit->text();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) shown = button->text();
+    QCOMPARE(shown, text);
+  }
+
+  void frame_has_a_border_and_the_help_button_is_above_it() {
+    auto* frame = control<QFrame>("fraMain");
+    QCOMPARE(frame->frameShape(), QFrame::Box);
+    QVERIFY(frame->frameWidth() > 0);
+    QCOMPARE(window->childAt(340, 8), control<QPushButton>("cmdhelp"));
+    QCOMPARE(window->childAt(330, 8), frame);
+  }
+
+  void focus_starts_on_export_and_tab_goes_round() {
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>("cmdLexon_xv1"));
+    for (const char* next : {"txtDBPath", "txtXV1Path", "cmdhelp", "cmdLexon_xv1"}) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(next));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdhelp"));
+  }
+
+  void help_box_shows_the_lines_in_order() {
+    const SeenBox box = click_and_close_box(control<QPushButton>("cmdhelp"));
+    QVERIFY(box.shown);
+    QCOMPARE(box.title, QStringLiteral("Mała pomoc, ale zawsze pomoc ;-)"));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(box.modal);
+
+    const QStringList expected = {
+        "Podaj odpowiednie scieżki dostępu do:",
+        "a) pliku z bazą w formacie MS Access 2000",
+        "b) wynikowego pliku XV1",
+        "",
+        "Pamiętaj o odpowiednim formacie bazy - musi w niej istnieć ",
+        "tabela o nazwie Dictionary, zawierająca następujące kolumny:",
+        "- TitleLexon",
+        "- TextLexon",
+        "- Title",
+        "",
+        "UWAGA! Pobierane dane sa sortowane wg pola Title",
+        "(aby prawidłowo przesortować hasła ze znakami",
+        "usuniętymi/zamienionymi w polu TitleLexon)",
+        "",
+    };
+    const QStringList lines = box.text.split('\n');
+    QCOMPARE(lines.mid(0, expected.size()), expected);
+    const QStringList sign_off = lines.mid(expected.size());
+    QVERIFY(sign_off.size() >= 2);
+    QCOMPARE(sign_off.first(), QStringLiteral("Tabulo 1.0"));
+    QVERIFY(sign_off.join(' ').contains("keyindex"));
+    QVERIFY(!sign_off.last().isEmpty());
+    QVERIFY(!box.text.contains('\r'));
+  }
+
+  void export_writes_the_file_and_reports_success() {
+    const QString database = QStringLiteral(TABULO_TESTDATA_DIR "/dictionary.mdb");
+    QVERIFY2(QFile::exists(database), qPrintable(database));
+    QTemporaryDir folder;
+    const QString output = folder.filePath("słownik.xv1");
+    write_file(output, "old content of an earlier export");
+
+    control<QLineEdit>("txtDBPath")->setText(database);
+    control<QLineEdit>("txtXV1Path")->setText(output);
+    const SeenBox box = click_and_close_box(control<QPushButton>("cmdLexon_xv1"));
+
+    QVERIFY(box.shown);
+    QCOMPARE(box.title, QStringLiteral("Tabulo"));
+    QCOMPARE(box.text, QStringLiteral("Plik xv1 zrobiony!"));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(box.modal);
+    QVERIFY(!box.wait_cursor);
+    const QByteArray written = read_file(output);
+    QVERIFY(written.size() > 8);
+    QVERIFY(!written.contains("old content"));
+  }
+
+  void missing_database_reports_the_error_and_keeps_the_output() {
+    QTemporaryDir folder;
+    const QString output = folder.filePath("moj.xv1");
+    write_file(output, "earlier export");
+
+    control<QLineEdit>("txtDBPath")->setText(folder.filePath("brak.mdb"));
+    control<QLineEdit>("txtXV1Path")->setText(output);
+    const SeenBox box = click_and_close_box(control<QPushButton>("cmdLexon_xv1"));
+
+    QVERIFY(box.shown);
+    QCOMPARE(box.title, QStringLiteral("Tabulo"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(box.modal);
+    QVERIFY2(box.text.startsWith("Error "), qPrintable(box.text));
+    QVERIFY2(box.text.endsWith(") in procedure cmdLexon_xv1_Click of Form frmMain"),
+             qPrintable(box.text));
+    QVERIFY(!box.wait_cursor);
+    QCOMPARE(read_file(output), QByteArray("earlier export"));
+  }
+
+  // A folder typed or pasted whole, then the start of a file name.
+  void both_path_boxes_complete_file_names() {
+    QTemporaryDir folder;
+    write_file(folder.filePath("slownik.mdb"), "");
+    for (const char* name : {"txtDBPath", "txtXV1Path"}) {
+      auto* edit = control<QLineEdit>(name);
+      edit->setText(folder.path() + '/');
+      QTest::keyClicks(edit, "slo");
+      QCompleter* completer = edit->completer();
+      QVERIFY2(completer != nullptr, name);
+      // The file-system model reads folders in the background.
+      QTRY_COMPARE((completer->setCompletionPrefix(edit->text()), completer->completionCount()), 1);
+      completer->setCurrentRow(0);
+      QCOMPARE(completer->currentCompletion(), folder.filePath("slownik.mdb"));
+    }
+  }
+};
+
+QTEST_MAIN(FrmMainTest)
+#include "frm_main_test.moc"

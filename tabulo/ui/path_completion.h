@@ -1,0 +1,13 @@
+#pragma once
+// File-path completion for a line edit: a popup of the folders and files
+// that start with what has been typed so far.
+
+class QLineEdit;
+
+namespace xv::tabulo {
+
+// Gives the line edit a completer over the file system; the completer and
+// its model are children of the line edit.
+void add_path_completion(QLineEdit* line_edit);
+
+}  // namespace xv::tabulo

@@ -1,0 +1,23 @@
+#include "window_app.h"
+
+#include <QApplication>
+
+#include "app_identity.h"
+#include "frm_main.h"
+
+namespace xv::tabulo {
+
+int run_window_app(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(application_name());
+  QApplication::setApplicationVersion(version_text());
+  QGuiApplication::setDesktopFileName(QStringLiteral("tabulo"));
+  QApplication::setWindowIcon(application_icon());
+
+  frmMain window;
+  window.setWindowIcon(application_icon());
+  window.show();
+  return QApplication::exec();
+}
+
+}  // namespace xv::tabulo
