@@ -1,6 +1,8 @@
 #include "access_table.h"
 
+#include <fcntl.h>
 #include <mdbtools.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@ constexpr int kRowOffsetMask = 0x1fff;
 // A memo value in a row: 4-byte length with flags, then where its data lies.
 constexpr int kMemoOverhead = 12;
 constexpr std::uint32_t kMemoLengthMask = 0x3fffffff;
+constexpr std::size_t kRowsPerUnmap = 8192;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -41,6 +44,10 @@ bool is_folder(const std::string& path) {
 }  // namespace
 
 struct AccessTable::Handles {
+  // The database file, mapped: libmdb reading from memory needs no seek,
+  // read and fstat for every page it visits.
+  void* mapping = nullptr;
+  std::size_t mapping_size = 0;
   MdbHandle* mdb = nullptr;
   MdbTableDef* table = nullptr;
   std::vector<MdbColumn*> columns;    // the selected columns
@@ -48,6 +55,7 @@ struct AccessTable::Handles {
   std::vector<MdbField> fields;       // the current row, cracked
   std::vector<int> field_of;          // selected column -> index in fields, or -1
   std::vector<std::string> values;    // the current row's converted values
+  std::size_t rows_read = 0;
 };
 
 AccessTable::AccessTable() : handles_(std::make_unique<Handles>()) {}
@@ -62,6 +70,10 @@ void AccessTable::close() {
   if (handles_->mdb != nullptr) {
     mdb_close(handles_->mdb);
     handles_->mdb = nullptr;
+  }
+  if (handles_->mapping != nullptr) {
+    ::munmap(handles_->mapping, handles_->mapping_size);
+    handles_->mapping = nullptr;
   }
   handles_->columns.clear();
   handles_->column_numbers.clear();
@@ -87,9 +99,23 @@ AccessStatus AccessTable::open_database(const std::string& path) {
     }
     return errno == EACCES ? AccessStatus::cannot_open : AccessStatus::file_not_found;
   }
-  if (S_ISDIR(info.st_mode) || ::access(path.c_str(), R_OK) != 0) return AccessStatus::cannot_open;
-  handles_->mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
-  if (handles_->mdb == nullptr) return AccessStatus::not_a_database;
+  if (S_ISDIR(info.st_mode)) return AccessStatus::cannot_open;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return AccessStatus::cannot_open;
+  if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
+    ::close(fd);
+    return AccessStatus::not_a_database;
+  }
+  handles_->mapping_size = static_cast<std::size_t>(info.st_size);
+  void* mapping = ::mmap(nullptr, handles_->mapping_size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (mapping == MAP_FAILED) return AccessStatus::cannot_open;
+  handles_->mapping = mapping;
+  handles_->mdb = mdb_open_buffer(mapping, handles_->mapping_size, MDB_NOFLAGS);
+  if (handles_->mdb == nullptr) {
+    close();
+    return AccessStatus::not_a_database;
+  }
   if (mdb_read_catalog(handles_->mdb, MDB_TABLE) == nullptr) {
     close();
     return AccessStatus::not_a_database;
@@ -158,6 +184,10 @@ std::size_t AccessTable::row_count() const {
 bool AccessTable::next_row() {
   Handles& h = *handles_;
   if (h.table == nullptr || !mdb_fetch_row(h.table)) return false;
+  // Let go of the pages visited so far: they stay in the page cache, but a
+  // large database would otherwise count in full towards the process's
+  // memory. libmdb keeps its current page in its own buffer.
+  if (++h.rows_read % kRowsPerUnmap == 0) ::madvise(h.mapping, h.mapping_size, MADV_DONTNEED);
   // mdb_fetch_row has cracked the row it stopped at (the one before
   // cur_row on the current page) but keeps only the bound values; crack it
   // again for the null mask and the value positions.
