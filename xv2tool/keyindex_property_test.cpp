@@ -137,11 +137,12 @@ std::string report_text(const VerifyReport& report) {
   return out;
 }
 
-void check_file(const std::string& bytes, const std::vector<TestRecord>& records,
-                const std::string& packed) {
+// Returns the facts of the file, for the coverage check of the generator.
+IndexInfo check_file(const std::string& bytes, const std::vector<TestRecord>& records,
+                     const std::string& packed) {
   const KeyIndexReader reader(bytes);
   const VerifyReport report = verify(reader);
-  ASSERT_TRUE(report.sound()) << report_text(report);
+  EXPECT_TRUE(report.sound()) << report_text(report);
 
   const Expected e = expected_trie(records);
   for (const auto& [digits, kept] : e.by_digits) {
@@ -169,10 +170,12 @@ void check_file(const std::string& bytes, const std::vector<TestRecord>& records
     return true;
   }));
   EXPECT_TRUE(back == packed) << "unpack differs from the input";
+  return info;
 }
 
 TEST_F(KeyindexOutput, GeneratedDictionariesAreSoundAndFoundByTheirKeys) {
   std::mt19937 random(20240611);
+  IndexInfo seen;  // the largest of each count over all rounds
   for (int round = 0; round < 25; ++round) {
     std::vector<TestRecord> records(round == 0 ? 0 : 1 + random() % 600);
     for (TestRecord& r : records) {
@@ -184,8 +187,16 @@ TEST_F(KeyindexOutput, GeneratedDictionariesAreSoundAndFoundByTheirKeys) {
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(records.size()) +
                  " records");
     const std::string bytes = convert(records);
-    check_file(bytes, records, packed_);
+    const IndexInfo info = check_file(bytes, records, packed_);
+    seen.not_in_trie = std::max(seen.not_in_trie, info.not_in_trie);
+    seen.without_key_digits = std::max(seen.without_key_digits, info.without_key_digits);
+    seen.longest_chain = std::max(seen.longest_chain, info.longest_chain);
   }
+  // The generator reaches what it is meant to: dropped duplicates, entries
+  // without key digits and chains of more than one collision level.
+  EXPECT_GT(seen.not_in_trie, 0u);
+  EXPECT_GT(seen.without_key_digits, 0u);
+  EXPECT_GT(seen.longest_chain, 9u);
 }
 
 TEST_F(KeyindexOutput, WorkedExamplesMatchTheHandBuiltFiles) {
