@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "fixture_path.h"
+
 namespace xv::tabulo {
 namespace {
 
@@ -32,11 +34,6 @@ CliRun run(std::vector<std::string> args) {
   r.out = ::testing::internal::GetCapturedStdout();
   r.err = ::testing::internal::GetCapturedStderr();
   return r;
-}
-
-std::string fixture(const std::string& name) {
-  const char* root = std::getenv("XV_SOURCE_DIR");
-  return std::string(root != nullptr ? root : ".") + "/tabulo/testdata/" + name;
 }
 
 std::string read_file(const std::string& path) {

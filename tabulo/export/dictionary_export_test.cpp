@@ -14,15 +14,11 @@
 #include <vector>
 
 #include "cp1250.h"
+#include "fixture_path.h"
 #include "packed_record.h"
 
 namespace xv::tabulo {
 namespace {
-
-std::string fixture(const std::string& name) {
-  const char* root = std::getenv("XV_SOURCE_DIR");
-  return std::string(root != nullptr ? root : ".") + "/tabulo/testdata/" + name;
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
