@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -36,6 +37,11 @@ std::string local_path(const QLineEdit* line_edit) {
 frmMain::frmMain(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmMain"));
   setFixedSize(351, 184);
+  // The pixel layout was drawn for an 11-pixel font; Linux desktop fonts
+  // run larger and would cut "Generuj XV1" off at the button's edges.
+  QFont form_font = font();
+  form_font.setPixelSize(11);
+  setFont(form_font);
 
   fraMain = place<QFrame>(this, "fraMain", 0, 0, 345, 129);
   fraMain->setFrameStyle(QFrame::Box | QFrame::Sunken);

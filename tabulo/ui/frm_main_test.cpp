@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -128,6 +130,28 @@ class FrmMainTest : public QObject {
     QVERIFY(frame->frameWidth() > 0);
     QCOMPARE(window->childAt(340, 8), control<QPushButton>("cmdhelp"));
     QCOMPARE(window->childAt(330, 8), frame);
+  }
+
+  // The controls keep their pixel sizes whatever the font; their texts must
+  // still fit inside them.
+  void texts_fit_their_controls() {
+    for (const char* name : {"lblDBPath", "lblXV1Path"}) {
+      auto* label = control<QLabel>(name);
+      QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(), name);
+      QVERIFY2(label->fontMetrics().height() <= label->contentsRect().height(), name);
+    }
+    for (const char* name : {"cmdLexon_xv1", "cmdhelp"}) {
+      auto* button = control<QPushButton>(name);
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+      QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= contents.width(), name);
+    }
+    for (const char* name : {"txtDBPath", "txtXV1Path"}) {
+      auto* edit = control<QLineEdit>(name);
+      QVERIFY2(edit->fontMetrics().height() + 4 <= edit->height(), name);
+    }
   }
 
   void focus_starts_on_export_and_tab_goes_round() {
