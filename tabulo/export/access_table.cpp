@@ -29,6 +29,12 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
          });
 }
 
+std::size_t utf8_characters(std::string_view utf8) {
+  std::size_t n = 0;
+  for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 std::string parent_folder(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -144,8 +150,11 @@ AccessStatus AccessTable::open_table(std::string_view name,
   }
   if (entry == nullptr) return AccessStatus::table_not_found;
   h.table = mdb_read_table(entry);
-  if (h.table == nullptr || mdb_read_columns(h.table) == nullptr) return AccessStatus::read_failed;
   table_name_ = entry->object_name;
+  if (h.table == nullptr || mdb_read_columns(h.table) == nullptr) {
+    failed_name_.clear();
+    return AccessStatus::read_failed;
+  }
 
   for (const std::string& wanted : columns) {
     int found = -1;
@@ -177,6 +186,8 @@ AccessStatus AccessTable::open_table(std::string_view name,
   return AccessStatus::ok;
 }
 
+std::size_t AccessTable::rows_read() const { return handles_->rows_read; }
+
 std::size_t AccessTable::row_count() const {
   return handles_->table == nullptr ? 0 : handles_->table->num_rows;
 }
@@ -184,10 +195,11 @@ std::size_t AccessTable::row_count() const {
 bool AccessTable::next_row() {
   Handles& h = *handles_;
   if (h.table == nullptr || !mdb_fetch_row(h.table)) return false;
+  ++h.rows_read;
   // Let go of the pages visited so far: they stay in the page cache, but a
   // large database would otherwise count in full towards the process's
   // memory. libmdb keeps its current page in its own buffer.
-  if (++h.rows_read % kRowsPerUnmap == 0) ::madvise(h.mapping, h.mapping_size, MADV_DONTNEED);
+  if (h.rows_read % kRowsPerUnmap == 0) ::madvise(h.mapping, h.mapping_size, MADV_DONTNEED);
   // mdb_fetch_row has cracked the row it stopped at (the one before
   // cur_row on the current page) but keeps only the bound values; crack it
   // again for the null mask and the value positions.
@@ -219,13 +231,14 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
   // UTF-8 (one compressed byte -> U+0001..U+00FF; two bytes of UTF-16 -> at
   // most three), so twice the stored length always fits.
   const MdbColumn* column = h.columns[i];
-  std::size_t stored = static_cast<std::size_t>(field.siz);
-  if (column->col_type == MDB_MEMO && field.siz >= kMemoOverhead) {
-    const auto memo_length =
-        static_cast<std::uint32_t>(mdb_get_int32(h.mdb->pg_buf, field.start)) & kMemoLengthMask;
-    stored = std::max<std::size_t>(stored, memo_length);
+  std::size_t stored = static_cast<std::size_t>(field.siz);  // bytes of the value
+  if (column->col_type == MDB_MEMO) {
+    stored = field.siz < kMemoOverhead
+                 ? 0
+                 : static_cast<std::uint32_t>(mdb_get_int32(h.mdb->pg_buf, field.start)) &
+                       kMemoLengthMask;
   }
-  const std::size_t bind_size = 2 * stored + 16;
+  const std::size_t bind_size = 2 * std::max<std::size_t>(stored, field.siz) + 16;
   mdb_set_bind_size(h.mdb, bind_size);
   char* text = mdb_col_to_string(h.mdb, h.mdb->pg_buf, field.start, column->col_type, field.siz);
   if (text == nullptr) {
@@ -236,6 +249,16 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
   const std::size_t length = std::strlen(text);
   out.assign(text, length);
   g_free(text);
+  if (3 * utf8_characters(out) + 2 < stored) {
+    // Each character takes at most three stored bytes (a compression switch
+    // and two bytes of UTF-16, after the 2-byte compression mark); fewer
+    // characters than that means libmdb could not follow the
+    // value to all of its pages (a damaged or truncated file) and gave
+    // what it found.
+    status = AccessStatus::read_failed;
+    failed_name_ = column->name;
+    return std::nullopt;
+  }
   if (length + 1 >= bind_size) {
     status = AccessStatus::value_cut;
     failed_name_ = column->name;

@@ -26,7 +26,7 @@ enum class AccessStatus {
   table_not_found,
   column_not_found,
   column_not_text,   // a selected column is neither Text nor Memo
-  read_failed,       // a row could not be read
+  read_failed,       // a value could not be read, or fewer rows than declared
   value_cut,         // a value filled the conversion buffer and may be cut
 };
 
@@ -57,6 +57,8 @@ class AccessTable {
 
   // The number of rows the table header declares.
   std::size_t row_count() const;
+  // The number of rows next_row() has delivered.
+  std::size_t rows_read() const;
 
   // Moves to the next row (the first on the first call), in the database's
   // physical order. False at the end of the table.

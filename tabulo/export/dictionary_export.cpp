@@ -57,6 +57,9 @@ ExportResult read_rows(AccessTable& table, const std::string& database_path, Row
     }
     if (progress && rows.size() % kProgressEvery == 0) progress(rows.size(), total);
   }
+  // libmdb ends a table quietly at a page it cannot read; a damaged file
+  // must not pass for a shorter dictionary.
+  if (table.rows_read() != total) return database_error(AccessStatus::read_failed, database_path, table);
   if (progress) progress(rows.size(), total);
   return result;
 }

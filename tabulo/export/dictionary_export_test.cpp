@@ -1,11 +1,13 @@
 #include "dictionary_export.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -195,6 +197,42 @@ TEST_F(ExportTest, FailureKeepsThePreviousOutputAndLeavesNoPartialFile) {
     EXPECT_EQ(read_file(out_), "the last good dictionary");
     EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"moj.xv1"});
   }
+}
+
+TEST_F(ExportTest, DamagedDatabaseFailsInsteadOfGivingAShorterDictionary) {
+  // Cuts of the file at page boundaries that lose the catalog, rows, or most
+  // of the 70,000-character memo. (A cut that loses only the last third of
+  // a long memo is not detected: see docs/tabulo-export.md.)
+  const std::string whole = read_file(fixture("dictionary.mdb"));
+  const std::string cut_path = folder_ + "/cut.mdb";
+  for (std::size_t size = 4096; size <= 204800; size += 4096) {
+    SCOPED_TRACE(size);
+    write_file(cut_path, whole.substr(0, size));
+    write_file(out_, "the last good dictionary");
+    const ExportResult result = export_dictionary(cut_path, out_);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error_number == 3049 || result.error_number == 3343 ||
+                result.error_number == 3078) << result.message();
+    EXPECT_EQ(read_file(out_), "the last good dictionary");
+  }
+}
+
+TEST_F(ExportTest, FullDiskKeepsThePreviousOutput) {
+  // A file size limit makes writes fail as on a full disk.
+  write_file(out_, "the last good dictionary");
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 50000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const ExportResult result = export_dictionary(fixture("dictionary.mdb"), out_);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error_number, 61) << result.message();
+  EXPECT_EQ(read_file(out_), "the last good dictionary");
+  EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"moj.xv1"});
 }
 
 TEST_F(ExportTest, NextExportWorksAfterAFailureAndRepeatsTheSameFile) {

@@ -50,8 +50,12 @@ ExportResult database_error(AccessStatus status, const std::string& database_pat
                                   quoted(table.table_name()) + in_file +
                                   " is neither Text nor Memo");
     case AccessStatus::read_failed:
-      return export_error(3049, "Cannot read table " + quoted(table.table_name()) + in_file +
-                                    ". The file may be corrupt.");
+      return export_error(3049, "Cannot read " +
+                                    (name.empty() ? "" : "column " + quoted(name) + " of ") +
+                                    "table " + quoted(table.table_name()) + in_file + " after " +
+                                    std::to_string(table.rows_read()) + " of " +
+                                    std::to_string(table.row_count()) +
+                                    " rows. The file may be damaged.");
     case AccessStatus::value_cut:
       return export_error(3163, "A value of column " + quoted(name) + " of table " +
                                     quoted(table.table_name()) + in_file +
