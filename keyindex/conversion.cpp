@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "index_writer.h"
 #include "key_trie.h"
 #include "packed_record.h"
+#include "record_reader.h"
 
 namespace xv::keyindex {
 namespace {
@@ -30,17 +32,59 @@ void use_large_buffer(std::FILE* f, std::vector<char>& buffer) {
   std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
 }
 
-// "%d %d\r" with the record number and the node count.
-void print_progress(std::FILE* console, std::uint32_t record, std::size_t nodes) {
-  char text[32];
-  char* end = text + sizeof text;
-  char* p = end;
-  *--p = '\r';
-  do *--p = static_cast<char>('0' + nodes % 10); while (nodes /= 10);
-  *--p = ' ';
-  do *--p = static_cast<char>('0' + record % 10); while (record /= 10);
-  fwrite_unlocked(p, 1, static_cast<std::size_t>(end - p), console);
-}
+// "%d %d\r" with the record number and the node count after every record.
+// The record number goes up by one each time, so its digits are kept as text
+// and counted up in place; the node count's digits are remade only when it
+// changes.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::FILE* console) : console_(console) {}
+
+  void print(std::uint32_t record, std::size_t nodes) {
+    if (record != next_record_) set_number(record_, record_start_, record);
+    if (nodes != nodes_shown_) {
+      nodes_shown_ = nodes;
+      set_number(nodes_, nodes_start_, nodes);
+    }
+    next_record_ = record + 1;
+    char line[2 * kDigits + 2];
+    const std::size_t record_digits = kDigits - record_start_;
+    const std::size_t node_digits = kDigits - nodes_start_;
+    std::memcpy(line, record_ + record_start_, record_digits);
+    line[record_digits] = ' ';
+    std::memcpy(line + record_digits + 1, nodes_ + nodes_start_, node_digits);
+    line[record_digits + 1 + node_digits] = '\r';
+    fwrite_unlocked(line, 1, record_digits + node_digits + 2, console_);
+    increment_record();
+  }
+
+ private:
+  static constexpr std::size_t kDigits = 20;
+
+  static void set_number(char* digits, std::size_t& start, std::uint64_t value) {
+    start = kDigits;
+    do digits[--start] = static_cast<char>('0' + value % 10); while (value /= 10);
+  }
+
+  // record_ becomes the text of the next record number.
+  void increment_record() {
+    std::size_t i = kDigits;
+    while (i > record_start_ && record_[i - 1] == '9') record_[--i] = '0';
+    if (i > record_start_) {
+      ++record_[i - 1];
+    } else {
+      record_[--record_start_] = '1';
+    }
+  }
+
+  std::FILE* console_;
+  char record_[kDigits] = {};
+  std::size_t record_start_ = kDigits;
+  std::uint32_t next_record_ = 0xFFFFFFFF;  // the number record_ holds, or none
+  char nodes_[kDigits] = {};
+  std::size_t nodes_start_ = kDigits;
+  std::size_t nodes_shown_ = static_cast<std::size_t>(-1);
+};
 
 class Warnings {
  public:
@@ -145,13 +189,14 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   if (console != nullptr) std::fputs("Converting...\n", console);
   IndexHeader header = make_header(label, options.contact_link);
 
-  std::vector<char> in_buffer, out_buffer, staging_buffer;
+  std::vector<char> out_buffer;
   File in;
   if (Status s = open_input(paths.input, in); !s) {
     result.status = s;
     return result;
   }
-  use_large_buffer(in.get(), in_buffer);
+  // RecordReader reads blocks of its own: no second buffer in between.
+  std::setvbuf(in.get(), nullptr, _IONBF, 0);
 
   AtomicFile out;
   if (!out.open(paths.output)) {
@@ -165,7 +210,8 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
     result.status = s;
     return result;
   }
-  use_large_buffer(staging.get(), staging_buffer);
+  // IndexWriter gathers the staged records in blocks of its own.
+  std::setvbuf(staging.get(), nullptr, _IONBF, 0);
 
   const auto fail = [&](Status s) {
     result.status = std::move(s);
@@ -178,17 +224,18 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   // then fold the title and index it.
   KeyTrie trie(console);
   IndexWriter writer(staging.get(), staging.path());
-  PackedReader reader(in.get(), kMaxTitleLength, kMaxTextLength);
+  RecordReader reader(in.get(), kMaxTitleLength, kMaxTextLength);
   const Warnings warnings(options.diagnostics, paths.input);
   char folded_title[kMaxTitleLength];
   PackedRecord record;
+  ProgressLine progress(console);
   std::uint32_t number = 0;
   for (;; ++number) {
-    const PackedReader::Status read = reader.next(record);
-    if (read == PackedReader::Status::error) {
+    const RecordReader::Status read = reader.next(record);
+    if (read == RecordReader::Status::error) {
       return fail(Status::error(system_error_message("cannot read", paths.input, errno ? errno : EIO)));
     }
-    if (read == PackedReader::Status::end) break;
+    if (read == RecordReader::Status::end) break;
 
     std::string_view title = record.title;
     std::string_view text = record.text;
@@ -201,7 +248,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
     if (!trie.insert_entry({folded_title, length}, number)) {
       return fail(Status::error("out of memory for the folded titles of " + paths.input));
     }
-    if (console != nullptr) print_progress(console, number, trie.node_count());
+    if (console != nullptr) progress.print(number, trie.node_count());
   }
   if (reader.trailing_bytes() > 0 && options.diagnostics != nullptr) {
     std::fprintf(options.diagnostics,

@@ -1,5 +1,8 @@
 #include "index_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -40,19 +43,28 @@ Status IndexWriter::stage_record(std::string_view title, std::string_view text,
   }
   offsets_.push_back(static_cast<std::uint32_t>(staged_));
 
-  unsigned char head[1 + kMaxTitleLength + 6];
-  head[0] = static_cast<unsigned char>(title.size());
-  std::memcpy(head + 1, title.data(), title.size());
-  put_le32(head + 1 + title.size(), record);
-  put_le16(head + 5 + title.size(), static_cast<std::uint32_t>(text.size()));
-  const std::size_t head_size = 7 + title.size();
-  errno = 0;
-  if (fwrite_unlocked(head, 1, head_size, staging_) != head_size ||
-      (!text.empty() && fwrite_unlocked(text.data(), 1, text.size(), staging_) != text.size())) {
+  if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(kStageBlock);
+  if (block_used_ + size > kStageBlock && !flush_staged()) {
     return Status::error(write_error(staging_name_));
   }
+  // An index record is at most 7 + 255 + 65,535 bytes: it always fits a block.
+  unsigned char* p = block_.get() + block_used_;
+  p[0] = static_cast<unsigned char>(title.size());
+  std::memcpy(p + 1, title.data(), title.size());
+  put_le32(p + 1 + title.size(), record);
+  put_le16(p + 5 + title.size(), static_cast<std::uint32_t>(text.size()));
+  std::memcpy(p + 7 + title.size(), text.data(), text.size());
+  block_used_ += size;
   staged_ += size;
   return {};
+}
+
+bool IndexWriter::flush_staged() {
+  errno = 0;
+  const bool ok = block_used_ == 0 ||
+                  fwrite_unlocked(block_.get(), 1, block_used_, staging_) == block_used_;
+  block_used_ = 0;
+  return ok;
 }
 
 Status IndexWriter::write_index(KeyTrie& trie, std::FILE* out, const std::string& out_name,
@@ -141,8 +153,48 @@ bool IndexWriter::write_offsets(std::FILE* out, std::uint32_t base) {
   return true;
 }
 
+// The record area is a copy of the staging file. Where both are plain files
+// the kernel copies it (copy_file_range: no round trip through this process),
+// and the written part of the output is handed to the disk as the copy goes
+// on, so the final fsync finds little left to do. Elsewhere the streams copy.
 int IndexWriter::copy_records(std::FILE* out) {
-  if (std::fflush(staging_) != 0) return 3;
+  if (!flush_staged() || std::fflush(staging_) != 0) return 3;
+  if (std::fflush(out) != 0) return 2;
+  const int in_fd = ::fileno(staging_);
+  const int out_fd = ::fileno(out);
+  if (in_fd < 0 || out_fd < 0) return copy_records_by_stream(out);
+  const off_t start = ::lseek(out_fd, 0, SEEK_CUR);
+  if (start < 0) return copy_records_by_stream(out);
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(out_fd, 0, start, SYNC_FILE_RANGE_WRITE);
+#endif
+  constexpr std::size_t kChunk = std::size_t{8} << 20;
+  loff_t in_offset = 0;
+  loff_t out_offset = start;
+  std::uint64_t left = staged_;
+  while (left > 0) {
+    const ssize_t n = ::copy_file_range(in_fd, &in_offset, out_fd, &out_offset,
+                                        static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)), 0);
+    if (n < 0 && in_offset == 0 &&
+        (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
+         errno == EBADF || errno == ETXTBSY)) {
+      return copy_records_by_stream(out);  // nothing copied yet: copy by hand
+    }
+    if (n < 0) return errno == EIO ? 1 : 2;
+    if (n == 0) {
+      errno = EIO;  // the staging file is shorter than what was staged
+      return 1;
+    }
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(out_fd, out_offset - n, n, SYNC_FILE_RANGE_WRITE);
+#endif
+    left -= static_cast<std::uint64_t>(n);
+  }
+  // Leave the stream where the record area ends.
+  return std::fseek(out, static_cast<long>(out_offset), SEEK_SET) == 0 ? 0 : 2;
+}
+
+int IndexWriter::copy_records_by_stream(std::FILE* out) {
   std::rewind(staging_);
   std::vector<char> buffer(1 << 20);
   for (;;) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,12 +38,14 @@ IndexHeader make_header(std::string_view label, std::string_view contact_link);
 class IndexWriter {
  public:
   // `staging` is an empty stream opened for reading and writing; its name
-  // appears in error messages.
+  // appears in error messages. The writer gathers the staged records in a
+  // block of its own, so the stream needs no buffer.
   IndexWriter(std::FILE* staging, std::string staging_name)
       : staging_(staging), staging_name_(std::move(staging_name)) {}
 
   // Appends the index record of `record`: title (at most 255 bytes), record
-  // number, text (at most 65,535 bytes).
+  // number, text (at most 65,535 bytes). The records reach the stream in
+  // blocks; a write error shows at the block's write.
   Status stage_record(std::string_view title, std::string_view text, std::uint32_t record);
 
   std::uint32_t record_count() const { return static_cast<std::uint32_t>(offsets_.size()); }
@@ -59,10 +62,17 @@ class IndexWriter {
   bool write_offsets(std::FILE* out, std::uint32_t base);
   // 0 on success; 1 staging read error, 2 output write error, 3 staging write error.
   int copy_records(std::FILE* out);
+  int copy_records_by_stream(std::FILE* out);
+  // Writes the gathered index records to the staging stream.
+  bool flush_staged();
+
+  static constexpr std::size_t kStageBlock = std::size_t{1} << 20;
 
   std::FILE* staging_;
   std::string staging_name_;
   std::uint64_t staged_ = 0;                // bytes staged so far
+  std::unique_ptr<unsigned char[]> block_;  // index records not yet written
+  std::size_t block_used_ = 0;
   ChunkedVector<std::uint32_t> offsets_;   // staging offset of each record
 };
 

@@ -8,6 +8,7 @@ void KeyTrie::clear() {
   nodes_.clear();
   word_ref_.clear();
   words_.clear();
+  chain_words_.clear();
 }
 
 std::uint32_t KeyTrie::make_node() { return static_cast<std::uint32_t>(nodes_.emplace_back()); }
@@ -37,7 +38,7 @@ std::optional<Placement> KeyTrie::insert_entry(std::string_view word, std::uint3
     }
     if (!slot_holds_entry(slot)) {
       if (digit == 0) {
-        const Placement placement = insert_collision(slot_index(slot), record);
+        const Placement placement = insert_collision(slot_index(slot), word, record);
         if (placement == Placement::duplicate) words_.remove_last();
         return placement;
       }
@@ -51,8 +52,13 @@ std::optional<Placement> KeyTrie::insert_entry(std::string_view word, std::uint3
     if (digit == 0) {
       // Both digit strings end here: a collision node; the first two entries
       // of a chain are not compared.
-      nodes_[child].slots[0] = resident;
-      nodes_[child].slots[1] = arriving;
+      KeyNode& chain = nodes_[child];
+      chain.slots[0] = resident;
+      chain.slots[1] = arriving;
+      chain.chain_tail = child;
+      const std::string_view resident_word = this->word(slot_index(resident));
+      chain_words_.add(slot_index(resident), word_hash(resident_word));
+      if (resident_word != word) chain_words_.add(record, word_hash(word));
       return Placement::indexed;
     }
     nodes_[child].slots[digit_at(this->word(slot_index(resident)), p + 1)] = resident;
@@ -60,30 +66,38 @@ std::optional<Placement> KeyTrie::insert_entry(std::string_view word, std::uint3
   }
 }
 
-Placement KeyTrie::insert_collision(std::uint32_t node, std::uint32_t record) {
-  for (;;) {
-    bool next_level = false;
-    for (std::size_t i = 0; i < 9; ++i) {
-      const Slot s = nodes_[node].slots[i];
-      if (s == 0) {
-        nodes_[node].slots[i] = entry_slot(record);
-        return Placement::indexed;
-      }
-      if (!slot_holds_entry(s)) {  // slot 8 links the next collision level
-        node = slot_index(s);
-        next_level = true;
-        break;
-      }
-      if (same_word(slot_index(s), record)) return Placement::duplicate;
-    }
-    if (next_level) continue;
-    // Full: open the next level with the slot-8 entry in its slot 0.
-    const std::uint32_t level = make_node();
-    nodes_[level].slots[0] = nodes_[node].slots[8];
-    nodes_[node].slots[8] = node_slot(level);
-    announce_collision_level(record);
-    node = level;
+// `chain` is the first node of the chain. The chain's titles are all in
+// chain_words_, so "equal to an entry of the chain" is one lookup; the new
+// entry goes into the first empty slot of the last level, exactly where a walk
+// over the chain would have put it.
+Placement KeyTrie::insert_collision(std::uint32_t chain, std::string_view word,
+                                    std::uint32_t record) {
+  const std::uint32_t hash = word_hash(word);
+  if (chain_words_.contains(word, hash, [this](std::uint32_t r) { return this->word(r); })) {
+    return Placement::duplicate;
   }
+  const std::uint32_t tail = nodes_[chain].chain_tail;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (nodes_[tail].slots[i] == 0) {
+      nodes_[tail].slots[i] = entry_slot(record);
+      chain_words_.add(record, hash);
+      return Placement::indexed;
+    }
+  }
+  if (nodes_[tail].slots[8] == 0) {
+    nodes_[tail].slots[8] = entry_slot(record);
+    chain_words_.add(record, hash);
+    return Placement::indexed;
+  }
+  // Full: open the next level with the slot-8 entry in its slot 0.
+  const std::uint32_t level = make_node();
+  nodes_[level].slots[0] = nodes_[tail].slots[8];
+  nodes_[level].slots[1] = entry_slot(record);
+  nodes_[tail].slots[8] = node_slot(level);
+  nodes_[chain].chain_tail = level;
+  chain_words_.add(record, hash);
+  announce_collision_level(record);
+  return Placement::indexed;
 }
 
 }  // namespace xv::keyindex

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string_view>
 
+#include "chain_words.h"
 #include "chunked_vector.h"
 #include "word_arena.h"
 
@@ -36,6 +37,9 @@ inline constexpr Slot entry_slot(std::uint32_t record) { return (record << 1) | 
 
 struct KeyNode {
   std::array<Slot, 9> slots{};
+  // In the first node of a collision chain: the chain's last level (the
+  // node itself while the chain has one level). Not part of the file.
+  std::uint32_t chain_tail = 0;
 };
 
 // What became of an inserted entry.
@@ -69,8 +73,7 @@ class KeyTrie {
 
  private:
   std::uint32_t make_node();
-  Placement insert_collision(std::uint32_t node, std::uint32_t record);
-  bool same_word(std::uint32_t a, std::uint32_t b) const { return word(a) == word(b); }
+  Placement insert_collision(std::uint32_t chain, std::string_view word, std::uint32_t record);
   void announce_collision_level(std::uint32_t record);
 
   std::FILE* console_;
@@ -79,6 +82,8 @@ class KeyTrie {
   // entries only; the words of other entries are not kept).
   ChunkedVector<WordArena::Ref> word_ref_;
   WordArena words_;
+  // The titles of all entries in collision chains.
+  ChainWords chain_words_;
 };
 
 }  // namespace xv::keyindex

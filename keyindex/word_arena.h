@@ -26,7 +26,7 @@ class WordArena {
     const std::size_t need = word.size() + 1;
     if (blocks_.empty() || used_ + need > kBlockSize) {
       if (blocks_.size() == kMaxBlocks) return false;
-      blocks_.push_back(std::make_unique<unsigned char[]>(kBlockSize));
+      blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize));
       used_ = 0;
     }
     unsigned char* p = blocks_.back().get() + used_;

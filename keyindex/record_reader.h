@@ -1,0 +1,58 @@
+// Reads the packed records of the input in large blocks and hands out views
+// into its block, instead of one stream read per field.
+//
+// Behaves exactly like xv::PackedReader (common/packed_record.h): the same
+// records, the same cut at the title and text limits (the bytes beyond a limit
+// are read and dropped), the same end and error statuses, the same count of
+// trailing bytes. Memory is bounded by the block, never by a length read from
+// the file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "packed_record.h"
+
+namespace xv::keyindex {
+
+class RecordReader {
+ public:
+  using Status = PackedReader::Status;
+
+  static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+
+  // The block must hold the longest kept fields: at least
+  // title_limit + text_limit + 8 bytes.
+  RecordReader(std::FILE* in, std::size_t title_limit, std::size_t text_limit,
+               std::size_t block_size = kDefaultBlockSize);
+
+  Status next(PackedRecord& record);
+
+  // Bytes after the last whole record; meaningful once next() returned end.
+  std::uint64_t trailing_bytes() const { return trailing_; }
+
+ private:
+  // Makes at least `n` bytes (n <= block size) available at pos_; false when
+  // the input ends (or fails) first.
+  bool ensure(std::size_t n);
+  // Consumes `n` bytes, reading further blocks as needed.
+  bool skip(std::uint64_t n);
+
+  std::FILE* in_;
+  std::size_t title_limit_;
+  std::size_t text_limit_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> block_;
+  std::size_t pos_ = 0;  // first unconsumed byte
+  std::size_t end_ = 0;  // end of the bytes read
+  std::uint64_t consumed_ = 0;      // bytes of the input consumed before block_[pos_]
+  std::uint64_t record_start_ = 0;  // input offset of the record being read
+  std::uint64_t trailing_ = 0;
+  bool eof_ = false;
+  std::string title_;  // the kept front of a title over its limit
+  std::string text_;   // the kept front of a text over its limit
+};
+
+}  // namespace xv::keyindex
