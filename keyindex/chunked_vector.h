@@ -18,9 +18,12 @@ class ChunkedVector {
   T& operator[](std::size_t i) { return blocks_[i / kBlockSize][i % kBlockSize]; }
   const T& operator[](std::size_t i) const { return blocks_[i / kBlockSize][i % kBlockSize]; }
 
-  // Appends a value-initialised element and returns its index.
+  // Appends a value-initialised element and returns its index. Blocks are
+  // not cleared when they are made: each element is initialised as it is
+  // appended, while its cache line is about to be used anyway.
   std::size_t emplace_back() {
-    if (size_ % kBlockSize == 0) blocks_.push_back(std::make_unique<T[]>(kBlockSize));
+    if (size_ % kBlockSize == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockSize));
+    (*this)[size_] = T{};
     return size_++;
   }
 

@@ -221,34 +221,50 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   };
 
   // The record loop: stage each record with its title as read (cut to fit),
-  // then fold the title and index it.
+  // then fold the title and index it. Records go through in small batches:
+  // all of a batch are staged and folded, the trie prefetches their paths
+  // side by side, then they are indexed one by one in record order.
   KeyTrie trie(console);
   IndexWriter writer(staging.get(), staging.path());
   RecordReader reader(in.get(), kMaxTitleLength, kMaxTextLength);
   const Warnings warnings(options.diagnostics, paths.input);
-  char folded_title[kMaxTitleLength];
+  constexpr std::size_t kBatch = KeyTrie::kPrefetchBatch;
+  char folded_titles[kBatch][kMaxTitleLength];
+  std::string_view words[kBatch];
   PackedRecord record;
   ProgressLine progress(console);
   std::uint32_t number = 0;
-  for (;; ++number) {
-    const RecordReader::Status read = reader.next(record);
-    if (read == RecordReader::Status::error) {
-      return fail(Status::error(system_error_message("cannot read", paths.input, errno ? errno : EIO)));
+  for (bool more = true; more;) {
+    const std::uint32_t first = number;
+    std::size_t batch = 0;
+    while (batch < kBatch) {
+      const RecordReader::Status read = reader.next(record);
+      if (read == RecordReader::Status::error) {
+        return fail(Status::error(system_error_message("cannot read", paths.input, errno ? errno : EIO)));
+      }
+      if (read == RecordReader::Status::end) {
+        more = false;
+        break;
+      }
+      std::string_view title = record.title;
+      std::string_view text = record.text;
+      warnings.fit(title, record.title_length, kMaxTitleLength, "title", number);
+      warnings.fit(text, record.text_length, kMaxTextLength, "text", number);
+      if (Status s = writer.stage_record(title, text, number); !s) return fail(s);
+      char* const folded_title = folded_titles[batch];
+      std::copy(title.begin(), title.end(), folded_title);
+      words[batch] = {folded_title, fold_title(folded_title, title.size())};
+      ++batch;
+      ++number;
     }
-    if (read == RecordReader::Status::end) break;
-
-    std::string_view title = record.title;
-    std::string_view text = record.text;
-    warnings.fit(title, record.title_length, kMaxTitleLength, "title", number);
-    warnings.fit(text, record.text_length, kMaxTextLength, "text", number);
-    if (Status s = writer.stage_record(title, text, number); !s) return fail(s);
-
-    std::copy(title.begin(), title.end(), folded_title);
-    const std::size_t length = fold_title(folded_title, title.size());
-    if (!trie.insert_entry({folded_title, length}, number)) {
-      return fail(Status::error("out of memory for the folded titles of " + paths.input));
+    trie.prefetch_paths(words, batch);
+    for (std::size_t i = 0; i < batch; ++i) {
+      const std::uint32_t n = first + static_cast<std::uint32_t>(i);
+      if (!trie.insert_entry(words[i], n)) {
+        return fail(Status::error("out of memory for the folded titles of " + paths.input));
+      }
+      if (console != nullptr) progress.print(n, trie.node_count());
     }
-    if (console != nullptr) progress.print(number, trie.node_count());
   }
   if (reader.trailing_bytes() > 0 && options.diagnostics != nullptr) {
     std::fprintf(options.diagnostics,

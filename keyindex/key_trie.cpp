@@ -1,5 +1,7 @@
 #include "key_trie.h"
 
+#include <algorithm>
+
 #include "folding.h"
 
 namespace xv::keyindex {
@@ -19,6 +21,46 @@ void KeyTrie::announce_collision_level(std::uint32_t record) {
   std::fputs("Add next collision level ", console_);
   std::fwrite(w.data(), 1, w.size(), console_);
   std::fputc('\n', console_);
+}
+
+void KeyTrie::prefetch_paths(const std::string_view* words, std::size_t count) const {
+  if (nodes_.empty()) return;
+  count = std::min(count, kPrefetchBatch);
+  std::uint32_t node[kPrefetchBatch];
+  std::uint8_t depth[kPrefetchBatch];
+  std::size_t active[kPrefetchBatch];
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!has_key_digits(words[i])) continue;
+    node[i] = 0;
+    depth[i] = 0;
+    active[n++] = i;
+  }
+  while (n > 0) {
+    std::size_t still = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = active[k];
+      const std::string_view w = words[i];
+      const std::uint8_t digit = digit_at(w, depth[i]);
+      const Slot s = nodes_[node[i]].slots[digit];
+      if (s == 0) continue;
+      if (slot_holds_entry(s)) {
+        // A resident to push down: its title will be read.
+        if (digit != 0) __builtin_prefetch(&word_ref_[slot_index(s)]);
+        continue;
+      }
+      if (digit == 0) {  // a collision chain: its set and its first node
+        chain_words_.prefetch(word_hash(w));
+        __builtin_prefetch(&nodes_[slot_index(s)]);
+        continue;
+      }
+      node[i] = slot_index(s);
+      __builtin_prefetch(&nodes_[node[i]]);
+      ++depth[i];
+      active[still++] = i;
+    }
+    n = still;
+  }
 }
 
 std::optional<Placement> KeyTrie::insert_entry(std::string_view word, std::uint32_t record) {
@@ -57,8 +99,9 @@ std::optional<Placement> KeyTrie::insert_entry(std::string_view word, std::uint3
       chain.slots[1] = arriving;
       chain.chain_tail = child;
       const std::string_view resident_word = this->word(slot_index(resident));
-      chain_words_.add(slot_index(resident), word_hash(resident_word));
-      if (resident_word != word) chain_words_.add(record, word_hash(word));
+      const auto word_of = [this](std::uint32_t r) { return this->word(r); };
+      chain_words_.add(resident_word, slot_index(resident), word_hash(resident_word), word_of);
+      if (resident_word != word) chain_words_.add(word, record, word_hash(word), word_of);
       return Placement::indexed;
     }
     nodes_[child].slots[digit_at(this->word(slot_index(resident)), p + 1)] = resident;
@@ -73,20 +116,19 @@ std::optional<Placement> KeyTrie::insert_entry(std::string_view word, std::uint3
 Placement KeyTrie::insert_collision(std::uint32_t chain, std::string_view word,
                                     std::uint32_t record) {
   const std::uint32_t hash = word_hash(word);
-  if (chain_words_.contains(word, hash, [this](std::uint32_t r) { return this->word(r); })) {
-    return Placement::duplicate;
-  }
+  const auto word_of = [this](std::uint32_t r) { return this->word(r); };
+  if (chain_words_.contains(word, hash, word_of)) return Placement::duplicate;
   const std::uint32_t tail = nodes_[chain].chain_tail;
   for (std::size_t i = 0; i < 8; ++i) {
     if (nodes_[tail].slots[i] == 0) {
       nodes_[tail].slots[i] = entry_slot(record);
-      chain_words_.add(record, hash);
+      chain_words_.add(word, record, hash, word_of);
       return Placement::indexed;
     }
   }
   if (nodes_[tail].slots[8] == 0) {
     nodes_[tail].slots[8] = entry_slot(record);
-    chain_words_.add(record, hash);
+    chain_words_.add(word, record, hash, word_of);
     return Placement::indexed;
   }
   // Full: open the next level with the slot-8 entry in its slot 0.
@@ -95,7 +137,7 @@ Placement KeyTrie::insert_collision(std::uint32_t chain, std::string_view word,
   nodes_[level].slots[1] = entry_slot(record);
   nodes_[tail].slots[8] = node_slot(level);
   nodes_[chain].chain_tail = level;
-  chain_words_.add(record, hash);
+  chain_words_.add(word, record, hash, word_of);
   announce_collision_level(record);
   return Placement::indexed;
 }

@@ -64,6 +64,14 @@ class KeyTrie {
   // folded titles).
   std::optional<Placement> insert_entry(std::string_view word, std::uint32_t record);
 
+  // Walks the paths of up to kPrefetchBatch words side by side without
+  // changing anything, prefetching the nodes, chain sets and resident titles
+  // that inserting them will read, so that the insert_entry() calls that
+  // follow wait for memory once per batch level instead of once per node.
+  // Words without key digits are passed over. Purely a speed hint.
+  static constexpr std::size_t kPrefetchBatch = 16;
+  void prefetch_paths(const std::string_view* words, std::size_t count) const;
+
   std::size_t node_count() const { return nodes_.size(); }
   const KeyNode& node(std::size_t n) const { return nodes_[n]; }
   ChunkedVector<KeyNode>& nodes() { return nodes_; }
