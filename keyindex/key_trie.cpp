@@ -9,6 +9,7 @@ namespace xv::keyindex {
 void KeyTrie::clear() {
   nodes_.clear();
   word_ref_.clear();
+  head_digits_.clear();
   words_.clear();
   chain_words_.clear();
 }
@@ -46,7 +47,8 @@ void KeyTrie::prefetch_paths(const std::string_view* words, std::size_t count) c
       if (s == 0) continue;
       if (slot_holds_entry(s)) {
         // A resident to push down: its title will be read.
-        if (digit != 0) __builtin_prefetch(&word_ref_[slot_index(s)]);
+        __builtin_prefetch(digit != 0 ? static_cast<const void*>(&head_digits_[slot_index(s)])
+                                      : static_cast<const void*>(&word_ref_[slot_index(s)]));
         continue;
       }
       if (digit == 0) {  // a collision chain: its set and its first node
@@ -66,7 +68,16 @@ void KeyTrie::prefetch_paths(const std::string_view* words, std::size_t count) c
 std::optional<Placement> KeyTrie::insert_entry(std::string_view word, std::uint32_t record) {
   if (nodes_.empty()) make_node();  // the root, node 0
   word_ref_.push_back(0);
-  if (!has_key_digits(word)) return Placement::no_key_digits;
+  std::uint64_t head = 0;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const std::uint64_t d = KEY_DIGIT[static_cast<unsigned char>(word[i])];
+    if (d == 0) {
+      head_digits_.push_back(0);
+      return Placement::no_key_digits;
+    }
+    if (i < kHeadDigits) head |= d << (4 * i);
+  }
+  head_digits_.push_back(head);
   if (!words_.add(word, word_ref_[record])) return std::nullopt;
   const Slot arriving = entry_slot(record);
 
@@ -104,7 +115,7 @@ std::optional<Placement> KeyTrie::insert_entry(std::string_view word, std::uint3
       if (resident_word != word) chain_words_.add(word, record, word_hash(word), word_of);
       return Placement::indexed;
     }
-    nodes_[child].slots[digit_at(this->word(slot_index(resident)), p + 1)] = resident;
+    nodes_[child].slots[resident_digit(slot_index(resident), p + 1)] = resident;
     node = child;
   }
 }

@@ -22,6 +22,7 @@
 
 #include "chain_words.h"
 #include "chunked_vector.h"
+#include "folding.h"
 #include "word_arena.h"
 
 namespace xv::keyindex {
@@ -89,6 +90,16 @@ class KeyTrie {
   // word_ref_[r]: where the folded title of record r is stored (indexed
   // entries only; the words of other entries are not kept).
   ChunkedVector<WordArena::Ref> word_ref_;
+  // head_digits_[r]: the first kHeadDigits key digits of record r's folded
+  // title, 4 bits each from the low end, 0 where the title ends. A push-down
+  // reads the resident's next digit here: one load whose address the slot
+  // gives, where the title itself is two dependent loads away.
+  static constexpr std::size_t kHeadDigits = 16;
+  ChunkedVector<std::uint64_t> head_digits_;
+  std::uint8_t resident_digit(std::uint32_t record, std::size_t p) const {
+    return p < kHeadDigits ? static_cast<std::uint8_t>((head_digits_[record] >> (4 * p)) & 15)
+                           : digit_at(word(record), p);
+  }
   WordArena words_;
   // The titles of all entries in collision chains.
   ChainWords chain_words_;
