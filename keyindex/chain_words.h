@@ -17,6 +17,8 @@
 #include <memory>
 #include <string_view>
 
+#include "huge_pages.h"
+
 namespace xv::keyindex {
 
 inline std::uint32_t word_hash(std::string_view word) {
@@ -98,7 +100,7 @@ class ChainWords {
   template <typename WordOf>
   void grow(const WordOf& word_of) {
     const std::size_t capacity = capacity_ == 0 ? 1024 : 2 * capacity_;
-    auto table = std::make_unique<Entry[]>(capacity);
+    auto table = make_huge_array<Entry>(capacity);  // zero-filled: all empty
     const std::size_t mask = capacity - 1;
     for (std::size_t j = 0; j < capacity_; ++j) {
       const Entry& e = table_[j];
@@ -114,7 +116,7 @@ class ChainWords {
     mask_ = mask;
   }
 
-  std::unique_ptr<Entry[]> table_;
+  HugeArray<Entry> table_;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
   std::size_t mask_ = 0;

@@ -5,12 +5,19 @@
 
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
+
+#include "huge_pages.h"
 
 namespace xv::keyindex {
 
-template <typename T, std::size_t kBlockSize = 16384>
+// Each block takes one 2 MiB huge page (huge_pages.h); the block size need
+// not be a power of two, since dividing by a constant is cheap.
+template <typename T, std::size_t kBlockSize = (kHugePage / sizeof(T) > 0 ? kHugePage / sizeof(T) : 1)>
 class ChunkedVector {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
  public:
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -18,11 +25,9 @@ class ChunkedVector {
   T& operator[](std::size_t i) { return blocks_[i / kBlockSize][i % kBlockSize]; }
   const T& operator[](std::size_t i) const { return blocks_[i / kBlockSize][i % kBlockSize]; }
 
-  // Appends a value-initialised element and returns its index. Blocks are
-  // not cleared when they are made: each element is initialised as it is
-  // appended, while its cache line is about to be used anyway.
+  // Appends a value-initialised element and returns its index.
   std::size_t emplace_back() {
-    if (size_ % kBlockSize == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockSize));
+    if (size_ % kBlockSize == 0) blocks_.push_back(make_huge_array<T>(kBlockSize));
     (*this)[size_] = T{};
     return size_++;
   }
@@ -42,7 +47,7 @@ class ChunkedVector {
   }
 
  private:
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::vector<HugeArray<T>> blocks_;
   std::size_t size_ = 0;
 };
 

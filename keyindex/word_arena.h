@@ -1,5 +1,5 @@
 // Storage for the folded titles of one conversion: short byte strings (at
-// most 255 bytes) packed back to back in 1 MiB blocks, each prefixed by its
+// most 255 bytes) packed back to back in 2 MiB blocks, each prefixed by its
 // length, and named by a 32-bit reference (block number and offset).
 #pragma once
 
@@ -9,14 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "huge_pages.h"
+
 namespace xv::keyindex {
 
 class WordArena {
  public:
   using Ref = std::uint32_t;
 
-  static constexpr std::size_t kOffsetBits = 20;
-  static constexpr std::size_t kBlockSize = std::size_t{1} << kOffsetBits;  // 1 MiB
+  static constexpr std::size_t kOffsetBits = 21;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << kOffsetBits;  // 2 MiB: a huge page
   static constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kOffsetBits);
   static constexpr std::size_t kMaxWordLength = 255;
 
@@ -26,7 +28,7 @@ class WordArena {
     const std::size_t need = word.size() + 1;
     if (blocks_.empty() || used_ + need > kBlockSize) {
       if (blocks_.size() == kMaxBlocks) return false;
-      blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize));
+      blocks_.push_back(make_huge_array<unsigned char>(kBlockSize));
       used_ = 0;
     }
     unsigned char* p = blocks_.back().get() + used_;
@@ -53,7 +55,7 @@ class WordArena {
   }
 
  private:
-  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+  std::vector<HugeArray<unsigned char>> blocks_;
   std::size_t used_ = 0;
   std::size_t last_ = 0;
 };
