@@ -35,6 +35,20 @@ bool AtomicFile::open(const std::string& target) {
   target_ = target;
   error_.clear();
 
+  // A device or pipe (/dev/full, /dev/stdout, a FIFO) is written directly:
+  // renaming a file over it would replace the device itself.
+  struct stat status {};
+  if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+      !S_ISDIR(status.st_mode)) {
+    stream_ = std::fopen(target.c_str(), "wb");
+    if (stream_ == nullptr) {
+      error_ = system_error_message("cannot open", target, errno);
+      return false;
+    }
+    direct_ = true;
+    return true;
+  }
+
   const std::string::size_type slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -66,8 +80,19 @@ bool AtomicFile::commit() {
     if (error_.empty()) error_ = "cannot write " + target_ + ": file is not open";
     return false;
   }
+  errno = 0;
   if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
     return fail("cannot write", errno != 0 ? errno : EIO);
+  }
+  if (direct_) {
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    direct_ = false;
+    if (std::fclose(stream) != 0) {
+      error_ = system_error_message("cannot write", target_, errno);
+      return false;
+    }
+    return true;
   }
   if (::fsync(::fileno(stream_)) != 0 && errno != EINVAL && errno != EROFS) {
     return fail("cannot write", errno);
@@ -97,6 +122,7 @@ void AtomicFile::discard() {
     std::fclose(stream_);
     stream_ = nullptr;
   }
+  direct_ = false;
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
     temporary_.clear();

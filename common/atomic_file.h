@@ -5,6 +5,9 @@
 // renames it over the target in one step. Until then the previous target is
 // untouched, and a file that is not committed is removed, so a failed run
 // leaves neither a partial output nor a stray temporary file.
+//
+// A target that is a device or a pipe (/dev/full, /dev/stdout, a FIFO) is
+// written directly instead, since renaming over it would replace the device.
 #pragma once
 
 #include <cstdio>
@@ -44,6 +47,7 @@ class AtomicFile {
   std::string target_;
   std::string temporary_;
   std::string error_;
+  bool direct_ = false;  // writing to a device or pipe, without a temporary file
 };
 
 // "<what> <path>: <strerror(error_number)>", the project's message form for

@@ -45,7 +45,9 @@ Packed pack(const std::uint8_t* data, std::size_t size, std::size_t block_size) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using xv::fuzz::check;
-  Packed whole = pack(data, size, std::size_t{1} << 20);
+  // 4 KiB rather than the default 1 MiB: the same code, many more runs per
+  // second (each run allocates the blocks afresh).
+  Packed whole = pack(data, size, 4096);
   const Packed small = pack(data, size, 3);
   check(whole.result.status == small.result.status, "the status depends on the block size");
   check(whole.result.line == small.result.line && whole.result.column == small.result.column,
