@@ -93,10 +93,13 @@ TEST_F(KeyindexFailure, InputsThatCannotBeRead) {
                  path("words.xv2"));
   fs::create_directories(path("words.xv1"));
   expect_failure(dir_, {"L", "words"}, "cannot open words.xv1: Is a directory", path("words.xv2"));
-  fs::remove(path("words.xv1"));
 
+}
+
+TEST_F(KeyindexFailure, AnUnreadableInput) {
   if (xv::testing::running_as_root()) GTEST_SKIP() << "root reads files without read permission";
   write_file(path("words.xv1"), dictionary(3, 10));
+  write_file(path("words.xv2"), "previous");
   fs::permissions(path("words.xv1"), fs::perms::none);
   expect_failure(dir_, {"L", "words"}, "cannot open words.xv1: Permission denied", path("words.xv2"));
 }
