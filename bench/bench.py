@@ -204,6 +204,17 @@ def main():
         nodes = node_count(xv2)
         xv2_bytes = os.path.getsize(xv2)
         remove(cp_out)
+        # The floor of keyindex's prescribed I/O, without any indexing: the
+        # input copied to a staging file, that copied to the output, fsync.
+        stage_out = os.path.join(data_dir, "floor.stage")
+        floor_runs = []
+        for _ in range(runs):
+            remove(stage_out, cp_out)
+            floor_runs.append(run_once(["sh", "-c", 'cp --reflink=never "$1" "$2" && '
+                                        'cp --reflink=never "$2" "$3" && sync "$3"', "floor",
+                                        xv1, stage_out, cp_out], cwd=data_dir).wall)
+        remove(stage_out, cp_out)
+        floor_wall = statistics.median(floor_runs)
 
         lp_out = os.path.join(data_dir, "linepack.out.xv1")
         cat_out = os.path.join(data_dir, "cat.out")
@@ -225,6 +236,7 @@ def main():
         row = dict(name=name, records=records, in_bytes=in_bytes, xv0_bytes=os.path.getsize(xv0),
                    nodes=nodes, xv2_bytes=xv2_bytes, synthetic=synthetic,
                    k_wall=k_wall, k_rss=k_rss, cp_wall=cp_wall, k_all=k_all, cp_all=cp_all,
+                   floor_wall=floor_wall,
                    l_wall=l_wall, l_rss=l_rss, cat_wall=cat_wall, l_all=l_all, cat_all=cat_all)
         row["k_budget"] = KEYINDEX_BYTES_PER_RECORD * records + KEYINDEX_BYTES_PER_NODE * nodes
         rows.append(row)
@@ -299,9 +311,10 @@ def plot(root, rows):
         return False
     dat = os.path.join(root, "bench", "data", "scaling.dat")
     with open(dat, "w") as f:
-        f.write("# records_M keyindex cp linepack cat\n")
+        f.write("# records_M keyindex cp linepack cat keyindex_io_floor\n")
         for r in synth:
-            f.write(f"{r['records'] / 1e6} {r['k_wall']} {r['cp_wall']} {r['l_wall']} {r['cat_wall']}\n")
+            f.write(f"{r['records'] / 1e6} {r['k_wall']} {r['cp_wall']} {r['l_wall']} {r['cat_wall']} "
+                    f"{r['floor_wall']}\n")
     png = os.path.join(root, "bench", "scaling.png")
     script = f"""
 set terminal pngcairo size 640,400 font ',10'
@@ -314,7 +327,8 @@ set grid
 plot '{dat}' using 1:2 with linespoints lw 2 title 'keyindex', \\
      '{dat}' using 1:3 with linespoints dt 2 title 'cp of its input', \\
      '{dat}' using 1:4 with linespoints lw 2 title 'linepack', \\
-     '{dat}' using 1:5 with linespoints dt 2 title 'cat of its input'
+     '{dat}' using 1:5 with linespoints dt 2 title 'cat of its input', \\
+     '{dat}' using 1:6 with linespoints dt 3 title 'keyindex I/O floor (cp, cp, fsync)'
 """
     return subprocess.run(["gnuplot"], input=script, text=True).returncode == 0
 
@@ -342,13 +356,14 @@ def write_results(root, m, runs, rows, tab, drift, fsync_s, one_m, load_before, 
         L.append("Every target is met.")
     L.append("")
     L.append("## keyindex (.xv1 -> .xv2) against `cp` of its input\n")
-    L.append("| set | records | trie nodes | input MB | wall s | M records/s | MB/s | cp s | ratio to cp | peak RSS MB | budget MB (64/record + 48/node) |")
-    L.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    L.append("| set | records | trie nodes | input MB | wall s | M records/s | MB/s | cp s | ratio to cp | I/O floor s | ratio to floor | peak RSS MB | budget MB (64/record + 48/node) |")
+    L.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
         L.append(f"| {r['name']} | {r['records']:,} | {r['nodes']:,} | {r['in_bytes'] / mb:.1f} | "
                  f"{fmt_s(r['k_wall'])} | {r['records'] / r['k_wall'] / 1e6:.2f} | "
                  f"{r['in_bytes'] / mb / r['k_wall']:.0f} | {fmt_s(r['cp_wall'])} | "
-                 f"{r['k_wall'] / r['cp_wall']:.2f} | {r['k_rss'] / mb:.1f} | {r['k_budget'] / mb:.1f} |")
+                 f"{r['k_wall'] / r['cp_wall']:.2f} | {fmt_s(r['floor_wall'])} | "
+                 f"{r['k_wall'] / r['floor_wall']:.2f} | {r['k_rss'] / mb:.1f} | {r['k_budget'] / mb:.1f} |")
     L.append("")
     if drift is not None:
         L.append(f"Linearity: time per record at the largest synthetic set is {drift:.2f}x that at "
@@ -361,7 +376,12 @@ def write_results(root, m, runs, rows, tab, drift, fsync_s, one_m, load_before, 
                  f"part of that overlaps (cp does not fsync).\n")
     L.append("Targets: at least 1.5 M records/s on syn1m; at most 3x cp on syn1m; time per record "
              "linear in records; peak RSS within the budget on every set. keyindex's progress "
-             "line goes to /dev/null.\n")
+             "line goes to /dev/null; the previous .xv2 is removed before each run (replacing it "
+             "would add the deletion of the old file to the rename).\n")
+    L.append("`cp` and `cat` (coreutils 9) copy inside the kernel (copy_file_range): one page-cache "
+             "copy, no fsync. The I/O floor column is what keyindex's prescribed file work costs "
+             "with no indexing at all: the input copied to a staging file, that copied to the "
+             "output, and an fsync (`cp; cp; sync FILE`). It is informational, not a target.\n")
     L.append("## linepack (text -> .xv1) against `cat` of its input to a file\n")
     L.append("| set | entries | input MB | wall s | M records/s | MB/s | cat s | ratio to cat | peak RSS MB |")
     L.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
