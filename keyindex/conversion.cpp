@@ -19,7 +19,7 @@
 namespace xv::keyindex {
 namespace {
 
-constexpr std::size_t kStreamBuffer = 1 << 20;
+constexpr std::size_t kStreamBuffer = std::size_t{64} << 10;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -27,7 +27,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Gives `f` a buffer of its own of kStreamBuffer bytes.
-void use_large_buffer(std::FILE* f, std::vector<char>& buffer) {
+void use_stream_buffer(std::FILE* f, std::vector<char>& buffer) {
   buffer.resize(kStreamBuffer);
   std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
 }
@@ -203,7 +203,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
     result.status = Status::error(out.error());
     return result;
   }
-  use_large_buffer(out.stream(), out_buffer);
+  use_stream_buffer(out.stream(), out_buffer);
 
   StagingFile staging(options.staging_path);
   if (Status s = staging.create(); !s) {
@@ -226,7 +226,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   // side by side, then they are indexed one by one in record order.
   KeyTrie trie(console);
   IndexWriter writer(staging.get(), staging.path());
-  RecordReader reader(in.get(), kMaxTitleLength, kMaxTextLength);
+  RecordReader reader(in.get(), kMaxTitleLength, kMaxTextLength, std::size_t{256} << 10);
   const Warnings warnings(options.diagnostics, paths.input);
   constexpr std::size_t kBatch = KeyTrie::kPrefetchBatch;
   char folded_titles[kBatch][kMaxTitleLength];

@@ -15,13 +15,23 @@ namespace xv::keyindex {
 
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+// What an allocation of `bytes` takes: whole huge pages from 2 MiB on,
+// ordinary pages below (a small array gets no huge page of its own).
 inline std::size_t huge_round(std::size_t bytes) {
+  if (bytes < kHugePage) return bytes;
   return (bytes + kHugePage - 1) / kHugePage * kHugePage;
 }
 
-// Returns `bytes` (rounded up to 2 MiB) of zeroed memory; throws
-// std::bad_alloc when there is none. Release with release_huge().
+// Returns `bytes` of zeroed memory, 2 MiB aligned and in huge pages when it
+// is at least 2 MiB; throws std::bad_alloc when there is none. Release with
+// release_huge().
 inline void* map_huge(std::size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  if (bytes < kHugePage) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return p;
+  }
   const std::size_t size = huge_round(bytes);
   void* raw = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -38,7 +48,7 @@ inline void* map_huge(std::size_t bytes) {
 }
 
 inline void release_huge(void* p, std::size_t bytes) {
-  if (p != nullptr) ::munmap(p, huge_round(bytes));
+  if (p != nullptr) ::munmap(p, huge_round(bytes == 0 ? 1 : bytes));
 }
 
 // An owning pointer to an array of trivial T in such memory.

@@ -117,9 +117,10 @@ Status IndexWriter::write_index(KeyTrie& trie, std::FILE* out, const std::string
 bool IndexWriter::write_nodes(KeyTrie& trie, std::FILE* out, std::uint32_t mode,
                               std::uint32_t base) {
   auto& nodes = trie.nodes();
-  std::vector<unsigned char> buffer(kNodeSize * nodes.block_size());
-  for (std::size_t first = 0; first < nodes.size(); first += nodes.block_size()) {
-    const std::size_t count = std::min(nodes.block_size(), nodes.size() - first);
+  constexpr std::size_t kBatch = 4096;  // nodes encoded per write
+  std::vector<unsigned char> buffer(kNodeSize * kBatch);
+  for (std::size_t first = 0; first < nodes.size(); first += kBatch) {
+    const std::size_t count = std::min(kBatch, nodes.size() - first);
     unsigned char* p = buffer.data();
     for (std::size_t n = first; n < first + count; ++n) {
       for (const Slot s : nodes[n].slots) {
@@ -134,9 +135,12 @@ bool IndexWriter::write_nodes(KeyTrie& trie, std::FILE* out, std::uint32_t mode,
         p += kSlotSize;
       }
     }
-    // Links point only to higher node numbers, so a written block is no
-    // longer needed.
-    nodes.release_block(first / nodes.block_size());
+    // Links point only to higher node numbers, so a block whose nodes are
+    // all written is no longer needed.
+    const std::size_t done = first + count;
+    for (std::size_t b = first / nodes.block_size(); b < done / nodes.block_size(); ++b) {
+      nodes.release_block(b);
+    }
     if (fwrite_unlocked(buffer.data(), 1, kNodeSize * count, out) != kNodeSize * count) return false;
   }
   return true;

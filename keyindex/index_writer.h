@@ -66,14 +66,16 @@ class IndexWriter {
   // Writes the gathered index records to the staging stream.
   bool flush_staged();
 
-  static constexpr std::size_t kStageBlock = std::size_t{1} << 20;
+  static constexpr std::size_t kStageBlock = std::size_t{256} << 10;
 
   std::FILE* staging_;
   std::string staging_name_;
   std::uint64_t staged_ = 0;                // bytes staged so far
   std::unique_ptr<unsigned char[]> block_;  // index records not yet written
   std::size_t block_used_ = 0;
-  ChunkedVector<std::uint32_t> offsets_;   // staging offset of each record
+  // Staging offset of each record: read in order only, so small blocks
+  // without huge pages.
+  ChunkedVector<std::uint32_t, 16384> offsets_;
 };
 
 }  // namespace xv::keyindex

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::vector<char> console_buffer(::isatty(STDOUT_FILENO) ? 1 << 12 : 1 << 20);
+  std::vector<char> console_buffer(::isatty(STDOUT_FILENO) ? 1 << 12 : 1 << 16);
   std::setvbuf(stdout, console_buffer.data(), _IOFBF, console_buffer.size());
 
   xv::keyindex::ConversionOptions options;
