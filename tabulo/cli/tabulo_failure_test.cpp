@@ -1,0 +1,89 @@
+// The Tabulo program's command-line export when the database or the disk
+// fail it: the error on stderr, exit status 1, the previous output exactly
+// as it was and no temporary file left. (The export library's own failure
+// cases, truncations at every page among them, are in
+// dictionary_export_test.cpp.)
+#include <gtest/gtest.h>
+
+#include "failure_support.h"
+#include "fixture_path.h"
+#include "test_support.h"
+
+namespace xv::tabulo {
+namespace {
+
+namespace fs = std::filesystem;
+using xv::testing::leftovers;
+using xv::testing::read_file;
+using xv::testing::write_file;
+
+class TabuloFailure : public xv::testing::TempDirTest {
+ protected:
+  void expect_failure(const std::string& database, const fs::path& output,
+                      const std::string& message, bool previous_output = true) {
+    const auto r = xv::testing::run(
+        {xv::testing::program("Tabulo"), "--db", database, "--out", output.string()}, dir_);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(message), std::string::npos) << "stderr: " << r.err;
+    EXPECT_NE(r.err.find(" in procedure cmdLexon_xv1_Click of Form frmMain\n"), std::string::npos)
+        << r.err;
+    if (previous_output) {
+      EXPECT_EQ(read_file(output), "previous");
+    }
+    EXPECT_EQ(leftovers(dir_), std::vector<std::string>{});
+  }
+};
+
+TEST_F(TabuloFailure, DatabasesThatCannotBeRead) {
+  const std::string whole = read_file(fixture("dictionary.mdb"));
+  ASSERT_GT(whole.size(), 8192u);
+  write_file(path("cut.mdb"), whole.substr(0, 8192));
+  write_file(path("empty.mdb"), "");
+  write_file(path("text.mdb"), "TitleLexon;TextLexon\nkot;cat\n");
+  fs::create_directories(path("folder.mdb"));
+  write_file(path("moj.xv1"), "previous");
+  const struct {
+    const char* database;
+    const char* message;
+  } cases[] = {
+      {"text.mdb", "Error 3343 (Unrecognized database format 'text.mdb'.)"},
+      {"cut.mdb", "Error 3343 (Unrecognized database format 'cut.mdb'.)"},
+      {"empty.mdb", "Error 3343 (Unrecognized database format 'empty.mdb'.)"},
+      {"folder.mdb", "Error 3051 (The Microsoft Jet database engine cannot open the file 'folder.mdb'."},
+      {"missing.mdb", "Error 3024 (Could not find file 'missing.mdb'.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.database);
+    expect_failure(c.database, path("moj.xv1"), c.message);
+  }
+}
+
+TEST_F(TabuloFailure, AnUnreadableDatabase) {
+  if (xv::testing::running_as_root()) GTEST_SKIP() << "root reads files without read permission";
+  fs::copy_file(fixture("dictionary.mdb"), path("secret.mdb"));
+  fs::permissions(path("secret.mdb"), fs::perms::none);
+  write_file(path("moj.xv1"), "previous");
+  expect_failure("secret.mdb", path("moj.xv1"), "Error 3051 ");
+}
+
+TEST_F(TabuloFailure, AFullDisk) {
+  const fs::path device = xv::testing::full_device(dir_);
+  expect_failure(fixture("dictionary.mdb"), device, "Error 61 (Disk full: ", false);
+  EXPECT_TRUE(xv::testing::is_character_device(device)) << "the device was replaced";
+
+  xv::testing::TmpfsMount disk(path("disk"), 16 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why() << " (the RLIMIT_FSIZE export test stands in)";
+  write_file(path("disk/moj.xv1"), "previous");
+  expect_failure(fixture("dictionary.mdb"), path("disk/moj.xv1"), "Error 61 (Disk full: ");
+}
+
+TEST_F(TabuloFailure, AnOutputFolderThatTakesNoFiles) {
+  const xv::testing::UnwritableFolder locked(path("locked"),
+                                             [&] { write_file(path("locked/moj.xv1"), "previous"); });
+  if (!locked.why_not().empty()) GTEST_SKIP() << locked.why_not();
+  expect_failure(fixture("dictionary.mdb"), path("locked/moj.xv1"), "Error 70 ");
+}
+
+}  // namespace
+}  // namespace xv::tabulo
