@@ -230,13 +230,21 @@ def main():
             before=lambda: remove(lp_out, cat_out))
         same = subprocess.run(["cmp", "-s", lp_out, xv1]).returncode == 0
         remove(lp_out, cat_out)
+        # cat with the fsync that linepack's durable output adds (informational).
+        catsync_runs = []
+        for _ in range(runs):
+            remove(cat_out)
+            catsync_runs.append(run_once(["sh", "-c", 'cat "$1" > "$2" && sync "$2"', "catsync",
+                                          xv0, cat_out], cwd=data_dir).wall)
+        remove(cat_out)
+        catsync_wall = statistics.median(catsync_runs)
         if not same:
             failures.append(f"{name}: linepack's output differs from the generated .xv1")
 
         row = dict(name=name, records=records, in_bytes=in_bytes, xv0_bytes=os.path.getsize(xv0),
                    nodes=nodes, xv2_bytes=xv2_bytes, synthetic=synthetic,
                    k_wall=k_wall, k_rss=k_rss, cp_wall=cp_wall, k_all=k_all, cp_all=cp_all,
-                   floor_wall=floor_wall,
+                   floor_wall=floor_wall, catsync_wall=catsync_wall,
                    l_wall=l_wall, l_rss=l_rss, cat_wall=cat_wall, l_all=l_all, cat_all=cat_all)
         row["k_budget"] = KEYINDEX_BYTES_PER_RECORD * records + KEYINDEX_BYTES_PER_NODE * nodes
         rows.append(row)
@@ -383,15 +391,22 @@ def write_results(root, m, runs, rows, tab, drift, fsync_s, one_m, load_before, 
              "with no indexing at all: the input copied to a staging file, that copied to the "
              "output, and an fsync (`cp; cp; sync FILE`). It is informational, not a target.\n")
     L.append("## linepack (text -> .xv1) against `cat` of its input to a file\n")
-    L.append("| set | entries | input MB | wall s | M records/s | MB/s | cat s | ratio to cat | peak RSS MB |")
-    L.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    L.append("| set | entries | input MB | wall s | M records/s | MB/s | cat s | ratio to cat | cat + fsync s | ratio to cat + fsync | peak RSS MB |")
+    L.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
         L.append(f"| {r['name']} | {r['records']:,} | {r['xv0_bytes'] / mb:.1f} | {fmt_s(r['l_wall'])} | "
                  f"{r['records'] / r['l_wall'] / 1e6:.2f} | {r['xv0_bytes'] / mb / r['l_wall']:.0f} | "
-                 f"{fmt_s(r['cat_wall'])} | {r['l_wall'] / r['cat_wall']:.2f} | {r['l_rss'] / mb:.1f} |")
+                 f"{fmt_s(r['cat_wall'])} | {r['l_wall'] / r['cat_wall']:.2f} | "
+                 f"{fmt_s(r['catsync_wall'])} | {r['l_wall'] / r['catsync_wall']:.2f} | {r['l_rss'] / mb:.1f} |")
     L.append("")
     L.append("Target: at most 1.3x cat on syn1m. linepack's output is checked to equal the "
-             "generated .xv1 byte for byte.\n")
+             "generated .xv1 byte for byte. linepack too fsyncs its output before the rename; "
+             "`cat + fsync` (`cat IN > OUT && sync OUT`) is the same copy made durable "
+             "(informational).\n")
+    if one_m:
+        L.append(f"On syn1m the fsync alone makes `cat + fsync` {one_m['catsync_wall'] / one_m['cat_wall']:.1f}x "
+                 f"cat, and keyindex's prescribed file work alone (I/O floor) is "
+                 f"{one_m['floor_wall'] / one_m['cp_wall']:.1f}x cp.\n")
     L.append("## Tabulo export against `mdb-export` of the same table\n")
     if tab:
         L.append("| database | rows | database MB | wall s | records/s | MB/s (database) | mdb-export s | ratio | peak RSS MB | memory limit MB |")
