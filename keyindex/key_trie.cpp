@@ -46,9 +46,8 @@ void KeyTrie::prefetch_paths(const std::string_view* words, std::size_t count) c
       const Slot s = nodes_[node[i]].slots[digit];
       if (s == 0) continue;
       if (slot_holds_entry(s)) {
-        // A resident to push down: its title will be read.
-        __builtin_prefetch(digit != 0 ? static_cast<const void*>(&head_digits_[slot_index(s)])
-                                      : static_cast<const void*>(&word_ref_[slot_index(s)]));
+        // A resident to push down: its next key digit will be read.
+        if (digit != 0) __builtin_prefetch(&head_digits_[slot_index(s)]);
         continue;
       }
       if (digit == 0) {  // a collision chain: its set and its first node
@@ -108,11 +107,7 @@ std::optional<Placement> KeyTrie::insert_entry(std::string_view word, std::uint3
       KeyNode& chain = nodes_[child];
       chain.slots[0] = resident;
       chain.slots[1] = arriving;
-      chain.chain_tail = child;
-      const std::string_view resident_word = this->word(slot_index(resident));
-      const auto word_of = [this](std::uint32_t r) { return this->word(r); };
-      chain_words_.add(resident_word, slot_index(resident), word_hash(resident_word), word_of);
-      if (resident_word != word) chain_words_.add(word, record, word_hash(word), word_of);
+      chain.chain_tail = child;  // its titles join chain_words_ at the third arrival
       return Placement::indexed;
     }
     nodes_[child].slots[resident_digit(slot_index(resident), p + 1)] = resident;
@@ -126,10 +121,22 @@ std::optional<Placement> KeyTrie::insert_entry(std::string_view word, std::uint3
 // over the chain would have put it.
 Placement KeyTrie::insert_collision(std::uint32_t chain, std::string_view word,
                                     std::uint32_t record) {
-  const std::uint32_t hash = word_hash(word);
   const auto word_of = [this](std::uint32_t r) { return this->word(r); };
+  KeyNode& head = nodes_[chain];
+  if ((head.chain_tail & kChainInSet) == 0) {
+    // The first comparison in this chain: until now it held its first two
+    // entries, in slots 0 and 1 of its first node, never compared with each
+    // other; their titles join the set now.
+    for (const Slot s : {head.slots[0], head.slots[1]}) {
+      const std::string_view w = this->word(slot_index(s));
+      const std::uint32_t h = word_hash(w);
+      if (!chain_words_.contains(w, h, word_of)) chain_words_.add(w, slot_index(s), h, word_of);
+    }
+    head.chain_tail |= kChainInSet;
+  }
+  const std::uint32_t hash = word_hash(word);
   if (chain_words_.contains(word, hash, word_of)) return Placement::duplicate;
-  const std::uint32_t tail = nodes_[chain].chain_tail;
+  const std::uint32_t tail = head.chain_tail & ~kChainInSet;
   for (std::size_t i = 0; i < 8; ++i) {
     if (nodes_[tail].slots[i] == 0) {
       nodes_[tail].slots[i] = entry_slot(record);
@@ -147,7 +154,7 @@ Placement KeyTrie::insert_collision(std::uint32_t chain, std::string_view word,
   nodes_[level].slots[0] = nodes_[tail].slots[8];
   nodes_[level].slots[1] = entry_slot(record);
   nodes_[tail].slots[8] = node_slot(level);
-  nodes_[chain].chain_tail = level;
+  nodes_[chain].chain_tail = level | kChainInSet;
   chain_words_.add(word, record, hash, word_of);
   announce_collision_level(record);
   return Placement::indexed;

@@ -36,10 +36,13 @@ inline constexpr std::uint32_t slot_index(Slot s) { return s >> 1; }
 inline constexpr Slot node_slot(std::uint32_t node) { return node << 1; }
 inline constexpr Slot entry_slot(std::uint32_t record) { return (record << 1) | 1; }
 
+inline constexpr std::uint32_t kChainInSet = 0x80000000u;
+
 struct KeyNode {
   std::array<Slot, 9> slots{};
   // In the first node of a collision chain: the chain's last level (the
-  // node itself while the chain has one level). Not part of the file.
+  // node itself while the chain has one level), with kChainInSet once the
+  // chain's titles are in the trie's chain set. Not part of the file.
   std::uint32_t chain_tail = 0;
 };
 
