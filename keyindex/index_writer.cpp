@@ -9,6 +9,7 @@
 
 #include "atomic_file.h"
 #include "byte_order.h"
+#include "writeback.h"
 
 namespace xv::keyindex {
 namespace {
@@ -169,9 +170,7 @@ int IndexWriter::copy_records(std::FILE* out) {
   if (in_fd < 0 || out_fd < 0) return copy_records_by_stream(out);
   const off_t start = ::lseek(out_fd, 0, SEEK_CUR);
   if (start < 0) return copy_records_by_stream(out);
-#ifdef SYNC_FILE_RANGE_WRITE
-  ::sync_file_range(out_fd, 0, start, SYNC_FILE_RANGE_WRITE);
-#endif
+  start_writeback(out_fd, 0, static_cast<std::uint64_t>(start));
   constexpr std::size_t kChunk = std::size_t{8} << 20;
   loff_t in_offset = 0;
   loff_t out_offset = start;
@@ -189,9 +188,7 @@ int IndexWriter::copy_records(std::FILE* out) {
       errno = EIO;  // the staging file is shorter than what was staged
       return 1;
     }
-#ifdef SYNC_FILE_RANGE_WRITE
-    ::sync_file_range(out_fd, out_offset - n, n, SYNC_FILE_RANGE_WRITE);
-#endif
+    start_writeback(out_fd, static_cast<std::uint64_t>(out_offset - n), static_cast<std::uint64_t>(n));
     left -= static_cast<std::uint64_t>(n);
   }
   // Leave the stream where the record area ends.

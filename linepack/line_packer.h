@@ -20,6 +20,10 @@ struct PackOptions {
   bool from_utf8 = false;                  // convert UTF-8 input to Windows-1250
   std::uint64_t field_limit = 0xFFFFFFFF;  // longest field a record can state
   std::size_t block_size = std::size_t{1} << 20;  // read and write block size
+  // When nonzero and the output is a regular file: sync it in the background
+  // each time this many more bytes are written (the caller's fsync then
+  // finds little left), and start the disk write of every block written.
+  std::uint64_t sync_every = 0;
 };
 
 struct PackWarning {

@@ -70,6 +70,8 @@ int pack(const Command& command) {
   };
   xv::linepack::PackOptions options;
   options.from_utf8 = command.from_utf8;
+  // A file that is committed (synced, then renamed) is synced as it grows.
+  if (!out.temporary_path().empty()) options.sync_every = std::uint64_t{8} << 20;
   const xv::linepack::PackResult result = xv::linepack::pack_lines(in.get(), out.stream(), options, warn);
   for (const std::string& line : limiter.summary()) error_line(line);
 

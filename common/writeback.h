@@ -1,0 +1,67 @@
+// Getting freshly written file data to disk while a program is still writing,
+// so that the fsync before the file is committed finds little left to do.
+#pragma once
+
+#include <fcntl.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace xv {
+
+// Asks the kernel to start writing bytes [offset, offset + length) of `fd`
+// to disk, without waiting for it. Best effort: a file or system that does
+// not support it (a pipe, a device, not Linux) is left alone, and nothing
+// is promised about durability; that remains the fsync's job.
+inline void start_writeback(int fd, std::uint64_t offset, std::uint64_t length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  if (fd >= 0 && length > 0) {
+    ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE);
+  }
+#else
+  (void)fd;
+  (void)offset;
+  (void)length;
+#endif
+}
+
+// Syncs a file (fdatasync) in a background thread each time `step` more
+// bytes have been written to it, so that the disk, its cache included,
+// works while the writer goes on. Starting the writeback alone leaves the
+// disk cache flush to the final fsync; this does not.
+//
+// A failed sync is kept and returned by finish(): the kernel reports a
+// write error to one sync call only, so the final fsync may not see it
+// again. The final fsync is still the caller's: this promises nothing.
+class BackgroundSync {
+ public:
+  BackgroundSync(int fd, std::uint64_t step) : fd_(fd), step_(step == 0 ? 1 : step) {}
+  BackgroundSync(const BackgroundSync&) = delete;
+  BackgroundSync& operator=(const BackgroundSync&) = delete;
+  ~BackgroundSync() { finish(); }
+
+  // `bytes` more have been handed to the kernel (written, not buffered).
+  void written(std::uint64_t bytes);
+
+  // Waits for a sync under way and stops the thread; 0, or the errno of a
+  // failed sync. Later calls return the same.
+  int finish();
+
+ private:
+  void run();
+
+  int fd_;
+  std::uint64_t step_;
+  std::uint64_t unsynced_ = 0;  // written since the thread last took the count
+  bool stopping_ = false;
+  bool disabled_ = false;  // the file cannot be synced, or a sync failed
+  int error_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread thread_;
+};
+
+}  // namespace xv
