@@ -162,12 +162,23 @@ TEST(LinePacker, ReportsReadAndWriteErrors) {
   }
 }
 
+std::vector<std::uint64_t> nul_warning_lines(const Packed& run) {
+  std::vector<std::uint64_t> lines;
+  for (const PackWarning& w : run.warnings) {
+    if (w.kind == Kind::nul_byte) lines.push_back(w.line);
+  }
+  return lines;
+}
+
 // Generated entries written as a text file with mixed line ends, packed with
-// small blocks (so lines cross block boundaries) and read back.
+// small blocks (so lines, and titles held while their text is read, cross
+// block boundaries), with and without syncing the output as it grows, and
+// read back; every line with a NUL is warned about.
 TEST(LinePacker, RoundTripsGeneratedEntries) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 30; ++round) {
     std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::uint64_t> nul_lines;
     std::string text_file, utf8_file;
     const int count = static_cast<int>(random() % 40);
     for (int i = 0; i < count; ++i) {
@@ -183,6 +194,9 @@ TEST(LinePacker, RoundTripsGeneratedEntries) {
         if (!field->empty() && field->back() == '\r') field->back() = 'y';
       }
       for (const std::string* field : {&entry.first, &entry.second}) {
+        if (field->find('\0') != std::string::npos) {
+          nul_lines.push_back(2 * entries.size() + (field == &entry.first ? 1 : 2));
+        }
         const char* line_end = random() % 2 ? "\r\n" : "\n";
         text_file += *field + line_end;
         cp1250_to_utf8(*field, utf8_file);
@@ -192,12 +206,17 @@ TEST(LinePacker, RoundTripsGeneratedEntries) {
     }
     PackOptions options;
     options.block_size = 1 + random() % 700;
+    if (round % 2 == 1) options.sync_every = 1 + random() % 3000;
     const std::string expected = records(entries);
-    EXPECT_EQ(pack(text_file, options).output, expected) << "round " << round;
+    const Packed bytes = pack(text_file, options);
+    EXPECT_EQ(bytes.result.status, PackResult::Status::ok);
+    EXPECT_EQ(bytes.output, expected) << "round " << round;
+    EXPECT_EQ(nul_warning_lines(bytes), nul_lines) << "round " << round;
     options.from_utf8 = true;
     const Packed utf8 = pack(utf8_file, options);
     EXPECT_EQ(utf8.result.status, PackResult::Status::ok);
     EXPECT_EQ(utf8.output, expected) << "round " << round;
+    EXPECT_EQ(nul_warning_lines(utf8), nul_lines) << "round " << round;
   }
 }
 

@@ -74,6 +74,29 @@ TEST(LineReader, ReadsLinesOfAnyLengthWhole) {
   EXPECT_EQ(split(title + "\r\n" + text + "\nnext\n" + big + "\r\nlast\n", 1 << 20), expected);
 }
 
+// A title is held while its text line is read: its bytes stay valid though
+// the reader moves them to make room for a long text.
+TEST(LineReader, HoldsThePreviousLineWhileReadingTheNext) {
+  const std::string title(700, 't'), text(5000, 'x');
+  const std::string input = title + "\r\n" + text + "\nkot\n" + text + "\r\nlast";
+  for (std::size_t block : {1, 3, 64, 4096}) {
+    auto in = test::stream_with(input);
+    LineReader reader(in.get(), block);
+    Line first, second;
+    ASSERT_EQ(reader.next(first), LineReader::Status::line);
+    ASSERT_EQ(reader.next(second, first), LineReader::Status::line);
+    EXPECT_EQ(first.bytes, title) << "block size " << block;
+    EXPECT_EQ(second.bytes, text) << "block size " << block;
+    ASSERT_EQ(reader.next(first), LineReader::Status::line);
+    ASSERT_EQ(reader.next(second, first), LineReader::Status::line);
+    EXPECT_EQ(first.bytes, "kot") << "block size " << block;
+    EXPECT_EQ(second.bytes, text) << "block size " << block;
+    ASSERT_EQ(reader.next(first), LineReader::Status::line);
+    EXPECT_EQ(reader.next(second, first), LineReader::Status::end);
+    EXPECT_EQ(first.bytes, "last") << "block size " << block;
+  }
+}
+
 TEST(LineReader, ReportsAReadError) {
   // A stream open for writing only cannot be read.
   test::File write_only(std::fopen("/dev/null", "wb"));
