@@ -13,8 +13,6 @@ namespace xv::keyindex {
 namespace {
 
 namespace fs = std::filesystem;
-using xv::testing::leftovers;
-using xv::testing::read_file;
 using xv::testing::write_file;
 
 std::string dictionary(int records, std::size_t text_size) {
@@ -32,13 +30,7 @@ class KeyindexFailure : public xv::testing::TempDirTest {
                       const std::string& message, const fs::path& previous_output) {
     std::vector<std::string> argv{xv::testing::program("keyindex")};
     argv.insert(argv.end(), args.begin(), args.end());
-    const auto r = xv::testing::run(argv, cwd);
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find(message), std::string::npos) << "stderr: " << r.err;
-    if (!previous_output.empty()) {
-      EXPECT_EQ(read_file(previous_output), "previous");
-    }
-    EXPECT_EQ(leftovers(dir_), std::vector<std::string>{});
+    xv::testing::expect_failed_run(argv, cwd, message, previous_output, dir_);
   }
 };
 

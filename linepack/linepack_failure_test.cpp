@@ -12,8 +12,6 @@ namespace xv::linepack {
 namespace {
 
 namespace fs = std::filesystem;
-using xv::testing::leftovers;
-using xv::testing::read_file;
 using xv::testing::write_file;
 
 const std::string kText = "kot\ncat\npies\ndog\n";
@@ -25,14 +23,8 @@ class LinepackFailure : public xv::testing::TempDirTest {
                                         const std::string& message, const fs::path& previous_output) {
     std::vector<std::string> argv{xv::testing::program("linepack")};
     argv.insert(argv.end(), args.begin(), args.end());
-    const auto r = xv::testing::run(argv, cwd);
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find(message), std::string::npos) << "stderr: " << r.err;
+    const auto r = xv::testing::expect_failed_run(argv, cwd, message, previous_output, dir_);
     EXPECT_EQ(r.out.find("Gotowe"), std::string::npos) << r.out;
-    if (!previous_output.empty()) {
-      EXPECT_EQ(read_file(previous_output), "previous");
-    }
-    EXPECT_EQ(leftovers(dir_), std::vector<std::string>{});
     return r;
   }
 };

@@ -12,8 +12,6 @@ namespace xv::xv2tool {
 namespace {
 
 namespace fs = std::filesystem;
-using xv::testing::leftovers;
-using xv::testing::read_file;
 using xv::testing::write_file;
 
 class Xv2toolFailure : public xv::testing::TempDirTest {
@@ -34,13 +32,7 @@ class Xv2toolFailure : public xv::testing::TempDirTest {
                       const fs::path& previous_output, long file_size_limit = 0) {
     std::vector<std::string> argv{xv::testing::program("xv2tool")};
     argv.insert(argv.end(), args.begin(), args.end());
-    const auto r = xv::testing::run(argv, dir_, file_size_limit);
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find(message), std::string::npos) << "stderr: " << r.err;
-    if (!previous_output.empty()) {
-      EXPECT_EQ(read_file(previous_output), "previous");
-    }
-    EXPECT_EQ(leftovers(dir_), std::vector<std::string>{});
+    xv::testing::expect_failed_run(argv, dir_, message, previous_output, dir_, file_size_limit);
   }
 };
 

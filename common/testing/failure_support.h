@@ -127,4 +127,20 @@ inline std::vector<std::string> leftovers(const fs::path& dir) {
   return found;
 }
 
+// Runs `argv` in `cwd` and checks what every failed run must give: exit
+// status 1, `message` on stderr, the file `previous_output` (unless empty)
+// still holding "previous", and no temporary or staging file under `dir`.
+inline RunResult expect_failed_run(const std::vector<std::string>& argv, const fs::path& cwd,
+                                   const std::string& message, const fs::path& previous_output,
+                                   const fs::path& dir, long file_size_limit = 0) {
+  const RunResult r = run(argv, cwd, file_size_limit);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(message), std::string::npos) << "stderr: " << r.err;
+  if (!previous_output.empty()) {
+    EXPECT_EQ(read_file(previous_output), "previous");
+  }
+  EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+  return r;
+}
+
 }  // namespace xv::testing

@@ -13,7 +13,6 @@ namespace xv::tabulo {
 namespace {
 
 namespace fs = std::filesystem;
-using xv::testing::leftovers;
 using xv::testing::read_file;
 using xv::testing::write_file;
 
@@ -21,17 +20,12 @@ class TabuloFailure : public xv::testing::TempDirTest {
  protected:
   void expect_failure(const std::string& database, const fs::path& output,
                       const std::string& message, bool previous_output = true) {
-    const auto r = xv::testing::run(
-        {xv::testing::program("Tabulo"), "--db", database, "--out", output.string()}, dir_);
-    EXPECT_EQ(r.status, 1) << r.err;
+    const auto r = xv::testing::expect_failed_run(
+        {xv::testing::program("Tabulo"), "--db", database, "--out", output.string()}, dir_,
+        message, previous_output ? output : fs::path(), dir_);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(message), std::string::npos) << "stderr: " << r.err;
     EXPECT_NE(r.err.find(" in procedure cmdLexon_xv1_Click of Form frmMain\n"), std::string::npos)
         << r.err;
-    if (previous_output) {
-      EXPECT_EQ(read_file(output), "previous");
-    }
-    EXPECT_EQ(leftovers(dir_), std::vector<std::string>{});
   }
 };
 
