@@ -1,0 +1,66 @@
+// The progress text keyindex prints after every record: "%d %d\r", the
+// record number and the number of trie nodes, with no line feed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace xv::keyindex {
+
+// "%d %d\r" with the record number and the node count after every record.
+// The record number goes up by one each time, so its digits are kept as text
+// and counted up in place; the node count's digits are remade only when it
+// changes.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::FILE* console) : console_(console) {}
+
+  void print(std::uint32_t record, std::size_t nodes) {
+    if (record != next_record_) set_number(record_, record_start_, record);
+    if (nodes != nodes_shown_) {
+      nodes_shown_ = nodes;
+      set_number(nodes_, nodes_start_, nodes);
+    }
+    next_record_ = record + 1;
+    char line[2 * kDigits + 2];
+    const std::size_t record_digits = kDigits - record_start_;
+    const std::size_t node_digits = kDigits - nodes_start_;
+    std::memcpy(line, record_ + record_start_, record_digits);
+    line[record_digits] = ' ';
+    std::memcpy(line + record_digits + 1, nodes_ + nodes_start_, node_digits);
+    line[record_digits + 1 + node_digits] = '\r';
+    fwrite_unlocked(line, 1, record_digits + node_digits + 2, console_);
+    increment_record();
+  }
+
+ private:
+  static constexpr std::size_t kDigits = 20;
+
+  static void set_number(char* digits, std::size_t& start, std::uint64_t value) {
+    start = kDigits;
+    do digits[--start] = static_cast<char>('0' + value % 10); while (value /= 10);
+  }
+
+  // record_ becomes the text of the next record number.
+  void increment_record() {
+    std::size_t i = kDigits;
+    while (i > record_start_ && record_[i - 1] == '9') record_[--i] = '0';
+    if (i > record_start_) {
+      ++record_[i - 1];
+    } else {
+      record_[--record_start_] = '1';
+    }
+  }
+
+  std::FILE* console_;
+  char record_[kDigits] = {};
+  std::size_t record_start_ = kDigits;
+  std::uint32_t next_record_ = 0xFFFFFFFF;  // the number record_ holds, or none
+  char nodes_[kDigits] = {};
+  std::size_t nodes_start_ = kDigits;
+  std::size_t nodes_shown_ = static_cast<std::size_t>(-1);
+};
+
+}  // namespace xv::keyindex
