@@ -4,62 +4,40 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "test_support.h"
 
 namespace xv {
 namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("atomic_file_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
-  static std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  static void put(const fs::path& p, const std::string& s) {
-    std::ofstream(p, std::ios::binary) << s;
-  }
-  std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
-  }
-  fs::path dir_;
-};
+using xv::testing::read_file;
+using xv::testing::write_file;
+using AtomicFileTest = xv::testing::TempDirTest;
 
 TEST_F(AtomicFileTest, CommitReplacesTheTargetEvenWhenReadOnly) {
   const fs::path target = dir_ / "out.xv1";
-  put(target, "old");
+  write_file(target, "old");
   fs::permissions(target, fs::perms::owner_read);
   AtomicFile f;
   ASSERT_TRUE(f.open(target.string())) << f.error();
   std::fputs("new", f.stream());
   ASSERT_TRUE(f.commit()) << f.error();
-  EXPECT_EQ(slurp(target), "new");
-  EXPECT_EQ(entries(), 1u);
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(entries().size(), 1u);
 }
 
 TEST_F(AtomicFileTest, DiscardLeavesTheTargetAndNoTemporary) {
   const fs::path target = dir_ / "out.xv1";
-  put(target, "old");
+  write_file(target, "old");
   {
     AtomicFile f;
     ASSERT_TRUE(f.open(target.string()));
     std::fputs("partial", f.stream());
   }  // destroyed without commit
-  EXPECT_EQ(slurp(target), "old");
-  EXPECT_EQ(entries(), 1u);
+  EXPECT_EQ(read_file(target), "old");
+  EXPECT_EQ(entries().size(), 1u);
 }
 
 TEST_F(AtomicFileTest, MissingFolderIsReportedWithTheTarget) {
@@ -78,7 +56,7 @@ TEST_F(AtomicFileTest, RenameOntoADirectoryFailsAndCleansUp) {
   std::fputs("x", f.stream());
   EXPECT_FALSE(f.commit());
   EXPECT_NE(f.error().find("cannot replace"), std::string::npos);
-  EXPECT_EQ(entries(), 1u);
+  EXPECT_EQ(entries().size(), 1u);
 }
 
 }  // namespace

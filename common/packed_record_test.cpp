@@ -3,21 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace xv {
 namespace {
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-File memory_file(const std::string& bytes) {
-  File f(std::tmpfile(), &std::fclose);
-  std::fwrite(bytes.data(), 1, bytes.size(), f.get());
-  std::rewind(f.get());
-  return f;
-}
+using File = xv::testing::Stream;
+using xv::testing::stream_with;
 
 struct Entry {
   std::string title, text;
@@ -26,7 +21,7 @@ struct Entry {
 
 std::vector<Entry> read_all(const std::string& bytes, std::size_t title_limit = 1 << 20,
                             std::size_t text_limit = 1 << 20) {
-  File f = memory_file(bytes);
+  File f = stream_with(bytes);
   PackedReader reader(f.get(), title_limit, text_limit);
   std::vector<Entry> out;
   PackedRecord r;
@@ -81,7 +76,7 @@ TEST(PackedRecord, ARecordCutShortEndsTheRecords) {
 }
 
 TEST(PackedRecord, TrailingBytesAreCounted) {
-  File f = memory_file(kExample + std::string("\x05\0\0\0ab", 6));
+  File f = stream_with(kExample + std::string("\x05\0\0\0ab", 6));
   PackedReader reader(f.get(), 100, 100);
   PackedRecord r;
   EXPECT_EQ(reader.next(r), PackedReader::Status::record);
@@ -94,7 +89,7 @@ TEST(PackedRecord, LimitsKeepTheFrontAndSkipTheRest) {
   std::string bytes;
   encode_packed_record(bytes, std::string(300, 't'), std::string(70000, 'x'));
   encode_packed_record(bytes, "next", "record");
-  File f = memory_file(bytes);
+  File f = stream_with(bytes);
   PackedReader reader(f.get(), 255, 65535);
   PackedRecord r;
   ASSERT_EQ(reader.next(r), PackedReader::Status::record);

@@ -7,18 +7,13 @@
 #include <string>
 
 #include "packed_record.h"
+#include "test_support.h"
 
 namespace xv::keyindex {
 namespace {
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-File memory_file(const std::string& bytes) {
-  File f(std::tmpfile(), &std::fclose);
-  std::fwrite(bytes.data(), 1, bytes.size(), f.get());
-  std::rewind(f.get());
-  return f;
-}
+using File = xv::testing::Stream;
+using xv::testing::stream_with;
 
 // Every record, status and trailing count of RecordReader, as a text.
 template <typename Reader>
@@ -63,8 +58,8 @@ TEST(RecordReader, MatchesPackedReaderOnGeneratedFiles) {
       encode_packed_record(bytes, title, text);
     }
     if (next(2) == 0 && !bytes.empty()) bytes.resize(next(bytes.size()));  // cut anywhere
-    File a = memory_file(bytes);
-    File b = memory_file(bytes);
+    File a = stream_with(bytes);
+    File b = stream_with(bytes);
     PackedReader simple(a.get(), 20, 50);
     // The smallest block that holds both kept fields, and a roomy one.
     RecordReader fast(b.get(), 20, 50, next(2) == 0 ? 1 : 4096);

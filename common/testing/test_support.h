@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,17 @@ namespace fs = std::filesystem;
 inline std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// An anonymous temporary file, closed when it goes out of scope.
+using Stream = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// A temporary file holding `bytes`, positioned at its start.
+inline Stream stream_with(const std::string& bytes) {
+  Stream f(std::tmpfile(), &std::fclose);
+  std::fwrite(bytes.data(), 1, bytes.size(), f.get());
+  std::rewind(f.get());
+  return f;
 }
 
 inline void write_file(const fs::path& p, const std::string& bytes) {
