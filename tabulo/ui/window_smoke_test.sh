@@ -15,31 +15,46 @@ if [ ! -x "$tabulo" ]; then
   exit 1
 fi
 
-# The test environment may ask Qt for the offscreen platform; this test needs X.
-QT_QPA_PLATFORM=xcb exec xvfb-run -a -s "-screen 0 640x480x24" sh -c '
-  "$1" &
-  pid=$!
-  status=1
-  tries=0
-  while [ $tries -lt 300 ]; do
-    if info=$(xwininfo -name "Tabulo ver. 1.0" 2>/dev/null); then
-      echo "$info"
-      if echo "$info" | grep -q "Width: 351" && echo "$info" | grep -q "Height: 184"; then
-        status=0
-      else
-        echo "the window is not 351 x 184"
+# Xvfb can lose the race with a client that connects at once ("could not
+# connect to display"): such a start is tried again, up to three times.
+attempt() {
+  # The test environment may ask Qt for the offscreen platform; this test needs X.
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 640x480x24" sh -c '
+    "$1" &
+    pid=$!
+    status=1
+    tries=0
+    while [ $tries -lt 300 ]; do
+      if info=$(xwininfo -name "Tabulo ver. 1.0" 2>/dev/null); then
+        echo "$info"
+        if echo "$info" | grep -q "Width: 351" && echo "$info" | grep -q "Height: 184"; then
+          status=0
+        else
+          echo "the window is not 351 x 184"
+        fi
+        break
       fi
-      break
-    fi
-    if ! kill -0 $pid 2>/dev/null; then
-      echo "Tabulo ended before its window appeared"
-      break
-    fi
-    tries=$((tries + 1))
-    sleep 0.1
-  done
-  [ $tries -lt 300 ] || echo "no window \"Tabulo ver. 1.0\" within 30 s"
-  kill $pid 2>/dev/null
-  wait $pid 2>/dev/null
-  exit $status
-' sh "$tabulo"
+      if ! kill -0 $pid 2>/dev/null; then
+        echo "Tabulo ended before its window appeared"
+        break
+      fi
+      tries=$((tries + 1))
+      sleep 0.1
+    done
+    [ $tries -lt 300 ] || echo "no window \"Tabulo ver. 1.0\" within 30 s"
+    kill $pid 2>/dev/null
+    wait $pid 2>/dev/null
+    exit $status
+  ' sh "$tabulo"
+}
+
+for try in 1 2 3; do
+  output=$(attempt 2>&1)
+  status=$?
+  echo "$output"
+  case "$output" in
+    *"could not connect to display"*) echo "(X server not ready; start $try of 3)" ;;
+    *) exit $status ;;
+  esac
+done
+exit $status
