@@ -11,7 +11,7 @@
 namespace xv {
 namespace {
 
-using File = xv::testing::Stream;
+using File = xv::FilePtr;
 using xv::testing::stream_with;
 
 struct Entry {
@@ -45,7 +45,7 @@ TEST(PackedRecord, EncodesTheTwentyByteExample) {
 }
 
 TEST(PackedRecord, WriterMatchesEncoder) {
-  File f(std::tmpfile(), &std::fclose);
+  File f(std::tmpfile());
   ASSERT_TRUE(write_packed_record(f.get(), "kot", "A"));
   ASSERT_TRUE(write_packed_record(f.get(), "", ""));
   std::string bytes(64, '\0');

@@ -1,7 +1,5 @@
 #include "conversion.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -11,6 +9,7 @@
 #include "folding.h"
 #include "index_format.h"
 #include "index_writer.h"
+#include "input_file.h"
 #include "key_trie.h"
 #include "packed_record.h"
 #include "progress_line.h"
@@ -21,11 +20,6 @@ namespace xv::keyindex {
 namespace {
 
 constexpr std::size_t kStreamBuffer = std::size_t{64} << 10;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Gives `f` a buffer of its own of kStreamBuffer bytes.
 void use_stream_buffer(std::FILE* f, std::vector<char>& buffer) {
@@ -63,16 +57,6 @@ class Warnings {
   const std::string& input_;
 };
 
-Status open_input(const std::string& path, File& in) {
-  in.reset(std::fopen(path.c_str(), "rb"));
-  if (!in) return Status::error(system_error_message("cannot open", path, errno));
-  struct stat st;
-  if (::fstat(::fileno(in.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return Status::error(system_error_message("cannot open", path, EISDIR));
-  }
-  return {};
-}
-
 Status check_label(std::string_view label) {
   if (label.size() <= kMaxLabelLength) return {};
   return Status::error("dictionary label \"" + std::string(label) + "\" is " +
@@ -105,9 +89,10 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   IndexHeader header = make_header(label, options.contact_link);
 
   std::vector<char> out_buffer;
-  File in;
-  if (Status s = open_input(paths.input, in); !s) {
-    result.status = s;
+  int error_number = 0;
+  FilePtr in = open_input_file(paths.input, error_number);
+  if (!in) {
+    result.status = Status::error(system_error_message("cannot open", paths.input, error_number));
     return result;
   }
   // RecordReader reads blocks of its own: no second buffer in between.

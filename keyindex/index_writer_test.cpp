@@ -1,5 +1,7 @@
 #include "index_writer.h"
 
+#include "input_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,13 +10,13 @@
 namespace xv::keyindex {
 namespace {
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+using File = xv::FilePtr;
 
 TEST(IndexWriter, RefusesMoreRecordsThanModeTwoLeavesCanName) {
   // 8,388,609 empty records make a file of about 92 MB: index mode 2, whose
   // leaf values (record numbers) stop at 8,388,607.
-  File staging(std::tmpfile(), &std::fclose);
-  File out(std::tmpfile(), &std::fclose);
+  File staging(std::tmpfile());
+  File out(std::tmpfile());
   IndexWriter writer(staging.get(), "tmp.xxx");
   for (std::uint32_t r = 0; r < 8388609; ++r) ASSERT_TRUE(writer.stage_record("", "", r).ok());
   KeyTrie trie;

@@ -12,7 +12,7 @@
 namespace xv::keyindex {
 namespace {
 
-using File = xv::testing::Stream;
+using File = xv::FilePtr;
 using xv::testing::stream_with;
 
 // Every record, status and trailing count of RecordReader, as a text.

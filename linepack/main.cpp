@@ -3,7 +3,6 @@
 // "moj.xv1" in the working directory.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -12,6 +11,7 @@
 #include "atomic_file.h"
 #include "cli.h"
 #include "diagnostics.h"
+#include "input_file.h"
 #include "line_packer.h"
 
 namespace {
@@ -22,20 +22,11 @@ void error_line(const std::string& message) {
   std::fprintf(stderr, "linepack: %s\n", message.c_str());
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // Opens the input; on failure prints the not-found message on stdout and the
 // reason on stderr.
-std::unique_ptr<std::FILE, FileCloser> open_input(const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
-  int error_number = errno;
-  struct stat status {};
-  if (in && ::fstat(::fileno(in.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
-    in.reset();
-    error_number = EISDIR;
-  }
+xv::FilePtr open_input(const std::string& path) {
+  int error_number = 0;
+  xv::FilePtr in = xv::open_input_file(path, error_number);
   if (!in) {
     std::printf("Nie moge odnalezc pliku %s\n", path.c_str());
     std::fflush(stdout);

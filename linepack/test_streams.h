@@ -2,25 +2,15 @@
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <string>
+
+#include "input_file.h"
+#include "test_support.h"
 
 namespace xv::linepack::test {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// A temporary stream holding `bytes`, positioned at its start.
-inline File stream_with(const std::string& bytes) {
-  File f(std::tmpfile());
-  if (f && !bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f.get());
-  if (f) std::rewind(f.get());
-  return f;
-}
+using File = xv::FilePtr;
+using xv::testing::stream_with;
 
 // Everything in `f`, from its start.
 inline std::string contents(std::FILE* f) {

@@ -2,23 +2,18 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 
 #include "atomic_file.h"
+#include "input_file.h"
 
 namespace xv::xv2tool {
 
 bool load_file(const std::string& path, std::string& bytes, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = "cannot read " + path + ": it is a directory";
-    return false;
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
+  int error_number = 0;
+  const FilePtr file = open_input_file(path, error_number);
   if (!file) {
-    error = system_error_message("cannot open", path, errno);
+    error = error_number == EISDIR ? "cannot read " + path + ": it is a directory"
+                                   : system_error_message("cannot open", path, error_number);
     return false;
   }
   bytes.clear();

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "input_file.h"
+
 namespace xv::testing {
 
 namespace fs = std::filesystem;
@@ -24,14 +26,11 @@ inline std::string read_file(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// An anonymous temporary file, closed when it goes out of scope.
-using Stream = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
 // A temporary file holding `bytes`, positioned at its start.
-inline Stream stream_with(const std::string& bytes) {
-  Stream f(std::tmpfile(), &std::fclose);
-  std::fwrite(bytes.data(), 1, bytes.size(), f.get());
-  std::rewind(f.get());
+inline FilePtr stream_with(const std::string& bytes) {
+  FilePtr f(std::tmpfile());
+  if (f && !bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f.get());
+  if (f) std::rewind(f.get());
   return f;
 }
 

@@ -1,0 +1,24 @@
+// Opening the files the programs read.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace xv {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+
+// An owning stream, closed when it goes out of scope.
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `path` for reading as raw bytes. A directory is refused with EISDIR
+// (fopen opens one, and only the first read would fail). On failure returns
+// null and sets `error_number`.
+FilePtr open_input_file(const std::string& path, int& error_number);
+
+}  // namespace xv
