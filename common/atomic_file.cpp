@@ -94,7 +94,8 @@ bool AtomicFile::commit() {
     }
     return true;
   }
-  if (::fsync(::fileno(stream_)) != 0 && errno != EINVAL && errno != EROFS) {
+  if (durability_ == Durability::synced && ::fsync(::fileno(stream_)) != 0 && errno != EINVAL &&
+      errno != EROFS) {
     return fail("cannot write", errno);
   }
   std::FILE* stream = stream_;

@@ -30,9 +30,20 @@ class AtomicFile {
   const std::string& target() const { return target_; }
   const std::string& temporary_path() const { return temporary_; }
 
-  // Flushes, syncs and closes the temporary file and renames it to the
-  // target. On failure the temporary file is removed, the target is left as
-  // it was, and error() says why.
+  // How commit() treats the disk. `synced` (the default) waits until the
+  // content is on the disk before the rename, so that a crash or power loss
+  // right after the run leaves the old file or the new one, whole. `unsynced`
+  // leaves the disk write to the kernel, as cp does: faster, and a crash
+  // within the kernel's writeback delay may leave a file that is empty or
+  // partly written on file systems that do not order the rename after the
+  // data (ext4, in its default mode, does).
+  enum class Durability { synced, unsynced };
+  void set_durability(Durability durability) { durability_ = durability; }
+  Durability durability() const { return durability_; }
+
+  // Flushes, (by default) syncs and closes the temporary file and renames it
+  // to the target. On failure the temporary file is removed, the target is
+  // left as it was, and error() says why.
   bool commit();
 
   // Closes and removes the temporary file; the target is left as it was.
@@ -48,6 +59,7 @@ class AtomicFile {
   std::string temporary_;
   std::string error_;
   bool direct_ = false;  // writing to a device or pipe, without a temporary file
+  Durability durability_ = Durability::synced;
 };
 
 // "<what> <path>: <strerror(error_number)>", the project's message form for

@@ -17,15 +17,19 @@ using xv::testing::write_file;
 using AtomicFileTest = xv::testing::TempDirTest;
 
 TEST_F(AtomicFileTest, CommitReplacesTheTargetEvenWhenReadOnly) {
-  const fs::path target = dir_ / "out.xv1";
-  write_file(target, "old");
-  fs::permissions(target, fs::perms::owner_read);
-  AtomicFile f;
-  ASSERT_TRUE(f.open(target.string())) << f.error();
-  std::fputs("new", f.stream());
-  ASSERT_TRUE(f.commit()) << f.error();
-  EXPECT_EQ(read_file(target), "new");
-  EXPECT_EQ(entries().size(), 1u);
+  for (const auto durability : {AtomicFile::Durability::synced, AtomicFile::Durability::unsynced}) {
+    const fs::path target = dir_ / "out.xv1";
+    write_file(target, "old");
+    fs::permissions(target, fs::perms::owner_read);
+    AtomicFile f;
+    f.set_durability(durability);
+    ASSERT_TRUE(f.open(target.string())) << f.error();
+    std::fputs("new", f.stream());
+    ASSERT_TRUE(f.commit()) << f.error();
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(entries().size(), 1u);
+    fs::remove(target);
+  }
 }
 
 TEST_F(AtomicFileTest, DiscardLeavesTheTargetAndNoTemporary) {
