@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "atomic_file.h"
+#include "batch_queue.h"
 #include "folding.h"
 #include "index_format.h"
 #include "index_writer.h"
@@ -27,33 +31,33 @@ void use_stream_buffer(std::FILE* f, std::vector<char>& buffer) {
   std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
 }
 
+// Warnings about records that had to be cut, as lines of text.
 class Warnings {
  public:
-  Warnings(std::FILE* out, const std::string& input) : out_(out), input_(input) {}
+  explicit Warnings(const std::string& input) : input_(input) {}
 
-  // Cuts `field` at its first NUL and to `limit` bytes, warning about each cut.
-  void fit(std::string_view& field, std::uint32_t declared, std::size_t limit, const char* what,
-           std::uint32_t record) const {
+  // Cuts `field` at its first NUL and to `limit` bytes, adding a line to
+  // `out` for each cut.
+  void fit(std::string& out, std::string_view& field, std::uint32_t declared, std::size_t limit,
+           const char* what, std::uint32_t record) const {
     if (declared > limit) {
-      warn(record, "%s of %u bytes cut to %zu bytes", what, declared, limit);
+      warn(out, record, "%s of %u bytes cut to %zu bytes", what, declared, limit);
     }
     const std::size_t nul = field.find('\0');
     if (nul != std::string_view::npos) {
-      warn(record, "%s cut at the NUL byte at position %zu", what, nul);
+      warn(out, record, "%s cut at the NUL byte at position %zu", what, nul);
       field = field.substr(0, nul);
     }
   }
 
+ private:
   template <typename... Args>
-  void warn(std::uint32_t record, const char* format, Args... args) const {
-    if (out_ == nullptr) return;
-    std::fprintf(out_, "keyindex: %s: record %u: ", input_.c_str(), record);
-    std::fprintf(out_, format, args...);
-    std::fputc('\n', out_);
+  void warn(std::string& out, std::uint32_t record, const char* format, Args... args) const {
+    char text[128];
+    std::snprintf(text, sizeof text, format, args...);
+    out += "keyindex: " + input_ + ": record " + std::to_string(record) + ": " + text + "\n";
   }
 
- private:
-  std::FILE* out_;
   const std::string& input_;
 };
 
@@ -99,6 +103,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   std::setvbuf(in.get(), nullptr, _IONBF, 0);
 
   AtomicFile out;
+  if (!options.sync) out.set_durability(AtomicFile::Durability::unsynced);
   if (!out.open(paths.output)) {
     result.status = Status::error(out.error());
     return result;
@@ -113,6 +118,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   // IndexWriter gathers the staged records in blocks of its own.
   std::setvbuf(staging.get(), nullptr, _IONBF, 0);
 
+  ProgressLine progress(console);
   const auto fail = [&](Status s) {
     result.status = std::move(s);
     out.discard();
@@ -120,52 +126,94 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
     return result;
   };
 
-  // The record loop: stage each record with its title as read (cut to fit),
-  // then fold the title and index it. Records go through in small batches:
-  // all of a batch are staged and folded, the trie prefetches their paths
-  // side by side, then they are indexed one by one in record order.
+  // The record loop, in two threads. The staging thread reads each record,
+  // stages it with its title as read (cut to fit) and folds the title into a
+  // batch; this thread takes the batches in order and indexes their titles,
+  // prefetching the trie paths of kPrefetchBatch titles side by side, then
+  // inserting them one by one in record order and printing the progress line
+  // after each. The file and the console text are those of a record-by-record
+  // loop in one thread.
   KeyTrie trie(console);
   IndexWriter writer(staging.get(), staging.path());
+  writer.set_start_writeback(options.sync);
   RecordReader reader(in.get(), kMaxTitleLength, kMaxTextLength, std::size_t{256} << 10);
-  const Warnings warnings(options.diagnostics, paths.input);
-  constexpr std::size_t kBatch = KeyTrie::kPrefetchBatch;
-  char folded_titles[kBatch][kMaxTitleLength];
-  std::string_view words[kBatch];
-  PackedRecord record;
-  ProgressLine progress(console);
-  std::uint32_t number = 0;
-  for (bool more = true; more;) {
-    const std::uint32_t first = number;
-    std::size_t batch = 0;
-    while (batch < kBatch) {
-      const RecordReader::Status read = reader.next(record);
-      if (read == RecordReader::Status::error) {
-        return fail(Status::error(system_error_message("cannot read", paths.input, errno ? errno : EIO)));
+  const Warnings warnings(paths.input);
+  BatchQueue queue;
+  Status staging_status;  // why the staging thread stopped early
+  std::uint32_t number = 0;  // records read and staged
+
+  const auto stage_records = [&] {
+    PackedRecord record;
+    for (bool more = true; more;) {
+      FoldedBatch* const batch = queue.acquire();
+      if (batch == nullptr) break;  // the indexing thread gave up
+      batch->clear(number);
+      while (!batch->full()) {
+        const RecordReader::Status read = reader.next(record);
+        if (read == RecordReader::Status::error) {
+          staging_status = Status::error(system_error_message("cannot read", paths.input, errno ? errno : EIO));
+          more = false;
+          break;
+        }
+        if (read == RecordReader::Status::end) {
+          more = false;
+          break;
+        }
+        std::string_view title = record.title;
+        std::string_view text = record.text;
+        warnings.fit(batch->warnings, title, record.title_length, kMaxTitleLength, "title", number);
+        warnings.fit(batch->warnings, text, record.text_length, kMaxTextLength, "text", number);
+        if (Status s = writer.stage_record(title, text, number); !s) {
+          staging_status = std::move(s);
+          more = false;
+          break;
+        }
+        char* const folded_title = batch->next_title();
+        std::copy(title.begin(), title.end(), folded_title);
+        batch->add(fold_title(folded_title, title.size()));
+        ++number;
       }
-      if (read == RecordReader::Status::end) {
-        more = false;
+      if (batch->size() > 0 || !batch->warnings.empty()) queue.publish();
+    }
+    queue.finish();
+  };
+
+  Status indexing_status;
+  {
+    std::thread stager;
+    try {
+      stager = std::thread(stage_records);
+    } catch (const std::system_error& e) {
+      return fail(Status::error(std::string("cannot start the staging thread: ") + e.what()));
+    }
+    constexpr std::size_t kPrefetch = KeyTrie::kPrefetchBatch;
+    while (FoldedBatch* const batch = queue.take()) {
+      if (!batch->warnings.empty() && options.diagnostics != nullptr) {
+        std::fputs(batch->warnings.c_str(), options.diagnostics);
+      }
+      const std::string_view* const words = batch->words();
+      for (std::size_t i = 0; i < batch->size() && indexing_status.ok(); i += kPrefetch) {
+        const std::size_t count = std::min(kPrefetch, batch->size() - i);
+        trie.prefetch_paths(words + i, count);
+        for (std::size_t k = i; k < i + count; ++k) {
+          const std::uint32_t n = batch->first_record() + static_cast<std::uint32_t>(k);
+          if (!trie.insert_entry(words[k], n)) {
+            indexing_status = Status::error("out of memory for the folded titles of " + paths.input);
+            break;
+          }
+          if (console != nullptr) progress.print(n, trie.node_count());
+        }
+      }
+      queue.give_back();
+      if (!indexing_status) {
+        queue.stop();
         break;
       }
-      std::string_view title = record.title;
-      std::string_view text = record.text;
-      warnings.fit(title, record.title_length, kMaxTitleLength, "title", number);
-      warnings.fit(text, record.text_length, kMaxTextLength, "text", number);
-      if (Status s = writer.stage_record(title, text, number); !s) return fail(s);
-      char* const folded_title = folded_titles[batch];
-      std::copy(title.begin(), title.end(), folded_title);
-      words[batch] = {folded_title, fold_title(folded_title, title.size())};
-      ++batch;
-      ++number;
     }
-    trie.prefetch_paths(words, batch);
-    for (std::size_t i = 0; i < batch; ++i) {
-      const std::uint32_t n = first + static_cast<std::uint32_t>(i);
-      if (!trie.insert_entry(words[i], n)) {
-        return fail(Status::error("out of memory for the folded titles of " + paths.input));
-      }
-      if (console != nullptr) progress.print(n, trie.node_count());
-    }
+    stager.join();
   }
+  if (!indexing_status) return fail(std::move(indexing_status));
+  if (!staging_status) return fail(std::move(staging_status));
   if (reader.trailing_bytes() > 0 && options.diagnostics != nullptr) {
     std::fprintf(options.diagnostics,
                  "keyindex: %s: the last %llu bytes hold no whole record and were ignored\n",

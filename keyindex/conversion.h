@@ -37,6 +37,10 @@ struct ConversionOptions {
   std::FILE* console = stdout;           // the progress text
   std::FILE* diagnostics = stderr;       // warnings about cut records
   std::string staging_path = "tmp.xxx";  // in the working directory
+  // Wait until the key index file is on the disk before it replaces the
+  // previous one (AtomicFile::Durability::synced); false leaves the disk
+  // write to the kernel.
+  bool sync = true;
 };
 
 struct ConversionResult {

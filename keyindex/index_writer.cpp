@@ -161,7 +161,8 @@ bool IndexWriter::write_offsets(std::FILE* out, std::uint32_t base) {
 // The record area is a copy of the staging file. Where both are plain files
 // the kernel copies it (copy_file_range: no round trip through this process),
 // and the written part of the output is handed to the disk as the copy goes
-// on, so the final fsync finds little left to do. Elsewhere the streams copy.
+// on (unless turned off), so the final fsync finds little left to do.
+// Elsewhere the streams copy.
 int IndexWriter::copy_records(std::FILE* out) {
   if (!flush_staged() || std::fflush(staging_) != 0) return 3;
   if (std::fflush(out) != 0) return 2;
@@ -170,7 +171,7 @@ int IndexWriter::copy_records(std::FILE* out) {
   if (in_fd < 0 || out_fd < 0) return copy_records_by_stream(out);
   const off_t start = ::lseek(out_fd, 0, SEEK_CUR);
   if (start < 0) return copy_records_by_stream(out);
-  start_writeback(out_fd, 0, static_cast<std::uint64_t>(start));
+  if (start_writeback_) start_writeback(out_fd, 0, static_cast<std::uint64_t>(start));
   constexpr std::size_t kChunk = std::size_t{8} << 20;
   loff_t in_offset = 0;
   loff_t out_offset = start;
@@ -188,7 +189,9 @@ int IndexWriter::copy_records(std::FILE* out) {
       errno = EIO;  // the staging file is shorter than what was staged
       return 1;
     }
-    start_writeback(out_fd, static_cast<std::uint64_t>(out_offset - n), static_cast<std::uint64_t>(n));
+    if (start_writeback_) {
+      start_writeback(out_fd, static_cast<std::uint64_t>(out_offset - n), static_cast<std::uint64_t>(n));
+    }
     left -= static_cast<std::uint64_t>(n);
   }
   // Leave the stream where the record area ends.

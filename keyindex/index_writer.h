@@ -48,6 +48,10 @@ class IndexWriter {
   // blocks; a write error shows at the block's write.
   Status stage_record(std::string_view title, std::string_view text, std::uint32_t record);
 
+  // Whether the disk write of the record area is started while it is copied
+  // (for an output that is synced at the end; the default).
+  void set_start_writeback(bool start) { start_writeback_ = start; }
+
   std::uint32_t record_count() const { return static_cast<std::uint32_t>(offsets_.size()); }
 
   // Writes everything from offset 76 of `out` and fills the index mode and
@@ -70,6 +74,7 @@ class IndexWriter {
 
   std::FILE* staging_;
   std::string staging_name_;
+  bool start_writeback_ = true;
   std::uint64_t staged_ = 0;                // bytes staged so far
   std::unique_ptr<unsigned char[]> block_;  // index records not yet written
   std::size_t block_used_ = 0;

@@ -36,7 +36,7 @@ TEST_F(KeyindexCli, WithoutArgumentsPrintsNothingAndExitsOne) {
 TEST_F(KeyindexCli, HelpAndVersion) {
   const auto help = keyindex({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: keyindex LABEL BASENAME"), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: keyindex [--no-sync] LABEL BASENAME"), std::string::npos);
   const auto version = keyindex({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_NE(version.out.find("sms://+"), std::string::npos);
@@ -49,6 +49,23 @@ TEST_F(KeyindexCli, OnePairConvertsAndLeavesNoStagingFile) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Converting...\n0 1\r1 1\r");
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"words.xv1", "words.xv2"}));
+}
+
+// --no-sync changes only how the file reaches the disk; "--" ends the
+// options, so a label may start with "--".
+TEST_F(KeyindexCli, NoSyncWritesTheSameFile) {
+  dictionary("words.xv1");
+  ASSERT_EQ(keyindex({"PL", "words"}).status, 0);
+  const std::string synced = read_file(path("words.xv2"));
+  const auto r = keyindex({"--no-sync", "PL", "words"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Converting...\n0 1\r1 1\r");
+  EXPECT_EQ(read_file(path("words.xv2")), synced);
+  EXPECT_EQ(keyindex({"--no-sync"}).status, 1);
+
+  ASSERT_EQ(keyindex({"--no-sync", "--", "--no-sync", "words"}).status, 0);
+  EXPECT_EQ(read_file(path("words.xv2")).substr(4, 9), std::string("--no-sync"));
   EXPECT_EQ(entries(), (std::vector<std::string>{"words.xv1", "words.xv2"}));
 }
 

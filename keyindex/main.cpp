@@ -16,7 +16,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: keyindex LABEL BASENAME [LABEL BASENAME ...]\n"
+    "Usage: keyindex [--no-sync] LABEL BASENAME [LABEL BASENAME ...]\n"
     "\n"
     "Builds the key index file BASENAME.xv2, which the phone dictionary reads,\n"
     "from the packed dictionary BASENAME.xv1, for each pair in turn.\n"
@@ -36,6 +36,9 @@ constexpr const char* kUsage =
     "argument was left without a base name, 255 when the staging file could not\n"
     "be removed.\n"
     "\n"
+    "  --no-sync  do not wait for the disk before replacing BASENAME.xv2 (faster;\n"
+    "             after a crash or power loss right after the run, the file may\n"
+    "             be empty or incomplete)\n"
     "  --help     show this text\n"
     "  --version  show the version and the contact link written into headers\n";
 
@@ -57,10 +60,21 @@ int main(int argc, char** argv) {
 
   xv::keyindex::ConversionOptions options;
   options.contact_link = KEYINDEX_CONTACT_LINK;
+  // Options come before the pairs; "--" ends them (for a label that starts
+  // with "--no-sync").
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+    if (std::strcmp(argv[i], "--no-sync") == 0) {
+      options.sync = false;
+    } else {
+      if (std::strcmp(argv[i], "--") == 0) ++i;
+      break;
+    }
+  }
+  if (i == argc) return 1;  // options only: as without arguments
 
   bool failed = false;
   bool staging_removed = true;
-  int i = 1;
   for (; i + 1 < argc; i += 2) {
     const auto result = xv::keyindex::convert_dictionary(argv[i], argv[i + 1], options);
     if (!result.status.ok()) {
