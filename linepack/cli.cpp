@@ -16,6 +16,8 @@ Command parse_command_line(std::span<const char* const> args) {
         options_ended = true;
       } else if (arg == "--from-utf8") {
         command.from_utf8 = true;
+      } else if (arg == "--no-sync") {
+        command.sync = false;
       } else if (arg == "--help" || arg == "-h") {
         command.action = Command::Action::help;
         return command;
@@ -50,7 +52,7 @@ Command parse_command_line(std::span<const char* const> args) {
 
 std::string help_text() {
   return std::string(
-             "Usage: linepack [--from-utf8] [INPUT [OUTPUT]]\n"
+             "Usage: linepack [--from-utf8] [--no-sync] [INPUT [OUTPUT]]\n"
              "Packs a text dictionary into a packed dictionary for keyindex.\n"
              "\n"
              "INPUT holds two lines per entry: the title (headword) line, then the\n"
@@ -63,6 +65,9 @@ std::string help_text() {
          "  --from-utf8  the input is UTF-8: convert it to Windows-1250, one byte\n"
          "               per character, '?' for a character outside the code page\n"
          "               (counted on stderr); malformed UTF-8 stops with its line\n"
+         "  --no-sync    do not wait for the disk before replacing OUTPUT (faster; after\n"
+         "               a crash or power loss right after the run, OUTPUT may be empty\n"
+         "               or incomplete)\n"
          "  --help       show this help and exit\n"
          "  --version    show the version and exit\n"
          "\n"

@@ -1,6 +1,6 @@
 // The command line of linepack:
 //
-//   linepack [--from-utf8] [INPUT [OUTPUT]]
+//   linepack [--from-utf8] [--no-sync] [INPUT [OUTPUT]]
 //   linepack --help | --version
 //
 // INPUT defaults to "moj.xv0" and OUTPUT to "moj.xv1", both in the working
@@ -22,6 +22,7 @@ struct Command {
   std::string input = kDefaultInput;
   std::string output = kDefaultOutput;
   bool from_utf8 = false;
+  bool sync = true;  // wait for the disk before replacing the output (--no-sync: false)
   std::string error;  // for usage_error
 };
 

@@ -18,6 +18,7 @@ TEST(CommandLine, ParsesPathsAndOptions) {
     Action action;
     std::string input, output;
     bool from_utf8;
+    bool sync = true;
   };
   const std::vector<Case> cases = {
       {{}, Action::pack, "moj.xv0", "moj.xv1", false},
@@ -27,6 +28,9 @@ TEST(CommandLine, ParsesPathsAndOptions) {
       {{"in.txt", "--from-utf8"}, Action::pack, "in.txt", "moj.xv1", true},
       {{"--", "-dash.txt", "--from-utf8"}, Action::pack, "-dash.txt", "--from-utf8", false},
       {{"-"}, Action::pack, "-", "moj.xv1", false},
+      {{"--no-sync"}, Action::pack, "moj.xv0", "moj.xv1", false, false},
+      {{"in.txt", "--no-sync", "out.xv1", "--from-utf8"}, Action::pack, "in.txt", "out.xv1", true, false},
+      {{"--", "--no-sync"}, Action::pack, "--no-sync", "moj.xv1", false, true},
       {{"--help", "--bogus"}, Action::help, "moj.xv0", "moj.xv1", false},
       {{"-h"}, Action::help, "moj.xv0", "moj.xv1", false},
       {{"--version"}, Action::version, "moj.xv0", "moj.xv1", false},
@@ -38,12 +42,14 @@ TEST(CommandLine, ParsesPathsAndOptions) {
     EXPECT_EQ(command.input, c.input) << name;
     EXPECT_EQ(command.output, c.output) << name;
     EXPECT_EQ(command.from_utf8, c.from_utf8) << name;
+    EXPECT_EQ(command.sync, c.sync) << name;
   }
 }
 
 TEST(CommandLine, RejectsWhatItCannotUse) {
   for (const auto& [args, error] : std::vector<std::pair<std::vector<const char*>, std::string>>{
            {{"--from-utf"}, "unknown option '--from-utf'"},
+           {{"--no-sync=1"}, "unknown option '--no-sync=1'"},
            {{"-x", "in.txt"}, "unknown option '-x'"},
            {{"a", "b", "c"}, "too many arguments: 'c'"},
            {{"", "out.xv1"}, "empty file name"}}) {

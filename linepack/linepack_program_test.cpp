@@ -164,6 +164,8 @@ TEST_F(LinepackProgram, AFailedRunLeavesTheOutputAsItWas) {
        "in.txt:3:3: error: malformed UTF-8"},
       {"disk full", std::string(200000, 'a') + "\nb\n", {"in.txt", "out.xv1"}, 50000,
        "cannot write out.xv1"},
+      {"disk full, --no-sync", std::string(200000, 'a') + "\nb\n", {"--no-sync", "in.txt", "out.xv1"},
+       50000, "cannot write out.xv1"},
       {"output is the input", kExampleInput, {"in.txt", "in.txt"}, 0, "is the input file"},
   };
   for (const Case& c : cases) {
@@ -231,6 +233,13 @@ TEST_F(LinepackProgram, RoundTripsGeneratedEntries) {
   write_file(dir_ / "utf8.txt", utf8_file);
   ASSERT_EQ(run({"cp1250.txt", "a.xv1"}).exit_status, 0);
   ASSERT_EQ(run({"--from-utf8", "utf8.txt", "b.xv1"}).exit_status, 0);
+  // --no-sync changes when the disk is written, not what.
+  write_file(dir_ / "c.xv1", "old");
+  const Outcome unsynced = run({"--no-sync", "cp1250.txt", "c.xv1"});
+  EXPECT_EQ(unsynced.exit_status, 0);
+  EXPECT_EQ(unsynced.out, "Gotowe\n");
+  EXPECT_EQ(read_file(dir_ / "c.xv1"), read_file(dir_ / "a.xv1"));
+  EXPECT_EQ(files(), (std::set<std::string>{"cp1250.txt", "utf8.txt", "a.xv1", "b.xv1", "c.xv1"}));
 
   for (const char* name : {"a.xv1", "b.xv1"}) {
     test::File packed(std::fopen((dir_ / name).c_str(), "rb"));

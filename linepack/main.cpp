@@ -50,6 +50,7 @@ int pack(const Command& command) {
     return 1;
   }
   xv::AtomicFile out;
+  if (!command.sync) out.set_durability(xv::AtomicFile::Durability::unsynced);
   if (!out.open(command.output)) {
     error_line(out.error());
     return 1;
@@ -61,8 +62,11 @@ int pack(const Command& command) {
   };
   xv::linepack::PackOptions options;
   options.from_utf8 = command.from_utf8;
-  // A file that is committed (synced, then renamed) is synced as it grows.
-  if (!out.temporary_path().empty()) options.sync_every = std::uint64_t{8} << 20;
+  // A file that is committed synced, then renamed, is synced as it grows;
+  // with --no-sync the disk write is left to the kernel altogether.
+  if (!out.temporary_path().empty() && out.durability() == xv::AtomicFile::Durability::synced) {
+    options.sync_every = std::uint64_t{8} << 20;
+  }
   const xv::linepack::PackResult result = xv::linepack::pack_lines(in.get(), out.stream(), options, warn);
   for (const std::string& line : limiter.summary()) error_line(line);
 
