@@ -18,12 +18,11 @@ import time
 # Targets (the regression guard).
 KEYINDEX_MIN_RECORDS_PER_S = 1.5e6   # on the 1M set
 KEYINDEX_MAX_FLOOR_RATIO = 3.0       # wall time / its I/O floor (cp; cp; sync), same run
-KEYINDEX_REPORTED_CP_RATIO = 3.0     # the original target (wall / cp): reported, not guarded
+KEYINDEX_REPORTED_CP_RATIO = 3.0     # wall time / cp: reported, not guarded (see RESULTS.md)
 KEYINDEX_MAX_LINEAR_DRIFT = 1.35     # time per record, largest synthetic set / 1M set
 KEYINDEX_BYTES_PER_RECORD = 64       # peak memory budget ...
 KEYINDEX_BYTES_PER_NODE = 48         # ... plus this per trie node
-LINEPACK_MAX_CATSYNC_RATIO = 1.3     # wall time / cat + fsync of the input, same run
-LINEPACK_REPORTED_CAT_RATIO = 1.3    # the original target (wall / cat): reported, not guarded
+LINEPACK_MAX_CAT_RATIO = 1.3         # linepack / cat + fsync, and linepack --no-sync / cat
 TABULO_MAX_MDB_EXPORT_RATIO = 1.2
 TABULO_TABLE_TEXT_BYTES = 46_127_073  # the large fixture's table text
 TABULO_MAX_MEMORY = 2 * TABULO_TABLE_TEXT_BYTES
@@ -62,19 +61,24 @@ def run_once(argv, cwd, stdout=subprocess.DEVNULL, env=None):
     return Run(wall, rss_kb)
 
 
-def measure_pair(runs, program, baseline, before=None):
-    """Alternates program and baseline runs so that a change of load hits both;
-    returns (median program wall, max program RSS, median baseline wall)."""
-    p, b = [], []
+def measure(runs, commands, before=None):
+    """Runs each of `commands` (name -> function returning a Run) once per
+    round, in turn, for `runs` rounds, so that a change of load hits all of
+    them alike. Returns name -> (median wall, max peak RSS, all walls)."""
+    walls = {name: [] for name in commands}
+    rss = {name: 0 for name in commands}
     for _ in range(runs):
-        if before:
-            before()
-        b.append(baseline())
-        if before:
-            before()
-        p.append(program())
-    return (statistics.median(r.wall for r in p), max(r.rss for r in p),
-            statistics.median(r.wall for r in b), [r.wall for r in p], [r.wall for r in b])
+        for name, command in commands.items():
+            if before:
+                before()
+            r = command()
+            walls[name].append(r.wall)
+            rss[name] = max(rss[name], r.rss)
+    return {name: (statistics.median(walls[name]), rss[name], walls[name]) for name in commands}
+
+
+def shell(script, *args):
+    return ["sh", "-c", script, "sh"] + list(args)
 
 
 def count_records(path):
@@ -198,62 +202,54 @@ def main():
         in_bytes = os.path.getsize(xv1)
         log(f"{name}: {records} records, {in_bytes} bytes")
         cp_out = os.path.join(data_dir, "cp.out")
-        k_wall, k_rss, cp_wall, k_all, cp_all = measure_pair(
-            runs,
-            lambda: run_once([keyindex, "BENCH", base], cwd=data_dir),
-            lambda: run_once(["cp", "--reflink=never", xv1, cp_out], cwd=data_dir),
-            before=lambda: remove(cp_out, xv2))
+        stage_out = os.path.join(data_dir, "floor.stage")
+        # keyindex as users run it (synced) and with --no-sync, against cp of
+        # its input and against the floor of its file work without any
+        # indexing: the input copied to a staging file, that copied to the
+        # output, and (for the synced run) an fsync.
+        k = measure(runs, {
+            "keyindex": lambda: run_once([keyindex, "BENCH", base], cwd=data_dir),
+            "keyindex_nosync": lambda: run_once([keyindex, "--no-sync", "BENCH", base], cwd=data_dir),
+            "cp": lambda: run_once(["cp", "--reflink=never", xv1, cp_out], cwd=data_dir),
+            "floor": lambda: run_once(shell('cp --reflink=never "$1" "$2" && cp --reflink=never "$2" "$3" '
+                                            '&& sync "$3"', xv1, stage_out, cp_out), cwd=data_dir),
+            "floor_nosync": lambda: run_once(shell('cp --reflink=never "$1" "$2" && '
+                                                   'cp --reflink=never "$2" "$3"', xv1, stage_out, cp_out),
+                                             cwd=data_dir),
+        }, before=lambda: remove(cp_out, stage_out, xv2))
+        # A last run for the file's figures (every measured run's output was removed).
+        subprocess.run([keyindex, "BENCH", base], cwd=data_dir, stdout=subprocess.DEVNULL, check=True)
         nodes = node_count(xv2)
         xv2_bytes = os.path.getsize(xv2)
-        remove(cp_out)
-        # The floor of keyindex's prescribed I/O, without any indexing: the
-        # input copied to a staging file, that copied to the output, fsync.
-        stage_out = os.path.join(data_dir, "floor.stage")
-        floor_runs = []
-        for _ in range(runs):
-            remove(stage_out, cp_out)
-            floor_runs.append(run_once(["sh", "-c", 'cp --reflink=never "$1" "$2" && '
-                                        'cp --reflink=never "$2" "$3" && sync "$3"', "floor",
-                                        xv1, stage_out, cp_out], cwd=data_dir).wall)
-        remove(stage_out, cp_out)
-        floor_wall = statistics.median(floor_runs)
+        remove(cp_out, stage_out)
 
         lp_out = os.path.join(data_dir, "linepack.out.xv1")
+        lp_nosync_out = os.path.join(data_dir, "linepack-nosync.out.xv1")
         cat_out = os.path.join(data_dir, "cat.out")
-
-        def cat():
-            with open(cat_out, "wb") as out:
-                return run_once(["cat", xv0], cwd=data_dir, stdout=out)
-
-        l_wall, l_rss, cat_wall, l_all, cat_all = measure_pair(
-            runs,
-            lambda: run_once([linepack, xv0, lp_out], cwd=data_dir),
-            cat,
-            before=lambda: remove(lp_out, cat_out))
-        same = subprocess.run(["cmp", "-s", lp_out, xv1]).returncode == 0
-        remove(lp_out, cat_out)
-        # cat with the fsync that linepack's durable output adds (informational).
-        catsync_runs = []
-        for _ in range(runs):
-            remove(cat_out)
-            catsync_runs.append(run_once(["sh", "-c", 'cat "$1" > "$2" && sync "$2"', "catsync",
-                                          xv0, cat_out], cwd=data_dir).wall)
-        remove(cat_out)
-        catsync_wall = statistics.median(catsync_runs)
-        if not same:
-            failures.append(f"{name}: linepack's output differs from the generated .xv1")
+        # linepack as users run it (synced) against cat + fsync, and with
+        # --no-sync against cat: the same copy, made durable or not.
+        lp = measure(runs, {
+            "linepack": lambda: run_once([linepack, xv0, lp_out], cwd=data_dir),
+            "linepack_nosync": lambda: run_once([linepack, "--no-sync", xv0, lp_nosync_out], cwd=data_dir),
+            "cat": lambda: run_once(shell('cat "$1" > "$2"', xv0, cat_out), cwd=data_dir),
+            "catsync": lambda: run_once(shell('cat "$1" > "$2" && sync "$2"', xv0, cat_out), cwd=data_dir),
+        }, before=lambda: remove(cat_out))
+        for out in (lp_out, lp_nosync_out):
+            if subprocess.run(["cmp", "-s", out, xv1]).returncode != 0:
+                failures.append(f"{name}: linepack's output ({os.path.basename(out)}) differs from "
+                                "the generated .xv1")
+        remove(lp_out, lp_nosync_out, cat_out)
 
         row = dict(name=name, records=records, in_bytes=in_bytes, xv0_bytes=os.path.getsize(xv0),
-                   nodes=nodes, xv2_bytes=xv2_bytes, synthetic=synthetic,
-                   k_wall=k_wall, k_rss=k_rss, cp_wall=cp_wall, k_all=k_all, cp_all=cp_all,
-                   floor_wall=floor_wall, catsync_wall=catsync_wall,
-                   l_wall=l_wall, l_rss=l_rss, cat_wall=cat_wall, l_all=l_all, cat_all=cat_all)
+                   nodes=nodes, xv2_bytes=xv2_bytes, synthetic=synthetic, k=k, lp=lp,
+                   k_wall=k["keyindex"][0], k_rss=k["keyindex"][1], cp_wall=k["cp"][0],
+                   floor_wall=k["floor"][0], l_wall=lp["linepack"][0], cat_wall=lp["cat"][0])
         row["k_budget"] = KEYINDEX_BYTES_PER_RECORD * records + KEYINDEX_BYTES_PER_NODE * nodes
         rows.append(row)
         if row["k_rss"] > row["k_budget"]:
             failures.append(f"{name}: keyindex peak memory {row['k_rss']} > {row['k_budget']} bytes")
-        log(f"{name}: keyindex {fmt_s(k_wall)} s (cp {fmt_s(cp_wall)} s), "
-            f"linepack {fmt_s(l_wall)} s (cat {fmt_s(cat_wall)} s)")
+        log(f"{name}: keyindex {fmt_s(row['k_wall'])} s (cp {fmt_s(row['cp_wall'])} s), "
+            f"linepack {fmt_s(row['l_wall'])} s (cat {fmt_s(row['cat_wall'])} s)")
 
     by_name = {r["name"]: r for r in rows}
     one_m = by_name.get("syn1m")
@@ -265,9 +261,12 @@ def main():
         ratio = one_m["k_wall"] / one_m["floor_wall"]
         if ratio > KEYINDEX_MAX_FLOOR_RATIO:
             failures.append(f"syn1m: keyindex {ratio:.2f}x its I/O floor > {KEYINDEX_MAX_FLOOR_RATIO}x")
-        lratio = one_m["l_wall"] / one_m["catsync_wall"]
-        if lratio > LINEPACK_MAX_CATSYNC_RATIO:
-            failures.append(f"syn1m: linepack {lratio:.2f}x cat + fsync > {LINEPACK_MAX_CATSYNC_RATIO}x")
+        lratio = one_m["lp"]["linepack"][0] / one_m["lp"]["catsync"][0]
+        if lratio > LINEPACK_MAX_CAT_RATIO:
+            failures.append(f"syn1m: linepack {lratio:.2f}x cat + fsync > {LINEPACK_MAX_CAT_RATIO}x")
+        lratio = one_m["lp"]["linepack_nosync"][0] / one_m["lp"]["cat"][0]
+        if lratio > LINEPACK_MAX_CAT_RATIO:
+            failures.append(f"syn1m: linepack --no-sync {lratio:.2f}x cat > {LINEPACK_MAX_CAT_RATIO}x")
     synth = [r for r in rows if r["synthetic"]]
     drift = None
     if one_m and len(synth) > 1:
@@ -287,11 +286,13 @@ def main():
                 shutil.copyfileobj(src, dst)
         out = os.path.join(data_dir, "tabulo.out.xv1")
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        t_wall, t_rss, m_wall, t_all, m_all = measure_pair(
-            runs,
-            lambda: run_once([tabulo, "--db", mdb, "--out", out], cwd=data_dir, env=env),
-            lambda: run_once(["mdb-export", mdb, "Dictionary"], cwd=data_dir),
-            before=lambda: remove(out))
+        t = measure(runs, {
+            "tabulo": lambda: run_once([tabulo, "--db", mdb, "--out", out], cwd=data_dir, env=env),
+            "mdb_export": lambda: run_once(["mdb-export", mdb, "Dictionary"], cwd=data_dir),
+        }, before=lambda: remove(out))
+        subprocess.run([tabulo, "--db", mdb, "--out", out], cwd=data_dir, env=env,
+                       stdout=subprocess.DEVNULL, check=True)
+        (t_wall, t_rss, t_all), (m_wall, _, m_all) = t["tabulo"], t["mdb_export"]
         tab = dict(records=count_records(out), mdb_bytes=os.path.getsize(mdb),
                    out_bytes=os.path.getsize(out), t_wall=t_wall, t_rss=t_rss, m_wall=m_wall,
                    t_all=t_all, m_all=m_all)
@@ -321,10 +322,10 @@ def plot(root, rows):
         return False
     dat = os.path.join(root, "bench", "data", "scaling.dat")
     with open(dat, "w") as f:
-        f.write("# records_M keyindex cp linepack cat keyindex_io_floor\n")
+        f.write("# records_M keyindex cp linepack cat keyindex_io_floor keyindex_nosync linepack_nosync\n")
         for r in synth:
             f.write(f"{r['records'] / 1e6} {r['k_wall']} {r['cp_wall']} {r['l_wall']} {r['cat_wall']} "
-                    f"{r['floor_wall']}\n")
+                    f"{r['floor_wall']} {r['k']['keyindex_nosync'][0]} {r['lp']['linepack_nosync'][0]}\n")
     png = os.path.join(root, "bench", "scaling.png")
     script = f"""
 set terminal pngcairo size 640,400 font ',10'
@@ -338,7 +339,9 @@ plot '{dat}' using 1:2 with linespoints lw 2 title 'keyindex', \\
      '{dat}' using 1:3 with linespoints dt 2 title 'cp of its input', \\
      '{dat}' using 1:4 with linespoints lw 2 title 'linepack', \\
      '{dat}' using 1:5 with linespoints dt 2 title 'cat of its input', \\
-     '{dat}' using 1:6 with linespoints dt 3 title 'keyindex I/O floor (cp, cp, fsync)'
+     '{dat}' using 1:6 with linespoints dt 3 title 'keyindex I/O floor (cp, cp, fsync)', \\
+     '{dat}' using 1:7 with linespoints lw 1 title 'keyindex --no-sync', \\
+     '{dat}' using 1:8 with linespoints lw 1 title 'linepack --no-sync'
 """
     return subprocess.run(["gnuplot"], input=script, text=True).returncode == 0
 
@@ -365,65 +368,69 @@ def write_results(root, m, runs, rows, tab, drift, fsync_s, one_m, load_before, 
     else:
         L.append("Every target is met.")
     L.append("")
-    L.append("## keyindex (.xv1 -> .xv2) against `cp` of its input\n")
-    L.append("| set | records | trie nodes | input MB | wall s | M records/s | MB/s | cp s | ratio to cp | I/O floor s | ratio to floor | peak RSS MB | budget MB (64/record + 48/node) |")
-    L.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    L.append("## keyindex (.xv1 -> .xv2)\n")
+    L.append("keyindex as users run it (its output synced before the rename) and with `--no-sync`, "
+             "against `cp` of its input and against its I/O floor: the file work that keyindex "
+             "must do with no indexing at all, i.e. the input copied to a staging file, that "
+             "copied to the output, and for the synced run an fsync (`cp; cp; sync FILE`).\n")
+    L.append("| set | records | trie nodes | input MB | wall s | M records/s | MB/s | I/O floor s | ratio to floor | --no-sync s | floor without sync s | ratio | cp s | ratio to cp | peak RSS MB | budget MB (64/record + 48/node) |")
+    L.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
+        k = r["k"]
+        wall, nosync, cp = k["keyindex"][0], k["keyindex_nosync"][0], k["cp"][0]
+        floor, floor_nosync = k["floor"][0], k["floor_nosync"][0]
         L.append(f"| {r['name']} | {r['records']:,} | {r['nodes']:,} | {r['in_bytes'] / mb:.1f} | "
-                 f"{fmt_s(r['k_wall'])} | {r['records'] / r['k_wall'] / 1e6:.2f} | "
-                 f"{r['in_bytes'] / mb / r['k_wall']:.0f} | {fmt_s(r['cp_wall'])} | "
-                 f"{r['k_wall'] / r['cp_wall']:.2f} | {fmt_s(r['floor_wall'])} | "
-                 f"{r['k_wall'] / r['floor_wall']:.2f} | {r['k_rss'] / mb:.1f} | {r['k_budget'] / mb:.1f} |")
+                 f"{fmt_s(wall)} | {r['records'] / wall / 1e6:.2f} | {r['in_bytes'] / mb / wall:.0f} | "
+                 f"{fmt_s(floor)} | {wall / floor:.2f} | {fmt_s(nosync)} | {fmt_s(floor_nosync)} | "
+                 f"{nosync / floor_nosync:.2f} | {fmt_s(cp)} | {wall / cp:.2f} | "
+                 f"{r['k_rss'] / mb:.1f} | {r['k_budget'] / mb:.1f} |")
     L.append("")
     if drift is not None:
         L.append(f"Linearity: time per record at the largest synthetic set is {drift:.2f}x that at "
                  f"the 1M set (guard: at most {KEYINDEX_MAX_LINEAR_DRIFT}x).\n")
     if fsync_s is not None:
-        L.append(f"Durability: keyindex fsyncs its output before the rename. An fsync of a freshly "
-                 f"written file of the 1M set's .xv2 size ({one_m['xv2_bytes'] / mb:.0f} MB) takes "
-                 f"{fmt_s(fsync_s)} s here, {fsync_s / one_m['k_wall'] * 100:.0f}% of keyindex's time "
-                 f"on that set; keyindex starts the writeback while it copies the record area, so "
-                 f"part of that overlaps (cp does not fsync).\n")
-    L.append("Targets: at least 1.5 M records/s on syn1m; at most 3x its I/O floor on syn1m "
-             "(measured in the same run); time per record "
-             "linear in records; peak RSS within the budget on every set. keyindex's progress "
-             "line goes to /dev/null; the previous .xv2 is removed before each run (replacing it "
-             "would add the deletion of the old file to the rename).\n")
+        L.append(f"Durability: an fsync of a freshly written file of the 1M set's .xv2 size "
+                 f"({one_m['xv2_bytes'] / mb:.0f} MB) takes {fmt_s(fsync_s)} s here, "
+                 f"{fsync_s / one_m['k_wall'] * 100:.0f}% of keyindex's time on that set.\n")
+    L.append("Targets (guarded, on syn1m): at least 1.5 M records/s; at most 3x the I/O floor "
+             "measured in the same run; time per record linear in records; peak RSS within the "
+             "budget on every set. keyindex's progress line goes to /dev/null; the previous .xv2 "
+             "is removed before each run (replacing it would add the deletion of the old file "
+             "to the rename).\n")
     L.append("`cp` and `cat` (coreutils 9) copy inside the kernel (copy_file_range): one page-cache "
-             "copy, no fsync. The I/O floor column is what keyindex's prescribed file work costs "
-             "with no indexing at all: the input copied to a staging file, that copied to the "
-             "output, and an fsync (`cp; cp; sync FILE`). The ratio to cp is reported against "
-             "the original target (at most 3x cp), which is not guarded (see below).\n")
-    L.append("## linepack (text -> .xv1) against `cat` of its input to a file\n")
-    L.append("| set | entries | input MB | wall s | M records/s | MB/s | cat s | ratio to cat | cat + fsync s | ratio to cat + fsync | peak RSS MB |")
-    L.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+             "copy, no fsync.\n")
+    L.append("## linepack (text -> .xv1)\n")
+    L.append("linepack as users run it (its output synced before the rename) against `cat + fsync` "
+             "(`cat IN > OUT && sync OUT`), and with `--no-sync` against `cat IN > OUT`: the same "
+             "copy, durable or not.\n")
+    L.append("| set | entries | input MB | wall s | M records/s | MB/s | cat + fsync s | ratio | --no-sync s | MB/s | cat s | ratio to cat | peak RSS MB |")
+    L.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
-        L.append(f"| {r['name']} | {r['records']:,} | {r['xv0_bytes'] / mb:.1f} | {fmt_s(r['l_wall'])} | "
-                 f"{r['records'] / r['l_wall'] / 1e6:.2f} | {r['xv0_bytes'] / mb / r['l_wall']:.0f} | "
-                 f"{fmt_s(r['cat_wall'])} | {r['l_wall'] / r['cat_wall']:.2f} | "
-                 f"{fmt_s(r['catsync_wall'])} | {r['l_wall'] / r['catsync_wall']:.2f} | {r['l_rss'] / mb:.1f} |")
+        lp = r["lp"]
+        wall, nosync = lp["linepack"][0], lp["linepack_nosync"][0]
+        cat, catsync = lp["cat"][0], lp["catsync"][0]
+        L.append(f"| {r['name']} | {r['records']:,} | {r['xv0_bytes'] / mb:.1f} | {fmt_s(wall)} | "
+                 f"{r['records'] / wall / 1e6:.2f} | {r['xv0_bytes'] / mb / wall:.0f} | "
+                 f"{fmt_s(catsync)} | {wall / catsync:.2f} | {fmt_s(nosync)} | "
+                 f"{r['xv0_bytes'] / mb / nosync:.0f} | {fmt_s(cat)} | {nosync / cat:.2f} | "
+                 f"{max(lp['linepack'][1], lp['linepack_nosync'][1]) / mb:.1f} |")
     L.append("")
-    L.append("Target: at most 1.3x `cat + fsync` on syn1m, measured in the same run. linepack's "
-             "output is checked to equal the generated .xv1 byte for byte. linepack fsyncs its "
-             "output before the rename; `cat + fsync` (`cat IN > OUT && sync OUT`) is the same "
-             "copy made durable.\n")
+    L.append(f"Targets (guarded, on syn1m): linepack at most {LINEPACK_MAX_CAT_RATIO:g}x `cat + fsync` "
+             f"and linepack --no-sync at most {LINEPACK_MAX_CAT_RATIO:g}x `cat`, measured in the "
+             "same run. Both outputs are checked to equal the generated .xv1 byte for byte.\n")
     if one_m:
-        k_cp = one_m["k_wall"] / one_m["cp_wall"]
-        l_cat = one_m["l_wall"] / one_m["cat_wall"]
-        met = lambda ok: "met" if ok else "not met"
-        L.append("## The original targets: 3x cp and 1.3x cat\n")
-        L.append(f"On syn1m keyindex is {k_cp:.2f}x cp (original target at most "
-                 f"{KEYINDEX_REPORTED_CP_RATIO:g}x: {met(k_cp <= KEYINDEX_REPORTED_CP_RATIO)}) and "
-                 f"linepack {l_cat:.2f}x cat (original target at most "
-                 f"{LINEPACK_REPORTED_CAT_RATIO:g}x: {met(l_cat <= LINEPACK_REPORTED_CAT_RATIO)}). "
-                 f"These targets cannot be met while keyindex writes its prescribed staging file "
-                 f"and both programs fsync their output before the rename (our durability "
-                 f"choice), because cp and cat do neither: keyindex's file work alone (I/O floor) "
-                 f"is {one_m['floor_wall'] / one_m['cp_wall']:.1f}x cp, and the fsync alone makes "
-                 f"`cat + fsync` {one_m['catsync_wall'] / one_m['cat_wall']:.1f}x cat. The guard "
-                 f"therefore checks the same margins against those attainable floors, measured in "
-                 f"the same run: keyindex at most {KEYINDEX_MAX_FLOOR_RATIO:g}x its I/O floor, "
-                 f"linepack at most {LINEPACK_MAX_CATSYNC_RATIO:g}x `cat + fsync`.\n")
+        k = one_m["k"]
+        k_cp = k["keyindex"][0] / k["cp"][0]
+        k_nosync_cp = k["keyindex_nosync"][0] / k["cp"][0]
+        L.append("## keyindex against cp\n")
+        L.append(f"On syn1m keyindex takes {k_cp:.2f}x the time of `cp` of its input "
+                 f"({k_nosync_cp:.2f}x with --no-sync). At most {KEYINDEX_REPORTED_CP_RATIO:g}x is not "
+                 f"reachable while keyindex keeps its staging file \"tmp.xxx\": every record is "
+                 f"written to it and copied from it into the output, so the file work alone is "
+                 f"{k['floor_nosync'][0] / k['cp'][0]:.1f}x cp without an fsync and "
+                 f"{k['floor'][0] / k['cp'][0]:.1f}x with it, before a single title is folded or "
+                 f"indexed. The guard therefore holds keyindex to {KEYINDEX_MAX_FLOOR_RATIO:g}x that "
+                 "floor instead, measured in the same run; the ratio to cp is reported, not guarded.\n")
     L.append("## Tabulo export against `mdb-export` of the same table\n")
     if tab:
         L.append("| database | rows | database MB | wall s | records/s | MB/s (database) | mdb-export s | ratio | peak RSS MB | memory limit MB |")
@@ -445,10 +452,9 @@ def write_results(root, m, runs, rows, tab, drift, fsync_s, one_m, load_before, 
         L.append("No plot (gnuplot missing, or fewer than two synthetic sets).\n")
     L.append("## All runs (seconds)\n")
     for r in rows:
-        L.append(f"- {r['name']}: keyindex {', '.join(fmt_s(x) for x in r['k_all'])}; "
-                 f"cp {', '.join(fmt_s(x) for x in r['cp_all'])}; "
-                 f"linepack {', '.join(fmt_s(x) for x in r['l_all'])}; "
-                 f"cat {', '.join(fmt_s(x) for x in r['cat_all'])}")
+        parts = [f"{key} {', '.join(fmt_s(x) for x in walls)}"
+                 for group in (r["k"], r["lp"]) for key, (_, _, walls) in group.items()]
+        L.append(f"- {r['name']}: " + "; ".join(parts))
     if tab:
         L.append(f"- Tabulo {', '.join(fmt_s(x) for x in tab['t_all'])}; "
                  f"mdb-export {', '.join(fmt_s(x) for x in tab['m_all'])}")
