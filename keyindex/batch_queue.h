@@ -25,10 +25,12 @@
 #include <string_view>
 
 #include "index_format.h"
+#include "key_trie.h"
 
 namespace xv::keyindex {
 
-// The folded titles of up to kCapacity consecutive records.
+// The folded titles of up to kCapacity consecutive records, with their head
+// digits (KeyedWord), so that the indexing thread finds them made.
 class FoldedBatch {
  public:
   static constexpr std::size_t kCapacity = 1024;
@@ -47,13 +49,13 @@ class FoldedBatch {
   // the caller folds it there and commits the folded length with add().
   char* next_title() { return bytes_.get() + used_; }
   void add(std::size_t folded_length) {
-    words_[count_++] = std::string_view(bytes_.get() + used_, folded_length);
+    words_[count_++] = KeyedWord::of(std::string_view(bytes_.get() + used_, folded_length));
     used_ += folded_length;
   }
 
   std::uint32_t first_record() const { return first_record_; }
   std::size_t size() const { return count_; }
-  const std::string_view* words() const { return words_.data(); }
+  const KeyedWord* words() const { return words_.data(); }
 
   // Warnings about the batch's records, lines of text, printed by the
   // indexing thread before it indexes the batch, so that all console text
@@ -65,7 +67,7 @@ class FoldedBatch {
   std::size_t count_ = 0;
   std::size_t used_ = 0;
   std::unique_ptr<char[]> bytes_;
-  std::array<std::string_view, kCapacity> words_{};
+  std::array<KeyedWord, kCapacity> words_{};
 };
 
 class BatchQueue {

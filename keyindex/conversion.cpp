@@ -191,7 +191,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
       if (!batch->warnings.empty() && options.diagnostics != nullptr) {
         std::fputs(batch->warnings.c_str(), options.diagnostics);
       }
-      const std::string_view* const words = batch->words();
+      const KeyedWord* const words = batch->words();
       for (std::size_t i = 0; i < batch->size() && indexing_status.ok(); i += kPrefetch) {
         const std::size_t count = std::min(kPrefetch, batch->size() - i);
         trie.prefetch_paths(words + i, count);

@@ -24,7 +24,7 @@ void KeyTrie::announce_collision_level(std::uint32_t record) {
   std::fputc('\n', console_);
 }
 
-void KeyTrie::prefetch_paths(const std::string_view* words, std::size_t count) const {
+void KeyTrie::prefetch_paths(const KeyedWord* words, std::size_t count) const {
   if (nodes_.empty()) return;
   count = std::min(count, kPrefetchBatch);
   std::uint32_t node[kPrefetchBatch];
@@ -32,7 +32,7 @@ void KeyTrie::prefetch_paths(const std::string_view* words, std::size_t count) c
   std::size_t active[kPrefetchBatch];
   std::size_t n = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (!has_key_digits(words[i])) continue;
+    if (!words[i].has_key_digits()) continue;
     node[i] = 0;
     depth[i] = 0;
     active[n++] = i;
@@ -41,8 +41,8 @@ void KeyTrie::prefetch_paths(const std::string_view* words, std::size_t count) c
     std::size_t still = 0;
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = active[k];
-      const std::string_view w = words[i];
-      const std::uint8_t digit = digit_at(w, depth[i]);
+      const KeyedWord& w = words[i];
+      const std::uint8_t digit = w.digit(depth[i]);
       const Slot s = nodes_[node[i]].slots[digit];
       if (s == 0) continue;
       if (slot_holds_entry(s)) {
@@ -51,7 +51,7 @@ void KeyTrie::prefetch_paths(const std::string_view* words, std::size_t count) c
         continue;
       }
       if (digit == 0) {  // a collision chain: its set and its first node
-        chain_words_.prefetch(word_hash(w));
+        chain_words_.prefetch(word_hash(w.word));
         __builtin_prefetch(&nodes_[slot_index(s)]);
         continue;
       }
@@ -64,25 +64,21 @@ void KeyTrie::prefetch_paths(const std::string_view* words, std::size_t count) c
   }
 }
 
-std::optional<Placement> KeyTrie::insert_entry(std::string_view word, std::uint32_t record) {
+std::optional<Placement> KeyTrie::insert_entry(const KeyedWord& keyed, std::uint32_t record) {
   if (nodes_.empty()) make_node();  // the root, node 0
   word_ref_.push_back(0);
-  std::uint64_t head = 0;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const std::uint64_t d = KEY_DIGIT[static_cast<unsigned char>(word[i])];
-    if (d == 0) {
-      head_digits_.push_back(0);
-      return Placement::no_key_digits;
-    }
-    if (i < kHeadDigits) head |= d << (4 * i);
+  if (!keyed.has_key_digits()) {
+    head_digits_.push_back(0);
+    return Placement::no_key_digits;
   }
-  head_digits_.push_back(head);
+  head_digits_.push_back(keyed.head);
+  const std::string_view word = keyed.word;
   if (!words_.add(word, word_ref_[record])) return std::nullopt;
   const Slot arriving = entry_slot(record);
 
   std::uint32_t node = 0;
   for (std::size_t p = 0;; ++p) {
-    const std::uint8_t digit = digit_at(word, p);
+    const std::uint8_t digit = keyed.digit(p);
     Slot& slot = nodes_[node].slots[digit];
     if (slot == 0) {
       slot = arriving;

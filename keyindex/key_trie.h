@@ -46,6 +46,34 @@ struct KeyNode {
   std::uint32_t chain_tail = 0;
 };
 
+// A folded title with the digits a trie walk reads most: the first
+// kHeadDigits key digits, 4 bits each from the low end, 0 where the title
+// ends; kNoKeyDigits when a byte of the title stands in no key group. Made
+// once per title, possibly on another thread than the one that inserts it.
+struct KeyedWord {
+  static constexpr std::size_t kHeadDigits = 16;
+  static constexpr std::uint64_t kNoKeyDigits = ~std::uint64_t{0};
+
+  std::string_view word;
+  std::uint64_t head = 0;
+
+  static KeyedWord of(std::string_view word) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const std::uint64_t d = KEY_DIGIT[static_cast<unsigned char>(word[i])];
+      if (d == 0) return {word, kNoKeyDigits};
+      if (i < kHeadDigits) head |= d << (4 * i);
+    }
+    return {word, head};
+  }
+
+  bool has_key_digits() const { return head != kNoKeyDigits; }
+  // The key digit at position p, 0 where the word ends (digit_at()).
+  std::uint8_t digit(std::size_t p) const {
+    return p < kHeadDigits ? static_cast<std::uint8_t>((head >> (4 * p)) & 15) : digit_at(word, p);
+  }
+};
+
 // What became of an inserted entry.
 enum class Placement {
   indexed,        // a slot holds it
@@ -66,7 +94,10 @@ class KeyTrie {
   // a word without key digits.
   // Returns std::nullopt when memory for the word cannot be had (4 GiB of
   // folded titles).
-  std::optional<Placement> insert_entry(std::string_view word, std::uint32_t record);
+  std::optional<Placement> insert_entry(const KeyedWord& word, std::uint32_t record);
+  std::optional<Placement> insert_entry(std::string_view word, std::uint32_t record) {
+    return insert_entry(KeyedWord::of(word), record);
+  }
 
   // Walks the paths of up to kPrefetchBatch words side by side without
   // changing anything, prefetching the nodes, chain sets and resident titles
@@ -74,7 +105,7 @@ class KeyTrie {
   // follow wait for memory once per batch level instead of once per node.
   // Words without key digits are passed over. Purely a speed hint.
   static constexpr std::size_t kPrefetchBatch = 16;
-  void prefetch_paths(const std::string_view* words, std::size_t count) const;
+  void prefetch_paths(const KeyedWord* words, std::size_t count) const;
 
   std::size_t node_count() const { return nodes_.size(); }
   const KeyNode& node(std::size_t n) const { return nodes_[n]; }
@@ -93,11 +124,11 @@ class KeyTrie {
   // word_ref_[r]: where the folded title of record r is stored (indexed
   // entries only; the words of other entries are not kept).
   ChunkedVector<WordArena::Ref> word_ref_;
-  // head_digits_[r]: the first kHeadDigits key digits of record r's folded
-  // title, 4 bits each from the low end, 0 where the title ends. A push-down
-  // reads the resident's next digit here: one load whose address the slot
-  // gives, where the title itself is two dependent loads away.
-  static constexpr std::size_t kHeadDigits = 16;
+  // head_digits_[r]: KeyedWord::head of record r's folded title (0 for a
+  // title without key digits). A push-down reads the resident's next digit
+  // here: one load whose address the slot gives, where the title itself is
+  // two dependent loads away.
+  static constexpr std::size_t kHeadDigits = KeyedWord::kHeadDigits;
   ChunkedVector<std::uint64_t> head_digits_;
   std::uint8_t resident_digit(std::uint32_t record, std::size_t p) const {
     return p < kHeadDigits ? static_cast<std::uint8_t>((head_digits_[record] >> (4 * p)) & 15)

@@ -203,11 +203,11 @@ TEST(KeyTrie, MatchesTheStraightforwardTrieOnGeneratedTitles) {
   for (std::size_t r = 0; r < titles.size(); ++r) words[r] = folded(titles[r]);
   for (std::size_t first = 0; first < titles.size(); first += KeyTrie::kPrefetchBatch) {
     const std::size_t count = std::min(KeyTrie::kPrefetchBatch, titles.size() - first);
-    std::string_view batch[KeyTrie::kPrefetchBatch];
-    for (std::size_t i = 0; i < count; ++i) batch[i] = words[first + i];
+    KeyedWord batch[KeyTrie::kPrefetchBatch];
+    for (std::size_t i = 0; i < count; ++i) batch[i] = KeyedWord::of(words[first + i]);
     trie.prefetch_paths(batch, count);
     for (std::size_t r = first; r < first + count; ++r) {
-      const auto placement = trie.insert_entry(words[r], static_cast<std::uint32_t>(r));
+      const auto placement = trie.insert_entry(batch[r - first], static_cast<std::uint32_t>(r));
       ASSERT_TRUE(placement.has_value());
       ASSERT_EQ(*placement, reference.insert(words[r], static_cast<std::uint32_t>(r))) << r;
     }
