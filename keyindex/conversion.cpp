@@ -229,9 +229,21 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
       std::fwrite(header.bytes.data(), 1, header.bytes.size(), out.stream()) != header.bytes.size()) {
     return fail(Status::error(system_error_message("cannot write", paths.output, errno ? errno : EIO)));
   }
-  if (!out.commit()) return fail(Status::error(out.error()));
+  // The staging file has been copied: it is closed and deleted (which gives
+  // back its pages) while the output is committed, whose fsync waits for the
+  // disk.
+  bool staging_removed = true;
+  std::thread remover;
+  try {
+    remover = std::thread([&] { staging_removed = staging.remove(); });
+  } catch (const std::system_error&) {
+    staging_removed = staging.remove();
+  }
+  const bool committed = out.commit();
+  if (remover.joinable()) remover.join();
+  if (!committed) return fail(Status::error(out.error()));
   in.reset();
-  result.staging_removed = staging.remove();
+  result.staging_removed = staging_removed;
   return result;
 }
 

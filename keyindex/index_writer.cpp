@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "atomic_file.h"
@@ -90,29 +92,59 @@ Status IndexWriter::write_index(KeyTrie& trie, std::FILE* out, const std::string
   }
   header.put_word(kIndexModeOffset, mode);
 
-  errno = 0;
-  if (std::fseek(out, static_cast<long>(kHeaderSize), SEEK_SET) != 0) {
-    return Status::error(write_error(out_name));
-  }
   header.put_word(kNodeTableOffset, static_cast<std::uint32_t>(kHeaderSize));
-  if (!write_nodes(trie, out, mode, static_cast<std::uint32_t>(base))) {
-    return Status::error(write_error(out_name));
-  }
   header.put_word(kOffsetTableOffset, static_cast<std::uint32_t>(kHeaderSize + kNodeSize * nodes));
-  if (!write_offsets(out, static_cast<std::uint32_t>(base))) {
+  header.put_word(kRecordAreaOffset, static_cast<std::uint32_t>(base));
+
+  errno = 0;
+  if (!flush_staged() || std::fflush(staging_) != 0) return Status::error(write_error(staging_name_));
+  // The record area's place is known now: the kernel copies it there on a
+  // thread of its own while this one encodes and writes the two tables in
+  // front of it (the two write different parts of the file, the copy by
+  // explicit offsets, the tables through the stream).
+  RecordCopy copy{::fileno(staging_), ::fileno(out), base, staged_, start_writeback_};
+  std::thread copier;
+  if (copy.in_fd >= 0 && copy.out_fd >= 0) {
+    try {
+      copier = std::thread([&copy] { copy.run(); });
+    } catch (const std::system_error&) {
+      copy.run();
+    }
+  }
+  const auto tables_written = [&] {
+    errno = 0;
+    return std::fseek(out, static_cast<long>(kHeaderSize), SEEK_SET) == 0 &&
+           write_nodes(trie, out, mode, static_cast<std::uint32_t>(base)) &&
+           write_offsets(out, static_cast<std::uint32_t>(base)) && std::fflush(out) == 0;
+  }();
+  const int tables_errno = errno;
+  if (copier.joinable()) copier.join();
+  if (!tables_written) {
+    errno = tables_errno;
     return Status::error(write_error(out_name));
   }
-  header.put_word(kRecordAreaOffset, static_cast<std::uint32_t>(base));
-  switch (copy_records(out)) {
+  if (start_writeback_) start_writeback(copy.out_fd, 0, base);
+
+  int result = copy.result;
+  errno = copy.error_number;
+  if (result == RecordCopy::kNotDone) {
+    errno = 0;
+    result = std::fseek(out, static_cast<long>(base), SEEK_SET) == 0 ? copy_records_by_stream(out) : 2;
+  }
+  switch (result) {
     case 1:
       return Status::error(system_error_message("cannot read", staging_name_, errno ? errno : EIO));
     case 2:
       return Status::error(write_error(out_name));
-    case 3:
-      return Status::error(write_error(staging_name_));
     default:
-      return {};
+      break;
   }
+  // Leave the stream where the record area ends.
+  errno = 0;
+  if (std::fseek(out, static_cast<long>(file_size), SEEK_SET) != 0) {
+    return Status::error(write_error(out_name));
+  }
+  return {};
 }
 
 bool IndexWriter::write_nodes(KeyTrie& trie, std::FILE* out, std::uint32_t mode,
@@ -162,40 +194,37 @@ bool IndexWriter::write_offsets(std::FILE* out, std::uint32_t base) {
 // the kernel copies it (copy_file_range: no round trip through this process),
 // and the written part of the output is handed to the disk as the copy goes
 // on (unless turned off), so the final fsync finds little left to do.
-// Elsewhere the streams copy.
-int IndexWriter::copy_records(std::FILE* out) {
-  if (!flush_staged() || std::fflush(staging_) != 0) return 3;
-  if (std::fflush(out) != 0) return 2;
-  const int in_fd = ::fileno(staging_);
-  const int out_fd = ::fileno(out);
-  if (in_fd < 0 || out_fd < 0) return copy_records_by_stream(out);
-  const off_t start = ::lseek(out_fd, 0, SEEK_CUR);
-  if (start < 0) return copy_records_by_stream(out);
-  if (start_writeback_) start_writeback(out_fd, 0, static_cast<std::uint64_t>(start));
+// Elsewhere (kNotDone) the streams copy.
+void IndexWriter::RecordCopy::run() {
   constexpr std::size_t kChunk = std::size_t{8} << 20;
   loff_t in_offset = 0;
-  loff_t out_offset = start;
-  std::uint64_t left = staged_;
+  loff_t out_offset = static_cast<loff_t>(out_start);
+  std::uint64_t left = length;
   while (left > 0) {
     const ssize_t n = ::copy_file_range(in_fd, &in_offset, out_fd, &out_offset,
                                         static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)), 0);
     if (n < 0 && in_offset == 0 &&
         (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
          errno == EBADF || errno == ETXTBSY)) {
-      return copy_records_by_stream(out);  // nothing copied yet: copy by hand
+      result = kNotDone;  // nothing copied yet: the caller copies by hand
+      return;
     }
-    if (n < 0) return errno == EIO ? 1 : 2;
+    if (n < 0) {
+      error_number = errno;
+      result = errno == EIO ? 1 : 2;
+      return;
+    }
     if (n == 0) {
-      errno = EIO;  // the staging file is shorter than what was staged
-      return 1;
+      error_number = EIO;  // the staging file is shorter than what was staged
+      result = 1;
+      return;
     }
-    if (start_writeback_) {
+    if (writeback) {
       start_writeback(out_fd, static_cast<std::uint64_t>(out_offset - n), static_cast<std::uint64_t>(n));
     }
     left -= static_cast<std::uint64_t>(n);
   }
-  // Leave the stream where the record area ends.
-  return std::fseek(out, static_cast<long>(out_offset), SEEK_SET) == 0 ? 0 : 2;
+  result = 0;
 }
 
 int IndexWriter::copy_records_by_stream(std::FILE* out) {
