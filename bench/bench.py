@@ -353,8 +353,8 @@ def write_results(root, m, runs, rows, tab, drift, fsync_s, one_m, load_before, 
     L.append("# Benchmark results\n")
     L.append(f"Written by `bench/run` on {time.strftime('%Y-%m-%d %H:%M %Z')}"
              f"{' (BENCH_QUICK: 1M set and Tabulo only)' if quick else ''}. "
-             f"Every figure is the median of {runs} runs; each program run alternates with a run "
-             f"of its baseline, so a change of load hits both.\n")
+             f"Every figure is the median of {runs} runs; the runs of a program and of its "
+             f"baselines take turns, so a change of load hits them alike.\n")
     L.append("## Machine\n")
     L.append(f"- CPU: {m['cpu']}, {m['cores']} cores; memory {m['memory']}")
     L.append(f"- Kernel: Linux {m['kernel']}")
