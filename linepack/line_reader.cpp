@@ -5,94 +5,108 @@
 #include <cstring>
 
 namespace xv::linepack {
+namespace {
+
+static_assert(kLinePadding >= kScanChunk, "a block's last chunk is scanned whole");
+
+// The block size in use: at least a byte, and small enough for the offsets
+// of a block's index.
+std::size_t usable_block_size(std::size_t block_size) {
+  return std::clamp<std::size_t>(block_size, 1, BlockIndex::kNulMark / 2);
+}
+
+// Room in front of each block for the bytes carried over from the one
+// before: the end of a line, and the held line. Longer ones go the slow way
+// (spill_). Never more than a block, so that small blocks (in tests) take
+// the slow way often.
+std::size_t headroom_for(std::size_t block_size) {
+  constexpr std::size_t kMostHeadroom = std::size_t{64} << 10;
+  const std::size_t rounded = (block_size + kScanChunk - 1) / kScanChunk * kScanChunk;
+  return std::min(rounded, kMostHeadroom);
+}
+
+}  // namespace
 
 LineReader::LineReader(std::FILE* in, std::size_t block_size)
-    : in_(in), block_size_(block_size == 0 ? 1 : block_size), buffer_(block_size_) {}
+    : blocks_(in, usable_block_size(block_size), headroom_for(usable_block_size(block_size)),
+              kLinePadding) {}
 
 bool LineReader::fill() {
   if (at_end_) return false;
-  const std::size_t keep = hold_previous_ ? previous_ : begin_;
-  if (keep > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + keep, end_ - keep);
-    previous_ -= std::min(previous_, keep);
-    held_ -= std::min(held_, keep);
-    begin_ -= keep;
-    scanned_ -= keep;
-    end_ -= keep;
-    if (nul_ != kNone) nul_ -= keep;
-  }
-  if (buffer_.size() - end_ < block_size_) buffer_.resize(end_ + block_size_);
-
-  char* const fresh = buffer_.data() + end_;
-  errno = 0;
-  const std::size_t got = std::fread(fresh, 1, block_size_, in_);
-  if (std::ferror(in_)) {
-    error_number_ = errno != 0 ? errno : EIO;
+  BlockReader::Block& block = blocks_.next();
+  if (block.error_number != 0) {
+    error_number_ = block.error_number;
     failed_ = true;
     at_end_ = true;
     return false;
   }
-  if (got < block_size_) at_end_ = true;
-  std::size_t length = got;
-  if (const void* mark = std::memchr(fresh, kEndOfText, got)) {
-    length = static_cast<std::size_t>(static_cast<const char*>(mark) - fresh);
-    at_end_ = true;
+  at_end_ = block.last;
+  const std::size_t size = block.index.size;  // up to a 0x1A
+
+  // The bytes still needed: the line begun, and the one held.
+  const std::size_t keep = hold_previous_ ? previous_ : begin_;
+  const std::size_t carried = end_ - keep;
+  std::size_t front = 0;  // where they go
+  if (carried <= blocks_.headroom()) {
+    // In front of the block's bytes.
+    char* const fresh = block.buffer.data();
+    front = blocks_.headroom() - carried;
+    if (carried > 0) std::memcpy(fresh + front, data_ + keep, carried);
+    data_ = fresh;
+  } else {
+    // Joined with the block's bytes in spill_ (where they may be already).
+    const bool from_spill = data_ == spill_.data();
+    spill_.resize(carried + size + kLinePadding);
+    const char* const carried_bytes = (from_spill ? spill_.data() : data_) + keep;
+    std::memmove(spill_.data(), carried_bytes, carried);
+    std::memcpy(spill_.data() + carried, block.buffer.data() + blocks_.headroom(), size);
+    data_ = spill_.data();
   }
-  if (nul_ == kNone) {
-    if (const void* nul = std::memchr(fresh, '\0', length)) {
-      nul_ = static_cast<std::size_t>(static_cast<const char*>(nul) - buffer_.data());
-    }
-  }
-  end_ += length;
-  return length > 0;
+  // The block before is done with: its bytes are copied, its table used up.
+  if (holding_block_) blocks_.release();
+  holding_block_ = true;
+
+  const auto moved = [&](std::size_t at) { return at < keep ? front : at - keep + front; };
+  previous_ = moved(previous_);
+  held_ = moved(held_);
+  begin_ = moved(begin_);
+  base_ = front + carried;
+  end_ = base_ + size;
+  // Lines are copied in whole pieces; what lies behind end_ is never used,
+  // but is kept defined.
+  std::memset(data_ + end_, 0, kLinePadding);
+
+  ends_ = block.index.ends.data();
+  end_count_ = block.index.count;
+  next_end_ = 0;
+  nul_carried_ = nul_in_line_;
+  nul_in_line_ = block.index.count > 0 ? block.index.nul_after_last_end
+                                       : nul_in_line_ || block.index.nul_after_last_end;
+  return size > 0;
 }
 
 LineReader::Status LineReader::read(Line& line) {
   for (;;) {
-    if (scanned_ < end_) {
-      char* const base = buffer_.data();
-      if (const void* lf = std::memchr(base + scanned_, '\n', end_ - scanned_)) {
-        const auto stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
-        const std::size_t start = begin_;
-        const bool has_nul = nul_ < stop;
-        previous_ = start;
-        begin_ = scanned_ = stop + 1;
-        if (nul_ != kNone && nul_ < begin_) {
-          const void* nul = std::memchr(base + begin_, '\0', end_ - begin_);
-          nul_ = nul == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(nul) - base);
-        }
-        std::string_view bytes(base + start, stop - start);
-        if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
-        line = Line{bytes, ++number_, true, has_nul};
-        return Status::line;
-      }
-      scanned_ = end_;
+    if (next_end_ < end_count_) {
+      take_indexed(line);
+      return Status::line;
     }
     if (!fill()) {
       if (failed_) return Status::error;
       if (begin_ == end_) return Status::end;
-      const std::size_t start = begin_;
-      const bool has_nul = nul_ != kNone;
-      previous_ = start;
-      begin_ = scanned_ = end_;
-      nul_ = kNone;
-      line = Line{std::string_view(buffer_.data() + start, end_ - start), ++number_, false, has_nul};
+      take(line, end_, false, nul_in_line_);
+      nul_in_line_ = false;
       return Status::line;
     }
   }
 }
 
-LineReader::Status LineReader::next(Line& line) {
-  hold_previous_ = false;
-  return read(line);
-}
-
-LineReader::Status LineReader::next(Line& line, Line& held) {
+LineReader::Status LineReader::read_holding(Line& line, Line& held) {
   hold_previous_ = true;
   held_ = previous_;
   const Status status = read(line);
   hold_previous_ = false;
-  held.bytes = std::string_view(buffer_.data() + held_, held.bytes.size());
+  held.bytes = std::string_view(data_ + held_, held.bytes.size());
   return status;
 }
 

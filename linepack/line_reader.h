@@ -9,11 +9,16 @@
 //     does not start another, empty line.
 //
 // Every other byte, NUL and 0x80-0xFF included, is data. Lines of any length
-// are delivered whole. The stream is read in large blocks into one buffer
-// that every line is handed out from; memory is the block plus the longest
-// line (two lines, when the previous one is held) that crosses a block
-// boundary. Each block is searched once for 0x1A and for NUL, so a line
-// states whether it holds a NUL without another pass over its bytes.
+// are delivered whole.
+//
+// The stream is read in large blocks whose line ends are found in one pass
+// (line_index.h), ahead of their use and on another core when the stream
+// is a regular file (block_reader.h); lines are handed out from the block
+// they are in, by its table of line ends. The bytes of a line that runs
+// into the next block (and of the held line) are copied in front of that
+// block's bytes, or, when longer than the room there, joined with the block
+// in a buffer of their own; memory is a few blocks plus the longest such
+// lines.
 #pragma once
 
 #include <cstddef>
@@ -21,11 +26,18 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "block_buffer.h"
+#include "block_reader.h"
 
 namespace xv::linepack {
 
 inline constexpr char kEndOfText = '\x1A';
+
+// At least this many bytes behind the last byte of a line handed out are
+// still inside the reader's buffer (and initialized), so a copy may read a
+// short line in whole pieces of up to this size.
+inline constexpr std::size_t kLinePadding = 256;
 
 struct Line {
   std::string_view bytes;      // without the line end; valid until the next call
@@ -42,35 +54,73 @@ class LineReader {
 
   explicit LineReader(std::FILE* in, std::size_t block_size = kDefaultBlockSize);
 
-  Status next(Line& line);
+  // The next line: from the block's table of line ends when it has one
+  // more (the usual case, inline), else from the next block.
+  Status next(Line& line) {
+    hold_previous_ = false;
+    if (next_end_ == end_count_) return read(line);
+    take_indexed(line);
+    return Status::line;
+  }
 
   // As next(line), while `held`, the line the previous call returned, stays
   // valid until the call after this one: when the reader has to move its
   // bytes to make room, held.bytes is pointed at their new place.
-  Status next(Line& line, Line& held);
+  Status next(Line& line, Line& held) {
+    if (next_end_ == end_count_) return read_holding(line, held);
+    take_indexed(line);  // nothing moves
+    return Status::line;
+  }
 
   // The errno of the failed read, once next() has returned Status::error.
   int error_number() const { return error_number_; }
 
  private:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
   Status read(Line& line);
-  // Moves the bytes still needed to the front of the buffer and reads the
-  // next block behind them; false at the end of the input or on an error.
+  Status read_holding(Line& line, Line& held);
+
+  // Hands out [begin_, stop) as the next line.
+  void take(Line& line, std::size_t stop, bool has_line_end, bool has_nul) {
+    const std::size_t start = begin_;
+    std::size_t length = stop - start;
+    if (has_line_end && length > 0 && data_[stop - 1] == '\r') --length;
+    line = Line{std::string_view(data_ + start, length), ++number_, has_line_end, has_nul};
+    previous_ = start;
+    begin_ = has_line_end ? stop + 1 : stop;
+  }
+  // Hands out the line that ends at the next entry of the block's table.
+  void take_indexed(Line& line) {
+    const std::uint32_t end = ends_[next_end_++];
+    const bool has_nul = (end & BlockIndex::kNulMark) != 0 || nul_carried_;
+    nul_carried_ = false;
+    take(line, base_ + (end & ~BlockIndex::kNulMark), true, has_nul);
+  }
+  // Moves on to the next block, with the bytes still needed put in front of
+  // it; false at the end of the input or on an error.
   bool fill();
 
-  std::FILE* in_;
-  std::size_t block_size_;
-  std::vector<char> buffer_;
-  std::size_t previous_ = 0;  // where the line last handed out starts in buffer_
+  BlockReader blocks_;
+  bool holding_block_ = false;  // a block of blocks_ is the current one
+  // The bytes lines are handed out from: the current block's buffer, or
+  // spill_, which joins a long line with the block it runs into. Behind
+  // end_ there are kLinePadding more bytes, for the lines' padding.
+  char* data_ = nullptr;
+  BlockBuffer spill_;
+  std::size_t base_ = 0;      // where the current block's bytes start in data_
+  std::size_t previous_ = 0;  // where the line last handed out starts in data_
   std::size_t held_ = 0;      // where the held line starts, during next(line, held)
-  std::size_t begin_ = 0;     // first byte of buffer_ not yet handed out
-  std::size_t scanned_ = 0;   // [begin_, scanned_) holds no LF
-  std::size_t end_ = 0;       // one past the last valid byte in buffer_
-  std::size_t nul_ = kNone;   // the first NUL in [begin_, end_), if any
+  std::size_t begin_ = 0;     // first byte of data_ not yet handed out
+  std::size_t end_ = 0;       // one past the last valid byte in data_
+
+  // The current block's line ends (offsets from base_).
+  const std::uint32_t* ends_ = nullptr;
+  std::size_t next_end_ = 0;   // the next entry of ends_ to hand out
+  std::size_t end_count_ = 0;  // entries in ends_
+  bool nul_carried_ = false;   // the line that the block's first line end closes began with a NUL
+  bool nul_in_line_ = false;   // a NUL behind the block's last line end (in the unfinished line)
+
   bool hold_previous_ = false;
-  bool at_end_ = false;       // nothing more to read from the stream
+  bool at_end_ = false;  // no block follows
   bool failed_ = false;
   int error_number_ = 0;
   std::uint64_t number_ = 0;

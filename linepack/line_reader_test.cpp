@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,25 @@ struct Split {
   bool operator==(const Split&) const = default;
 };
 
-Split split(const std::string& bytes, std::size_t block_size) {
-  auto in = test::stream_with(bytes);
+// Where the reader's bytes come from: a regular file is read ahead by a
+// thread of the reader's; a memory stream (no file descriptor) is read in
+// the caller's thread.
+enum class Source { file, memory };
+
+// A stream over `bytes`, which must outlive it.
+test::File open_source(const std::string& bytes, Source source) {
+  if (source == Source::file) return test::stream_with(bytes);
+  return test::File(::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"));
+}
+
+Split split(const std::string& bytes, std::size_t block_size, Source source = Source::file) {
+  auto in = open_source(bytes, source);
   LineReader reader(in.get(), block_size);
   Split result;
   Line line;
   while (reader.next(line) == LineReader::Status::line) {
     EXPECT_EQ(line.number, result.lines.size() + 1);
+    EXPECT_EQ(line.has_nul, line.bytes.find('\0') != std::string_view::npos) << "line " << line.number;
     result.lines.emplace_back(line.bytes);
     result.last_has_line_end = line.has_line_end;
   }
@@ -39,7 +52,9 @@ struct Case {
 };
 
 // Every case is split with several block sizes, so each rule is also seen
-// where a line, a CR LF pair or the 0x1A mark falls across a block boundary.
+// where a line, a CR LF pair, a NUL or the 0x1A mark falls across a block
+// boundary, and from both kinds of source. Each line must also state
+// whether it holds a NUL.
 TEST(LineReader, FollowsTheTextFileRules) {
   const std::vector<Case> cases = {
       {"empty input", "", {{}, true}},
@@ -57,10 +72,15 @@ TEST(LineReader, FollowsTheTextFileRules) {
       {"0x1A first", "\x1A" "a\n", {{}, true}},
       {"CR before 0x1A is data", "a\r\x1A\n", {{"a\r"}, false}},
       {"NUL and high bytes are data", "a\0b\n\xFF\x80\x9C\n"s, {{"a\0b"s, "\xFF\x80\x9C"}, true}},
+      {"NULs only in some lines", "\0\nab\ncd\0\n\nef\0"s, {{"\0"s, "ab", "cd\0"s, "", "ef\0"s}, false}},
+      {"NUL before 0x1A", "ab\ncd\0\x1A" "ef\n"s, {{"ab", "cd\0"s}, false}},
   };
   for (const Case& c : cases) {
-    for (std::size_t block : {1, 2, 3, 5, 4096}) {
-      EXPECT_EQ(split(c.input, block), c.expected) << c.name << ", block size " << block;
+    for (const Source source : {Source::file, Source::memory}) {
+      for (std::size_t block : {1, 2, 3, 5, 4096}) {
+        EXPECT_EQ(split(c.input, block, source), c.expected)
+            << c.name << ", block size " << block << (source == Source::file ? ", file" : ", memory");
+      }
     }
   }
 }
@@ -70,8 +90,11 @@ TEST(LineReader, ReadsLinesOfAnyLengthWhole) {
   const std::string text(3000, 'x');
   const std::string big(300000, 'y');
   const Split expected{{title, text, "next", big, "last"}, true};
-  EXPECT_EQ(split(title + "\r\n" + text + "\nnext\n" + big + "\r\nlast\n", 64), expected);
-  EXPECT_EQ(split(title + "\r\n" + text + "\nnext\n" + big + "\r\nlast\n", 1 << 20), expected);
+  const std::string input = title + "\r\n" + text + "\nnext\n" + big + "\r\nlast\n";
+  for (const Source source : {Source::file, Source::memory}) {
+    EXPECT_EQ(split(input, 64, source), expected);
+    EXPECT_EQ(split(input, 1 << 20, source), expected);
+  }
 }
 
 // A title is held while its text line is read: its bytes stay valid though
@@ -97,15 +120,26 @@ TEST(LineReader, HoldsThePreviousLineWhileReadingTheNext) {
   }
 }
 
+// A stream open for writing only cannot be read: a device is read in the
+// caller's thread, a regular file by the reader's own.
 TEST(LineReader, ReportsAReadError) {
-  // A stream open for writing only cannot be read.
-  test::File write_only(std::fopen("/dev/null", "wb"));
-  ASSERT_TRUE(write_only);
-  LineReader reader(write_only.get());
-  Line line;
-  EXPECT_EQ(reader.next(line), LineReader::Status::error);
-  EXPECT_NE(reader.error_number(), 0);
-  EXPECT_EQ(reader.next(line), LineReader::Status::error);
+  test::File regular(std::tmpfile());
+  ASSERT_TRUE(regular);
+  const std::string reopened = "/proc/self/fd/" + std::to_string(::fileno(regular.get()));
+  struct Stream {
+    const char* name;
+    test::File stream;
+  };
+  Stream cases[] = {{"device", test::File(std::fopen("/dev/null", "wb"))},
+                    {"regular file", test::File(std::fopen(reopened.c_str(), "wb"))}};
+  for (Stream& c : cases) {
+    ASSERT_TRUE(c.stream) << c.name;
+    LineReader reader(c.stream.get());
+    Line line;
+    EXPECT_EQ(reader.next(line), LineReader::Status::error) << c.name;
+    EXPECT_NE(reader.error_number(), 0) << c.name;
+    EXPECT_EQ(reader.next(line), LineReader::Status::error) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// Finding the line ends of a block of text in one pass (line rules:
+// line_reader.h).
+//
+// The block is scanned 64 bytes at a time for LF, NUL and 0x1A together
+// (byte_scan.h). The positions of its LFs go to a table, each marked when
+// the line it closes holds a NUL, and a 0x1A cuts the block (and the input)
+// where it is. Lines are then handed out from the table with no search and
+// few branches, and a line states whether it holds a NUL without another
+// pass over its bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "byte_scan.h"
+
+namespace xv::linepack {
+
+struct BlockIndex {
+  // Set on an entry of `ends` whose line holds a NUL; for the first entry,
+  // a NUL between the block's start and that LF (the line may have begun
+  // in the block before).
+  static constexpr std::uint32_t kNulMark = std::uint32_t{1} << 31;
+  // Blocks are indexed in pieces of this size; a block may not be larger
+  // than kNulMark bytes.
+  static constexpr std::size_t kWindow = 8192;
+
+  std::vector<std::uint32_t> ends;  // LF offsets from the block's start; the first `count`
+  std::size_t count = 0;
+  std::size_t size = 0;             // the block's bytes up to a 0x1A, or all of them
+  bool end_of_text = false;         // a 0x1A ended the block
+  bool nul_after_last_end = false;  // a NUL behind the last LF (anywhere, when there is none)
+};
+
+// Indexes `size` bytes at `bytes`, reading up to kScanChunk - 1 bytes past
+// them (their values do not matter).
+void index_block(const char* bytes, std::size_t size, ChunkScanner scan, BlockIndex& index);
+
+}  // namespace xv::linepack
