@@ -1,111 +1,102 @@
 #include "line_packer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "block_writer.h"
 #include "byte_order.h"
-
 #include "cp1250.h"
 #include "index_format.h"
 #include "line_reader.h"
 #include "packed_record.h"
-#include "writeback.h"
 
 namespace xv::linepack {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-// Collects packed records and hands them to the stream in large blocks.
-// On request, when the stream is a regular file, the disk write of each
-// block is started once it is written and the file is synced in the
-// background as it grows, so the fsync that commits it finds little left.
+// Builds packed records in the writer's current block and hands each block
+// over once it is full (block_writer.h writes it while the next one fills).
 class RecordSink {
  public:
   RecordSink(std::FILE* out, std::size_t block_size, std::uint64_t sync_every)
-      : out_(out), block_size_(block_size), buffer_(block_size + 4096) {
-    struct stat status {};
-    const int fd = ::fileno(out);
-    if (sync_every > 0 && fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-      const off_t position = ::ftello(out);
-      if (position >= 0) {
-        fd_ = fd;
-        position_ = synced_ = static_cast<std::uint64_t>(position);
-        const long page = ::sysconf(_SC_PAGESIZE);
-        page_ = page > 0 ? static_cast<std::uint64_t>(page) : 4096;
-        sync_.emplace(fd, sync_every);
-      }
-    }
-  }
+      : writer_(out, block_size, sync_every), block_size_(block_size) {}
 
-  bool add(std::string_view title, std::string_view text) {
+  // `padded`: the fields are lines in the reader's buffer, so bytes behind
+  // them may be read (kLinePadding), and short ones are copied in whole
+  // pieces rather than by a memcpy call each.
+  bool add(std::string_view title, std::string_view text, bool padded) {
+    BlockBuffer& block = writer_.block();
     const std::size_t size = 8 + title.size() + text.size();
-    if (buffer_.size() - used_ < size) buffer_.resize(used_ + size);
-    auto* p = reinterpret_cast<unsigned char*>(buffer_.data() + used_);
-    put_le32(p, static_cast<std::uint32_t>(title.size()));
-    if (!title.empty()) std::memcpy(p + 4, title.data(), title.size());
+    if (block.size() - used_ < size + kShortField) block.resize(used_ + size + kShortField);
+    char* p = block.data() + used_;
+    put_le32(reinterpret_cast<unsigned char*>(p), static_cast<std::uint32_t>(title.size()));
+    copy(p + 4, title, padded);
     p += 4 + title.size();
-    put_le32(p, static_cast<std::uint32_t>(text.size()));
-    if (!text.empty()) std::memcpy(p + 4, text.data(), text.size());
+    put_le32(reinterpret_cast<unsigned char*>(p), static_cast<std::uint32_t>(text.size()));
+    copy(p + 4, text, padded);
     used_ += size;
-    return used_ < block_size_ || flush();
+    return used_ < block_size_ || hand_over();
   }
 
-  bool flush() {
-    if (used_ == 0) return true;
-    errno = 0;
-    if (std::fwrite(buffer_.data(), 1, used_, out_) != used_ ||
-        (fd_ >= 0 && std::fflush(out_) != 0)) {
-      error_number_ = errno != 0 ? errno : EIO;
-      return false;
-    }
-    if (fd_ >= 0) {
-      // Whole pages only: the last, partly written one is written again later.
-      position_ += used_;
-      sync_->written(used_);
-      const std::uint64_t whole = position_ / page_ * page_;
-      if (whole > synced_) {
-        start_writeback(fd_, synced_, whole - synced_);
-        synced_ = whole;
-      }
-    }
-    used_ = 0;
-    return true;
-  }
+  // Writes the records still in the block and waits for every write and
+  // the background sync; false when any failed.
+  bool finish() { return writer_.finish(std::exchange(used_, 0)); }
 
-  // Flushes the records and waits for the background sync; false when
-  // either failed.
-  bool finish() {
-    if (!flush()) return false;
-    if (sync_) {
-      if (const int error_number = sync_->finish(); error_number != 0) {
-        error_number_ = error_number;
-        return false;
-      }
-    }
-    return true;
-  }
+  // Waits for the blocks handed over so far; false when one failed to be
+  // written. The records not yet handed over are left unwritten.
+  bool drain() { return writer_.drain(); }
 
-  int error_number() const { return error_number_; }
+  int error_number() const { return writer_.error_number(); }
 
  private:
-  std::FILE* out_;
+  // Hands the records to the writer in whole blocks, so that every write
+  // but the last covers whole blocks of the file (the kernel takes those
+  // faster); the bytes behind them, the start of a record, move to the next
+  // block. The block handed over is only read while it is queued.
+  bool hand_over() {
+    const std::size_t whole = used_ / block_size_ * block_size_;
+    const std::size_t rest = used_ - whole;
+    const char* const tail = writer_.block().data() + whole;
+    if (!writer_.submit(whole)) return false;
+    BlockBuffer& next = writer_.block();  // the same block when written in place
+    if (next.size() < rest + kShortField) next.resize(rest + kShortField);
+    std::memmove(next.data(), tail, rest);
+    used_ = rest;
+    return true;
+  }
+
+  // A padded field up to kShortField bytes is copied in a fixed number of
+  // 16-byte pieces (32 bytes, or kShortField), so that its length costs no
+  // hard-to-predict branch; up to kShortField - 1 bytes past its end are
+  // read, and written: those are overwritten by what follows, or lie behind
+  // the block's records.
+  static constexpr std::size_t kShortField = 256;
+  static_assert(kShortField <= kLinePadding);
+
+  template <std::size_t kSize>
+  static void copy_pieces(char* to, const char* from) {
+    for (std::size_t done = 0; done < kSize; done += 16) std::memcpy(to + done, from + done, 16);
+  }
+
+  static void copy(char* to, std::string_view from, bool padded) {
+    if (from.empty()) return;  // and from.data() may be null
+    if (padded && from.size() <= 32) {
+      copy_pieces<32>(to, from.data());
+    } else if (padded && from.size() <= kShortField) {
+      copy_pieces<kShortField>(to, from.data());
+    } else {
+      std::memcpy(to, from.data(), from.size());
+    }
+  }
+
+  BlockWriter writer_;
   std::size_t block_size_;
-  std::vector<char> buffer_;
-  std::size_t used_ = 0;
-  int error_number_ = 0;
-  int fd_ = -1;                // the output's file, when it is a regular one
-  std::uint64_t position_ = 0;  // file offset behind the last block written
-  std::uint64_t synced_ = 0;    // the disk write is started for the file up to here
-  std::uint64_t page_ = 4096;
-  std::optional<BackgroundSync> sync_;
+  std::size_t used_ = 0;  // bytes of records in the current block
 };
 
 class Packer {
@@ -174,46 +165,55 @@ PackResult pack_lines(std::FILE* in, std::FILE* out, const PackOptions& options,
   Packer packer(options, warn);
   PackResult& result = packer.result();
 
-  std::string converted_title, converted_text;
-  Line line, title_line;
-  for (;;) {
-    LineReader::Status status = reader.next(line);
-    if (status == LineReader::Status::end) break;
-    if (status == LineReader::Status::error) {
-      result.status = PackResult::Status::read_error;
-      result.error_number = reader.error_number();
-      return result;
+  // The blocks are written behind the reading. An error in the input is
+  // reported once the blocks handed over before it are written: a failed
+  // write among them happened first, and is the error to report.
+  const auto stop = [&]() -> PackResult {
+    if (!sink.drain()) {
+      result.status = PackResult::Status::write_error;
+      result.error_number = sink.error_number();
+      result.line = result.column = 0;
     }
-    std::string_view field;
-    if (!packer.field(line, converted_title, field)) return result;
+    return result;
+  };
+  const auto read_failed = [&] {
+    result.status = PackResult::Status::read_error;
+    result.error_number = reader.error_number();
+    return stop();
+  };
+
+  std::string converted_title, converted_text;
+  Line title_line, text_line;
+  for (;;) {
+    LineReader::Status status = reader.next(title_line);
+    if (status == LineReader::Status::end) break;
+    if (status == LineReader::Status::error) return read_failed();
+    std::string_view title;
+    if (!packer.field(title_line, converted_title, title)) return stop();
     // The title stays in the reader (held while the text line is read) when
     // it is the line's bytes as they are; a converted title is in its own string.
-    const bool title_is_line = field.data() == line.bytes.data() && field.size() == line.bytes.size();
-    std::string_view title = field;
-    title_line = line;
-    result.lines = line.number;
+    const bool title_is_line = title.data() == title_line.bytes.data();
+    result.lines = title_line.number;
     if (title.size() > keyindex::kMaxTitleLength) {
       packer.warn({PackWarning::Kind::long_title, title_line.number, title.size()});
     }
 
     std::string_view text;
-    status = reader.next(line, title_line);
+    bool text_is_line = true;
+    status = reader.next(text_line, title_line);
     if (title_is_line) title = title_line.bytes;
-    if (status == LineReader::Status::error) {
-      result.status = PackResult::Status::read_error;
-      result.error_number = reader.error_number();
-      return result;
-    }
+    if (status == LineReader::Status::error) return read_failed();
     if (status == LineReader::Status::end) {
       packer.warn({PackWarning::Kind::missing_text, title_line.number});
     } else {
-      if (!packer.field(line, converted_text, text)) return result;
-      result.lines = line.number;
+      if (!packer.field(text_line, converted_text, text)) return stop();
+      text_is_line = text.data() == text_line.bytes.data();
+      result.lines = text_line.number;
       if (text.size() > keyindex::kMaxTextLength) {
-        packer.warn({PackWarning::Kind::long_text, line.number, text.size()});
+        packer.warn({PackWarning::Kind::long_text, text_line.number, text.size()});
       }
     }
-    if (!sink.add(title, text)) {
+    if (!sink.add(title, text, title_is_line && text_is_line)) {
       result.status = PackResult::Status::write_error;
       result.error_number = sink.error_number();
       return result;

@@ -1,10 +1,17 @@
 #include "line_packer.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "cp1250.h"
@@ -160,6 +167,126 @@ TEST(LinePacker, ReportsReadAndWriteErrors) {
     EXPECT_EQ(result.status, PackResult::Status::write_error) << size;
     EXPECT_EQ(result.error_number, ENOSPC) << size;
   }
+}
+
+// The kinds of stream the packer writes to: a regular file and a pipe with
+// write(2) on their descriptors, anything else (here a memory stream)
+// through stdio.
+enum class Sink { file, pipe, memory };
+
+// An output stream of a kind, and what was written to it once closed.
+class Output {
+ public:
+  explicit Output(Sink kind) {
+    if (kind == Sink::file) {
+      stream_ = std::tmpfile();
+    } else if (kind == Sink::memory) {
+      stream_ = ::open_memstream(&memory_, &memory_size_);
+    } else {
+      int ends[2];
+      if (::pipe(ends) != 0) return;
+      stream_ = ::fdopen(ends[1], "wb");
+      drain_ = std::thread([this, fd = ends[0]] {
+        char block[65536];
+        ssize_t got;
+        while ((got = ::read(fd, block, sizeof block)) > 0) bytes_.append(block, static_cast<std::size_t>(got));
+        ::close(fd);
+      });
+    }
+  }
+  ~Output() { close(); }
+
+  std::FILE* stream() const { return stream_; }
+
+  std::string close() {
+    if (stream_ == nullptr) return bytes_;
+    if (memory_ == nullptr && !drain_.joinable()) bytes_ = test::contents(stream_);
+    std::fclose(std::exchange(stream_, nullptr));
+    if (drain_.joinable()) drain_.join();
+    if (memory_ != nullptr) bytes_.assign(memory_, memory_size_);
+    std::free(memory_);
+    memory_ = nullptr;
+    return bytes_;
+  }
+
+ private:
+  std::FILE* stream_ = nullptr;
+  char* memory_ = nullptr;
+  std::size_t memory_size_ = 0;
+  std::thread drain_;
+  std::string bytes_;
+};
+
+// Many blocks' worth of entries (with a few long lines) read from either
+// kind of source and written to each kind of stream, in small blocks and
+// in the default ones: the bytes are the same everywhere.
+TEST(LinePacker, WritesTheSameBytesToEveryKindOfStream) {
+  std::mt19937 random(3);
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::string text_file;
+  while (text_file.size() < 3000000) {
+    std::string title(1 + random() % 12, 't'), text(random() % 50 == 0 ? 70000 : random() % 200, 'x');
+    text_file += title + "\r\n" + text + "\n";
+    entries.emplace_back(std::move(title), std::move(text));
+  }
+  const std::string expected = records(entries);
+  for (const Sink sink : {Sink::file, Sink::pipe, Sink::memory}) {
+    for (const bool memory_input : {false, true}) {
+      for (const std::size_t block_size : {std::size_t{4096}, PackOptions{}.block_size}) {
+        const std::string name = std::string(sink == Sink::file ? "file" : sink == Sink::pipe ? "pipe" : "memory") +
+                                 (memory_input ? ", memory input" : ", file input") + ", block size " +
+                                 std::to_string(block_size);
+        auto in = memory_input ? test::File(::fmemopen(const_cast<char*>(text_file.data()), text_file.size(), "rb"))
+                               : test::stream_with(text_file);
+        Output out(sink);
+        ASSERT_TRUE(in && out.stream()) << name;
+        PackOptions options;
+        options.block_size = block_size;
+        const PackResult result = pack_lines(in.get(), out.stream(), options, {});
+        EXPECT_EQ(result.status, PackResult::Status::ok) << name;
+        EXPECT_EQ(result.entries, entries.size()) << name;
+        EXPECT_TRUE(out.close() == expected) << name;
+      }
+    }
+  }
+}
+
+// Records are written behind the stream's own buffer, and the stream goes
+// on where they end.
+TEST(LinePacker, WritesWhereTheStreamIs) {
+  auto in = test::stream_with("kot\nA\n" + std::string(10000, 'b') + "\nB\n");
+  test::File out(std::tmpfile());
+  std::fputs("HEAD", out.get());  // still in the stream's buffer
+  PackOptions options;
+  options.block_size = 4096;
+  ASSERT_EQ(pack_lines(in.get(), out.get(), options, {}).status, PackResult::Status::ok);
+  const std::string packed = records({{"kot", "A"}, {std::string(10000, 'b'), "B"}});
+  EXPECT_EQ(std::ftell(out.get()), static_cast<long>(4 + packed.size()));
+  std::fputs("TAIL", out.get());
+  EXPECT_TRUE(test::contents(out.get()) == "HEAD" + packed + "TAIL");
+}
+
+// A write that fails in the writing thread is reported with its errno, and
+// before an error in the input found while that write was under way.
+TEST(LinePacker, ReportsAFailedWriteBeforeALaterInputError) {
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  std::string input;
+  while (input.size() < 6000) input += "kot\n" + std::string(100, 'a') + "\n";
+  input += "pi\xC5s\nB\n";  // malformed UTF-8 in the second block of output
+  for (const bool from_utf8 : {false, true}) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);  // nobody reads: every write fails
+    test::File out(::fdopen(ends[1], "wb"));
+    auto in = test::stream_with(input);
+    PackOptions options;
+    options.block_size = 4096;
+    options.from_utf8 = from_utf8;
+    const PackResult result = pack_lines(in.get(), out.get(), options, {});
+    EXPECT_EQ(result.status, PackResult::Status::write_error) << from_utf8;
+    EXPECT_EQ(result.error_number, EPIPE) << from_utf8;
+  }
+  std::signal(SIGPIPE, previous);
 }
 
 std::vector<std::uint64_t> nul_warning_lines(const Packed& run) {
