@@ -35,15 +35,26 @@ BlockReader::~BlockReader() {
 
 BlockReader::Block& BlockReader::next() {
   std::unique_lock lock(mutex_);
+  const std::size_t slot = (oldest_ + held_) % kBlocks;
+  Block& block = blocks_[slot];
   if (!thread_.joinable()) {
-    Block& block = blocks_[(oldest_ + held_) % kBlocks];
     read_into(block);
-    ++held_;
-    return block;
+    index(block);
+  } else {
+    changed_.wait(lock, [this] { return ready_ > 0; });
+    if (indexing_[slot]) {
+      changed_.wait(lock, [this, slot] { return indexed_[slot]; });
+    } else if (!indexed_[slot]) {
+      // Rather than wait for the thread to get to it.
+      indexing_[slot] = true;
+      lock.unlock();
+      index(block);
+      lock.lock();
+      indexed_[slot] = true;
+      if (block.last) read_all_ = true;
+    }
+    --ready_;
   }
-  changed_.wait(lock, [this] { return ready_ > 0; });
-  Block& block = blocks_[(oldest_ + held_) % kBlocks];
-  --ready_;
   ++held_;
   return block;
 }
@@ -57,18 +68,41 @@ void BlockReader::release() {
   changed_.notify_all();
 }
 
+BlockReader::Block* BlockReader::block_to_index() {
+  for (std::size_t i = 0; i < ready_; ++i) {
+    const std::size_t slot = (oldest_ + held_ + i) % kBlocks;
+    if (!indexed_[slot] && !indexing_[slot]) return &blocks_[slot];
+  }
+  return nullptr;
+}
+
 void BlockReader::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || held_ + ready_ < kBlocks; });
+    // Reading ahead comes first: the caller indexes what it reaches first.
+    const auto can_read = [this] { return !read_all_ && held_ + ready_ < kBlocks; };
+    if (read_all_ && block_to_index() == nullptr) return;
+    changed_.wait(lock, [&] { return stopping_ || can_read() || block_to_index() != nullptr; });
     if (stopping_) return;
-    Block& block = blocks_[(oldest_ + held_ + ready_) % kBlocks];
-    lock.unlock();
-    read_into(block);
-    lock.lock();
-    ++ready_;
+    if (can_read()) {
+      const std::size_t slot = (oldest_ + held_ + ready_) % kBlocks;
+      indexing_[slot] = indexed_[slot] = false;
+      lock.unlock();
+      read_into(blocks_[slot]);
+      lock.lock();
+      ++ready_;
+      if (blocks_[slot].last) read_all_ = true;
+    } else {
+      Block* const block = block_to_index();
+      const auto slot = static_cast<std::size_t>(block - blocks_.data());
+      indexing_[slot] = true;
+      lock.unlock();
+      index(*block);
+      lock.lock();
+      indexed_[slot] = true;
+      if (block->last) read_all_ = true;  // a 0x1A: nothing more to read
+    }
     changed_.notify_all();
-    if (block.last) return;
   }
 }
 
@@ -84,8 +118,12 @@ void BlockReader::read_into(Block& block) {
   // The scan reads whole chunks: what lies behind the bytes read is never
   // used, but is kept defined.
   std::memset(bytes + block.size, 0, padding_);
-  index_block(bytes, block.size, scan_, block.index);
-  block.last = block.error_number != 0 || block.size < block_size_ || block.index.end_of_text;
+  block.last = block.error_number != 0 || block.size < block_size_;
+}
+
+void BlockReader::index(Block& block) {
+  index_block(block.buffer.data() + headroom_, block.size, scan_, block.index);
+  if (block.index.end_of_text) block.last = true;
 }
 
 }  // namespace xv::linepack

@@ -1,21 +1,23 @@
 // Reads a text stream in large blocks ahead of their use, and finds their
-// line ends, from a thread of its own.
+// line ends (line_index.h), with a thread of its own.
 //
-// While the caller works through one block, the thread reads the next ones
-// and indexes their lines (line_index.h): the kernel copying the bytes out
-// of the page cache and the scan for line ends cost about as much as the
-// caller's work on the lines, and now run on another core. Blocks come out
-// in the order of the stream, each with what the read reported; a 0x1A
-// ends the stream, and nothing behind its block is read.
+// While the caller works through one block, the thread reads the next ones:
+// the kernel copying the bytes out of the page cache costs about as much as
+// the caller's work on the lines, and now runs on another core. The line
+// ends of a block are found by whichever side gets to it first: the thread
+// when it has read as far ahead as it may, the caller when it would
+// otherwise wait for the thread. So the work is shared out however fast
+// each side turns out to be. Blocks come out in the order of the stream,
+// each with what the read reported and its index.
 //
 // Only a regular file is read ahead: a pipe or a terminal may block a read
 // for as long as its writer likes, and the caller could not stop the thread
 // then. Anything else, and every stream when no thread can be started, is
-// read when the caller asks for the next block, into the same blocks.
+// read and indexed when the caller asks for the next block.
 //
 // Each block has room in front of its bytes (`headroom`), where the caller
 // may put bytes it carries over from the block before, and `padding` bytes
-// behind them.
+// (at least kScanChunk) behind them.
 #pragma once
 
 #include <array>
@@ -49,10 +51,10 @@ class BlockReader {
 
   std::size_t headroom() const { return headroom_; }
 
-  // Waits for the next block and hands it over; the caller gives it back
-  // with release() (blocks are given back in the order they were handed
-  // over) and may hold two at a time. After a block that is `last`, it must
-  // not be called again.
+  // Waits for the next block (reading or indexing it when that is still to
+  // do) and hands it over; the caller gives it back with release() (blocks
+  // are given back in the order they were handed over) and may hold two at
+  // a time. After a block that is `last`, it must not be called again.
   Block& next();
   void release();
 
@@ -61,8 +63,13 @@ class BlockReader {
   static constexpr std::size_t kBlocks = 3;
 
   void run();
-  // Reads the next block of the stream into `block` and indexes it.
+  // Reads the next block of the stream into `block`, without indexing it.
   void read_into(Block& block);
+  // Indexes a block that is read; sets `last` at a 0x1A.
+  void index(Block& block);
+  // The block after the ones held, read and not yet indexed by anyone, or
+  // null; under mutex_.
+  Block* block_to_index();
 
   std::FILE* in_;
   std::size_t block_size_;
@@ -74,6 +81,9 @@ class BlockReader {
   std::size_t oldest_ = 0;  // the oldest block handed over or waiting to be
   std::size_t held_ = 0;    // blocks handed over and not given back
   std::size_t ready_ = 0;   // blocks read and not handed over
+  std::array<bool, kBlocks> indexing_{};  // someone is indexing this block
+  std::array<bool, kBlocks> indexed_{};   // its index is done
+  bool read_all_ = false;  // the thread has read the stream's last block
   bool stopping_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -12,9 +12,10 @@
 // are delivered whole.
 //
 // The stream is read in large blocks whose line ends are found in one pass
-// (line_index.h), ahead of their use and on another core when the stream
-// is a regular file (block_reader.h); lines are handed out from the block
-// they are in, by its table of line ends. The bytes of a line that runs
+// (line_index.h); a regular file is read ahead on another core, which also
+// finds the line ends of the blocks it is ahead with (block_reader.h).
+// Lines are handed out from the block they are in, by its table of line
+// ends. The bytes of a line that runs
 // into the next block (and of the held line) are copied in front of that
 // block's bytes, or, when longer than the room there, joined with the block
 // in a buffer of their own; memory is a few blocks plus the longest such
