@@ -6,21 +6,35 @@
 namespace xv::linepack {
 namespace {
 
-// The number of bits set, without the POPCNT instruction that the baseline
-// x86-64 lacks (std::popcount would call a library routine there).
-inline std::size_t bits_set(std::uint64_t bits) {
-  bits -= (bits >> 1) & 0x5555555555555555u;
-  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
+// Whether the processor has the bit instructions of x86-64-v3 (POPCNT, and
+// TZCNT/BLSR of BMI1): with them the walk over each chunk's bits below
+// takes half the time. Elsewhere the baseline instructions do the same.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define XV_INDEX_BMI 1
+#endif
+
+// The number of bits set. Without POPCNT, std::popcount would call a
+// library routine: this is the same count in a few instructions.
+template <bool kPopcnt>
+[[gnu::always_inline]] inline std::size_t bits_set(std::uint64_t bits) {
+  if constexpr (kPopcnt) {
+    return static_cast<std::size_t>(__builtin_popcountll(bits));
+  } else {
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
+  }
 }
 
 // Appends the offsets `base` + i of the bits i set in `bits` to `out`; returns
 // how many. Writes four entries, or eight, whatever the count (the extra ones
 // are overwritten later), so that a chunk with few line ends - the usual
 // case - takes no branch that depends on the data.
-inline std::size_t append_offsets(std::uint32_t* out, std::uint32_t base, std::uint64_t bits) {
-  const std::size_t count = bits_set(bits);
+template <bool kPopcnt>
+[[gnu::always_inline]] inline std::size_t append_offsets(std::uint32_t* out, std::uint32_t base,
+                                                         std::uint64_t bits) {
+  const std::size_t count = bits_set<kPopcnt>(bits);
   for (std::size_t i = 0; i < 4; ++i) {
     out[i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
     bits &= bits - 1;
@@ -38,9 +52,9 @@ inline std::size_t append_offsets(std::uint32_t* out, std::uint32_t base, std::u
   return count;
 }
 
-}  // namespace
-
-void index_block(const char* bytes, std::size_t size, ChunkScanner scan, BlockIndex& index) {
+template <bool kPopcnt>
+[[gnu::always_inline]] inline void index_block_with(const char* bytes, std::size_t size,
+                                                    ChunkScanner scan, BlockIndex& index) {
   constexpr std::size_t kExtraEntries = 8;  // what append_offsets may write past the count
   std::size_t count = 0;
   bool nul_in_line = false;
@@ -65,7 +79,7 @@ void index_block(const char* bytes, std::size_t size, ChunkScanner scan, BlockIn
     for (std::size_t c = 0; c < chunks; ++c) {
       const auto offset = static_cast<std::uint32_t>(window + c * kScanChunk);
       if (found[c].others == 0 && !nul_in_line) {
-        count += append_offsets(ends + count, offset, found[c].line_ends);
+        count += append_offsets<kPopcnt>(ends + count, offset, found[c].line_ends);
         continue;
       }
       // A NUL or 0x1A here, or a NUL earlier in the line: the bytes one by one.
@@ -88,6 +102,27 @@ void index_block(const char* bytes, std::size_t size, ChunkScanner scan, BlockIn
   }
   index.count = count;
   index.nul_after_last_end = nul_in_line;
+}
+
+#if XV_INDEX_BMI
+__attribute__((target("popcnt,bmi"))) void index_block_bmi(const char* bytes, std::size_t size,
+                                                           ChunkScanner scan, BlockIndex& index) {
+  index_block_with<true>(bytes, size, scan, index);
+}
+#endif
+
+}  // namespace
+
+void index_block_baseline(const char* bytes, std::size_t size, ChunkScanner scan, BlockIndex& index) {
+  index_block_with<false>(bytes, size, scan, index);
+}
+
+void index_block(const char* bytes, std::size_t size, ChunkScanner scan, BlockIndex& index) {
+#if XV_INDEX_BMI
+  static const bool bmi = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+  if (bmi) return index_block_bmi(bytes, size, scan, index);
+#endif
+  index_block_baseline(bytes, size, scan, index);
 }
 
 }  // namespace xv::linepack

@@ -34,7 +34,12 @@ struct BlockIndex {
 };
 
 // Indexes `size` bytes at `bytes`, reading up to kScanChunk - 1 bytes past
-// them (their values do not matter).
+// them (their values do not matter). Uses the bit instructions of x86-64-v3
+// (POPCNT, BMI1) where the processor has them.
 void index_block(const char* bytes, std::size_t size, ChunkScanner scan, BlockIndex& index);
+
+// The same with the baseline instructions only, as on processors without
+// them; for tests.
+void index_block_baseline(const char* bytes, std::size_t size, ChunkScanner scan, BlockIndex& index);
 
 }  // namespace xv::linepack

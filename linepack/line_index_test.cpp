@@ -72,18 +72,23 @@ BlockIndex reference_index(const std::string& bytes) {
   return index;
 }
 
+// Both ways of indexing (with and without the newer bit instructions) give
+// the model's index.
 void expect_index(const std::string& bytes, const std::string& name) {
   // The bytes behind the block are read but must not count: make them LFs.
   std::string padded = bytes + std::string(kScanChunk, '\n');
-  BlockIndex index;
-  index_block(padded.data(), bytes.size(), best_chunk_scanner(), index);
   const BlockIndex expected = reference_index(bytes);
-  EXPECT_EQ(index.size, expected.size) << name;
-  EXPECT_EQ(index.end_of_text, expected.end_of_text) << name;
-  EXPECT_EQ(index.nul_after_last_end, expected.nul_after_last_end) << name;
-  ASSERT_EQ(index.count, expected.count) << name;
-  for (std::size_t i = 0; i < index.count; ++i) {
-    ASSERT_EQ(index.ends[i], expected.ends[i]) << name << ", line end " << i;
+  for (const auto indexer : {index_block, index_block_baseline}) {
+    BlockIndex index;
+    indexer(padded.data(), bytes.size(), best_chunk_scanner(), index);
+    const std::string which = name + (indexer == index_block ? "" : ", baseline");
+    EXPECT_EQ(index.size, expected.size) << which;
+    EXPECT_EQ(index.end_of_text, expected.end_of_text) << which;
+    EXPECT_EQ(index.nul_after_last_end, expected.nul_after_last_end) << which;
+    ASSERT_EQ(index.count, expected.count) << which;
+    for (std::size_t i = 0; i < index.count; ++i) {
+      ASSERT_EQ(index.ends[i], expected.ends[i]) << which << ", line end " << i;
+    }
   }
 }
 
