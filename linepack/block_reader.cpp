@@ -10,7 +10,7 @@ namespace xv::linepack {
 
 BlockReader::BlockReader(std::FILE* in, std::size_t block_size, std::size_t headroom,
                          std::size_t padding)
-    : in_(in), block_size_(block_size), headroom_(headroom), padding_(padding) {
+    : in_(in), block_size_(block_size), headroom_(headroom) {
   for (Block& block : blocks_) block.buffer.resize(headroom + block_size + padding);
   struct stat status {};
   const int fd = ::fileno(in);
@@ -34,32 +34,39 @@ BlockReader::~BlockReader() {
 }
 
 BlockReader::Block& BlockReader::next() {
+  if (!thread_.joinable()) {
+    Block& block = blocks_[(oldest_ + held_) % kBlocks];
+    read_into(block);
+    index(block);
+    ++held_;
+    return block;
+  }
   std::unique_lock lock(mutex_);
   const std::size_t slot = (oldest_ + held_) % kBlocks;
   Block& block = blocks_[slot];
-  if (!thread_.joinable()) {
-    read_into(block);
+  changed_.wait(lock, [this] { return ready_ > 0; });
+  if (indexing_[slot]) {
+    changed_.wait(lock, [this, slot] { return indexed_[slot]; });
+  } else if (!indexed_[slot]) {
+    // Rather than wait for the thread to get to it.
+    indexing_[slot] = true;
+    lock.unlock();
     index(block);
-  } else {
-    changed_.wait(lock, [this] { return ready_ > 0; });
-    if (indexing_[slot]) {
-      changed_.wait(lock, [this, slot] { return indexed_[slot]; });
-    } else if (!indexed_[slot]) {
-      // Rather than wait for the thread to get to it.
-      indexing_[slot] = true;
-      lock.unlock();
-      index(block);
-      lock.lock();
-      indexed_[slot] = true;
-      if (block.last) read_all_ = true;
-    }
-    --ready_;
+    lock.lock();
+    indexed_[slot] = true;
+    if (block.last) read_all_ = true;
   }
+  --ready_;
   ++held_;
   return block;
 }
 
 void BlockReader::release() {
+  if (!thread_.joinable()) {
+    oldest_ = (oldest_ + 1) % kBlocks;
+    --held_;
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     oldest_ = (oldest_ + 1) % kBlocks;
@@ -117,7 +124,7 @@ void BlockReader::read_into(Block& block) {
   }
   // The scan reads whole chunks: what lies behind the bytes read is never
   // used, but is kept defined.
-  std::memset(bytes + block.size, 0, padding_);
+  std::memset(bytes + block.size, 0, kScanChunk);
   block.last = block.error_number != 0 || block.size < block_size_;
 }
 

@@ -74,7 +74,6 @@ class BlockReader {
   std::FILE* in_;
   std::size_t block_size_;
   std::size_t headroom_;
-  std::size_t padding_;
   ChunkScanner scan_ = best_chunk_scanner();
   std::array<Block, kBlocks> blocks_;
   // Shared with the thread, under mutex_:

@@ -14,6 +14,9 @@ BlockWriter::BlockWriter(std::FILE* out, std::size_t block_size, std::uint64_t s
   struct stat status {};
   const int fd = ::fileno(out);
   if (fd < 0 || ::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode))) {
+    // Through stdio, in the caller: a memory stream or a device takes the
+    // bytes about as fast as they could be handed to a thread.
+    threadless_ = true;
     return;
   }
   // What the stream still buffers goes first.
@@ -41,7 +44,7 @@ bool BlockWriter::submit(std::size_t size) {
     try {
       thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
-      threadless_ = true;  // no thread to be had: write in the caller
+      threadless_ = true;  // no thread to be had
     }
   }
   if (threadless_) {

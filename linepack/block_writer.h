@@ -8,9 +8,10 @@
 // writing each block in turn.
 //
 // A regular file or a pipe is written with write(2) on its descriptor, with
-// no stdio buffer in between; anything else (a device, a memory stream)
-// through the stdio stream. A failed write stops the thread; the caller
-// learns of it at its next call, with the errno of the failed write.
+// no stdio buffer in between, from the thread; anything else (a device, a
+// memory stream) through the stdio stream, by the caller. A failed write
+// stops the thread; the caller learns of it at its next call, with the errno
+// of the failed write.
 //
 // On request, for a regular file, the disk write of every block written is
 // started at once and the file is synced in the background as it grows, so
@@ -72,7 +73,7 @@ class BlockWriter {
   std::FILE* out_;
   std::size_t block_size_;
   int fd_ = -1;              // the output's descriptor, when it is written with write(2)
-  bool threadless_ = false;  // no thread could be started: blocks are written by the caller
+  bool threadless_ = false;  // blocks are written by the caller (stdio, or no thread to be had)
   bool stopped_ = false;     // the thread is gone and the stream's position refreshed
 
   std::array<BlockBuffer, kBlocks> blocks_;

@@ -9,7 +9,7 @@ namespace xv::linepack {
 
 void scan_chunks_portable(const char* bytes, std::size_t chunks, ChunkBytes* found) {
   for (std::size_t c = 0; c < chunks; ++c, bytes += kScanChunk) {
-    ChunkBytes chunk;
+    ChunkBytes chunk{0, 0};
     for (std::size_t i = 0; i < kScanChunk; ++i) {
       const std::uint64_t bit = std::uint64_t{1} << i;
       if (bytes[i] == '\n') chunk.line_ends |= bit;
@@ -28,7 +28,7 @@ void scan_chunks_sse2(const char* bytes, std::size_t chunks, ChunkBytes* found) 
   const __m128i eot = _mm_set1_epi8('\x1A');
   const __m128i nul = _mm_setzero_si128();
   for (std::size_t c = 0; c < chunks; ++c, bytes += kScanChunk) {
-    ChunkBytes chunk;
+    ChunkBytes chunk{0, 0};
     for (std::size_t i = 0; i < kScanChunk; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
       const auto line_ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
@@ -47,7 +47,7 @@ __attribute__((target("avx2"))) void scan_chunks_avx2(const char* bytes, std::si
   const __m256i eot = _mm256_set1_epi8('\x1A');
   const __m256i nul = _mm256_setzero_si256();
   for (std::size_t c = 0; c < chunks; ++c, bytes += kScanChunk) {
-    ChunkBytes chunk;
+    ChunkBytes chunk{0, 0};
     for (std::size_t i = 0; i < kScanChunk; i += 32) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
       const auto line_ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));

@@ -19,9 +19,11 @@ namespace xv::linepack {
 
 inline constexpr std::size_t kScanChunk = 64;
 
+// Left uninitialized by default (like an int), so that an array of them
+// costs nothing to set up.
 struct ChunkBytes {
-  std::uint64_t line_ends = 0;  // LF
-  std::uint64_t others = 0;     // NUL or 0x1A
+  std::uint64_t line_ends;  // LF
+  std::uint64_t others;     // NUL or 0x1A
 
   bool operator==(const ChunkBytes&) const = default;
 };

@@ -72,9 +72,6 @@ bool LineReader::fill() {
   begin_ = moved(begin_);
   base_ = front + carried;
   end_ = base_ + size;
-  // Lines are copied in whole pieces; what lies behind end_ is never used,
-  // but is kept defined.
-  std::memset(data_ + end_, 0, kLinePadding);
 
   ends_ = block.index.ends.data();
   end_count_ = block.index.count;

@@ -36,8 +36,9 @@ namespace xv::linepack {
 inline constexpr char kEndOfText = '\x1A';
 
 // At least this many bytes behind the last byte of a line handed out are
-// still inside the reader's buffer (and initialized), so a copy may read a
-// short line in whole pieces of up to this size.
+// still inside the reader's buffer, so a copy may read a short line in
+// whole pieces of up to this size (what it reads past the line's end is of
+// no use).
 inline constexpr std::size_t kLinePadding = 256;
 
 struct Line {
