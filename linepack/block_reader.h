@@ -67,7 +67,7 @@ class BlockReader {
   void read_into(Block& block);
   // Indexes a block that is read; sets `last` at a 0x1A.
   void index(Block& block);
-  // The block after the ones held, read and not yet indexed by anyone, or
+  // The first block read and not handed over that nobody indexes yet, or
   // null; under mutex_.
   Block* block_to_index();
 
@@ -82,7 +82,7 @@ class BlockReader {
   std::size_t ready_ = 0;   // blocks read and not handed over
   std::array<bool, kBlocks> indexing_{};  // someone is indexing this block
   std::array<bool, kBlocks> indexed_{};   // its index is done
-  bool read_all_ = false;  // the thread has read the stream's last block
+  bool read_all_ = false;  // nothing more to read: the last block is read, or a 0x1A found
   bool stopping_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;

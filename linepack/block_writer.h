@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
 #include "block_buffer.h"
 #include "writeback.h"
 
@@ -44,8 +45,9 @@ class BlockWriter {
   BlockBuffer& block() { return blocks_[current_]; }
 
   // Queues the first `size` bytes of block() for writing and makes another
-  // block current, waiting while every other block is still queued. False
-  // once a write has failed.
+  // block current, waiting while every other block is still queued (or,
+  // without a thread, writes them at once and keeps the block). False once
+  // a write has failed.
   bool submit(std::size_t size);
 
   // Writes the first `size` bytes of block() after everything queued, and
