@@ -233,8 +233,11 @@ def main():
             "linepack_nosync": lambda: run_once([linepack, "--no-sync", xv0, lp_nosync_out], cwd=data_dir),
             "cat": lambda: run_once(shell('cat "$1" > "$2"', xv0, cat_out), cwd=data_dir),
             "catsync": lambda: run_once(shell('cat "$1" > "$2" && sync "$2"', xv0, cat_out), cwd=data_dir),
-        }, before=lambda: remove(cat_out))
-        for out in (lp_out, lp_nosync_out):
+        }, before=lambda: remove(cat_out, lp_out, lp_nosync_out))
+        # A last run of each for the byte check (every measured run's output was removed).
+        for flags, out in (([], lp_out), (["--no-sync"], lp_nosync_out)):
+            subprocess.run([linepack] + flags + [xv0, out], cwd=data_dir, stdout=subprocess.DEVNULL,
+                           check=True)
             if subprocess.run(["cmp", "-s", out, xv1]).returncode != 0:
                 failures.append(f"{name}: linepack's output ({os.path.basename(out)}) differs from "
                                 "the generated .xv1")
