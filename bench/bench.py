@@ -27,6 +27,7 @@ TABULO_MAX_MDB_EXPORT_RATIO = 1.2
 TABULO_TABLE_TEXT_BYTES = 46_127_073  # the large fixture's table text
 TABULO_MAX_MEMORY = 2 * TABULO_TABLE_TEXT_BYTES
 
+GUARDED_SET = "syn1m"
 SYNTHETIC = [("syn250k", 250_000), ("syn1m", 1_000_000), ("syn2m", 2_000_000), ("syn4m", 4_000_000)]
 WORDLIST = "/usr/share/dict/polish"
 
@@ -183,6 +184,9 @@ def main():
     args = ap.parse_args()
     root = args.root
     runs = int(os.environ.get("BENCH_RUNS", "5"))
+    # The guarded figures (the 1M set) take more runs: on a shared machine a
+    # run now and then takes twice its time, and the median must not be one.
+    guard_runs = max(runs, int(os.environ.get("BENCH_GUARD_RUNS", "11")))
     quick = os.environ.get("BENCH_QUICK", "0") == "1"
     bin_dir = os.environ.get("BENCH_BIN_DIR") or os.path.join(root, "build", "release", "bin")
     data_dir = os.path.join(root, "bench", "data")
@@ -201,13 +205,14 @@ def main():
         records = count_records(xv1)
         in_bytes = os.path.getsize(xv1)
         log(f"{name}: {records} records, {in_bytes} bytes")
+        set_runs = guard_runs if name == GUARDED_SET else runs
         cp_out = os.path.join(data_dir, "cp.out")
         stage_out = os.path.join(data_dir, "floor.stage")
         # keyindex as users run it (synced) and with --no-sync, against cp of
         # its input and against the floor of its file work without any
         # indexing: the input copied to a staging file, that copied to the
         # output, and (for the synced run) an fsync.
-        k = measure(runs, {
+        k = measure(set_runs, {
             "keyindex": lambda: run_once([keyindex, "BENCH", base], cwd=data_dir),
             "keyindex_nosync": lambda: run_once([keyindex, "--no-sync", "BENCH", base], cwd=data_dir),
             "cp": lambda: run_once(["cp", "--reflink=never", xv1, cp_out], cwd=data_dir),
@@ -228,7 +233,7 @@ def main():
         cat_out = os.path.join(data_dir, "cat.out")
         # linepack as users run it (synced) against cat + fsync, and with
         # --no-sync against cat: the same copy, made durable or not.
-        lp = measure(runs, {
+        lp = measure(set_runs, {
             "linepack": lambda: run_once([linepack, xv0, lp_out], cwd=data_dir),
             "linepack_nosync": lambda: run_once([linepack, "--no-sync", xv0, lp_nosync_out], cwd=data_dir),
             "cat": lambda: run_once(shell('cat "$1" > "$2"', xv0, cat_out), cwd=data_dir),
@@ -255,7 +260,7 @@ def main():
             f"linepack {fmt_s(row['l_wall'])} s (cat {fmt_s(row['cat_wall'])} s)")
 
     by_name = {r["name"]: r for r in rows}
-    one_m = by_name.get("syn1m")
+    one_m = by_name.get(GUARDED_SET)
     if one_m:
         rate = one_m["records"] / one_m["k_wall"]
         if rate < KEYINDEX_MIN_RECORDS_PER_S:
@@ -289,7 +294,7 @@ def main():
                 shutil.copyfileobj(src, dst)
         out = os.path.join(data_dir, "tabulo.out.xv1")
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        t = measure(runs, {
+        t = measure(guard_runs, {
             "tabulo": lambda: run_once([tabulo, "--db", mdb, "--out", out], cwd=data_dir, env=env),
             "mdb_export": lambda: run_once(["mdb-export", mdb, "Dictionary"], cwd=data_dir),
         }, before=lambda: remove(out))
@@ -311,7 +316,7 @@ def main():
     load_after = os.getloadavg()
     m = machine(data_dir)
     plot_ok = plot(root, rows)
-    write_results(root, m, runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
+    write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
                   failures, plot_ok, quick)
     for f in failures:
         log("TARGET MISSED:", f)
@@ -349,14 +354,15 @@ plot '{dat}' using 1:2 with linespoints lw 2 title 'keyindex', \\
     return subprocess.run(["gnuplot"], input=script, text=True).returncode == 0
 
 
-def write_results(root, m, runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
+def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
                   failures, plot_ok, quick):
     mb = 1e6
     L = []
     L.append("# Benchmark results\n")
     L.append(f"Written by `bench/run` on {time.strftime('%Y-%m-%d %H:%M %Z')}"
              f"{' (BENCH_QUICK: 1M set and Tabulo only)' if quick else ''}. "
-             f"Every figure is the median of {runs} runs; the runs of a program and of its "
+             f"Every figure is the median of {runs} runs ({guard_runs} for the guarded ones: "
+             f"the {GUARDED_SET} set and Tabulo); the runs of a program and of its "
              f"baselines take turns, so a change of load hits them alike.\n")
     L.append("## Machine\n")
     L.append(f"- CPU: {m['cpu']}, {m['cores']} cores; memory {m['memory']}")
