@@ -78,6 +78,13 @@ def measure(runs, commands, before=None):
     return {name: (statistics.median(walls[name]), rss[name], walls[name]) for name in commands}
 
 
+def cat(path, out, cwd):
+    """`cat PATH > OUT`, with no shell in between (the shell's start would
+    count against cat)."""
+    with open(out, "wb") as f:
+        return run_once(["cat", path], cwd=cwd, stdout=f)
+
+
 def shell(script, *args):
     return ["sh", "-c", script, "sh"] + list(args)
 
@@ -236,7 +243,7 @@ def main():
         lp = measure(set_runs, {
             "linepack": lambda: run_once([linepack, xv0, lp_out], cwd=data_dir),
             "linepack_nosync": lambda: run_once([linepack, "--no-sync", xv0, lp_nosync_out], cwd=data_dir),
-            "cat": lambda: run_once(shell('cat "$1" > "$2"', xv0, cat_out), cwd=data_dir),
+            "cat": lambda: cat(xv0, cat_out, data_dir),
             "catsync": lambda: run_once(shell('cat "$1" > "$2" && sync "$2"', xv0, cat_out), cwd=data_dir),
         }, before=lambda: remove(cat_out, lp_out, lp_nosync_out))
         # A last run of each for the byte check (every measured run's output was removed).
