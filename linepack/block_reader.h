@@ -51,6 +51,10 @@ class BlockReader {
 
   std::size_t headroom() const { return headroom_; }
 
+  // Whether a thread of its own reads ahead (a regular file, when a thread
+  // could be started).
+  bool reads_ahead() const { return thread_.joinable(); }
+
   // Waits for the next block (reading or indexing it when that is still to
   // do) and hands it over; the caller gives it back with release() (blocks
   // are given back in the order they were handed over) and may hold two at

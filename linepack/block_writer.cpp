@@ -8,8 +8,9 @@
 
 namespace xv::linepack {
 
-BlockWriter::BlockWriter(std::FILE* out, std::size_t block_size, std::uint64_t sync_every)
-    : out_(out), block_size_(block_size) {
+BlockWriter::BlockWriter(std::FILE* out, std::size_t block_size, std::uint64_t sync_every,
+                         bool threaded)
+    : out_(out), block_size_(block_size), threadless_(!threaded) {
   blocks_[current_].resize(block_size_ + kSpare);
   struct stat status {};
   const int fd = ::fileno(out);

@@ -9,7 +9,9 @@
 //
 // A regular file or a pipe is written with write(2) on its descriptor, with
 // no stdio buffer in between, from the thread; anything else (a device, a
-// memory stream) through the stdio stream, by the caller. A failed write
+// memory stream) through the stdio stream, by the caller. When the thread
+// would have no core of its own, the caller can ask for none: the blocks
+// are then written by the caller, with write(2) all the same. A failed write
 // stops the thread; the caller learns of it at its next call, with the errno
 // of the failed write.
 //
@@ -34,8 +36,9 @@ namespace xv::linepack {
 class BlockWriter {
  public:
   // `block_size`: the caller's target size of a block;
-  // `sync_every`: 0, or the bytes between background syncs.
-  BlockWriter(std::FILE* out, std::size_t block_size, std::uint64_t sync_every);
+  // `sync_every`: 0, or the bytes between background syncs;
+  // `threaded`: false to write every block in the caller.
+  BlockWriter(std::FILE* out, std::size_t block_size, std::uint64_t sync_every, bool threaded = true);
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
   // Stops the thread after the write under way; blocks still queued are dropped.
@@ -75,7 +78,7 @@ class BlockWriter {
   std::FILE* out_;
   std::size_t block_size_;
   int fd_ = -1;              // the output's descriptor, when it is written with write(2)
-  bool threadless_ = false;  // blocks are written by the caller (stdio, or no thread to be had)
+  bool threadless_ = false;  // blocks are written by the caller (on request, stdio, or no thread to be had)
   bool stopped_ = false;     // the thread is gone and the stream's position refreshed
 
   std::array<BlockBuffer, kBlocks> blocks_;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,8 +24,8 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // over once it is full (block_writer.h writes it while the next one fills).
 class RecordSink {
  public:
-  RecordSink(std::FILE* out, std::size_t block_size, std::uint64_t sync_every)
-      : writer_(out, block_size, sync_every), block_size_(block_size) {}
+  RecordSink(std::FILE* out, std::size_t block_size, std::uint64_t sync_every, bool threaded)
+      : writer_(out, block_size, sync_every, threaded), block_size_(block_size) {}
 
   // `padded`: the fields are lines in the reader's buffer, so bytes behind
   // them may be read (kLinePadding), and short ones are copied in whole
@@ -161,7 +162,11 @@ class Packer {
 PackResult pack_lines(std::FILE* in, std::FILE* out, const PackOptions& options,
                       const WarningSink& warn) {
   LineReader reader(in, options.block_size);
-  RecordSink sink(out, options.block_size, options.sync_every);
+  // A thread that writes the blocks pays only when it has a core of its own:
+  // with a thread reading ahead and only two cores, the packer writes them
+  // itself (measured: a third thread made it slower there, not faster).
+  const bool write_in_thread = !reader.reads_ahead() || std::thread::hardware_concurrency() > 2;
+  RecordSink sink(out, options.block_size, options.sync_every, write_in_thread);
   Packer packer(options, warn);
   PackResult& result = packer.result();
 

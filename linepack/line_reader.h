@@ -77,6 +77,9 @@ class LineReader {
   // The errno of the failed read, once next() has returned Status::error.
   int error_number() const { return error_number_; }
 
+  // Whether a thread reads the stream ahead (block_reader.h).
+  bool reads_ahead() const { return blocks_.reads_ahead(); }
+
  private:
   Status read(Line& line);
   Status read_holding(Line& line, Line& held);
