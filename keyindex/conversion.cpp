@@ -68,6 +68,83 @@ Status check_label(std::string_view label) {
                        std::to_string(kMaxLabelLength) + " bytes fit the header");
 }
 
+// The staging side of the record loop: reads each record, stages it with
+// its title as read (cut to fit) and folds the title into the next batch,
+// until the input ends or fails, or the indexing side stops. `number`
+// counts the records staged. Returns why it stopped early, if it did.
+Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& warnings,
+                     const std::string& input, BatchQueue& queue, std::uint32_t& number) {
+  Status status;
+  PackedRecord record;
+  for (bool more = true; more;) {
+    FoldedBatch* const batch = queue.acquire();
+    if (batch == nullptr) break;  // the indexing side gave up
+    batch->clear(number);
+    while (!batch->full()) {
+      const RecordReader::Status read = reader.next(record);
+      if (read == RecordReader::Status::error) {
+        status = Status::error(system_error_message("cannot read", input, errno ? errno : EIO));
+        more = false;
+        break;
+      }
+      if (read == RecordReader::Status::end) {
+        more = false;
+        break;
+      }
+      std::string_view title = record.title;
+      std::string_view text = record.text;
+      warnings.fit(batch->warnings, title, record.title_length, kMaxTitleLength, "title", number);
+      warnings.fit(batch->warnings, text, record.text_length, kMaxTextLength, "text", number);
+      if (Status s = writer.stage_record(title, text, number); !s) {
+        status = std::move(s);
+        more = false;
+        break;
+      }
+      char* const folded_title = batch->next_title();
+      std::copy(title.begin(), title.end(), folded_title);
+      batch->add(fold_title(folded_title, title.size()));
+      ++number;
+    }
+    if (batch->size() > 0 || !batch->warnings.empty()) queue.publish();
+  }
+  queue.finish();
+  return status;
+}
+
+// The indexing side: takes the batches in record order, prints their
+// warnings, prefetches the trie paths of kPrefetchBatch titles side by side,
+// then inserts them one by one, printing the progress line after each (when
+// `progress` has a console). Returns why it stopped early, if it did.
+Status index_batches(BatchQueue& queue, KeyTrie& trie, ProgressLine* progress,
+                     std::FILE* diagnostics, const std::string& input) {
+  constexpr std::size_t kPrefetch = KeyTrie::kPrefetchBatch;
+  Status status;
+  while (FoldedBatch* const batch = queue.take()) {
+    if (!batch->warnings.empty() && diagnostics != nullptr) {
+      std::fputs(batch->warnings.c_str(), diagnostics);
+    }
+    const KeyedWord* const words = batch->words();
+    for (std::size_t i = 0; i < batch->size() && status.ok(); i += kPrefetch) {
+      const std::size_t count = std::min(kPrefetch, batch->size() - i);
+      trie.prefetch_paths(words + i, count);
+      for (std::size_t k = i; k < i + count; ++k) {
+        const std::uint32_t n = batch->first_record() + static_cast<std::uint32_t>(k);
+        if (!trie.insert_entry(words[k], n)) {
+          status = Status::error("out of memory for the folded titles of " + input);
+          break;
+        }
+        if (progress != nullptr) progress->print(n, trie.node_count());
+      }
+    }
+    queue.give_back();
+    if (!status) {
+      queue.stop();
+      break;
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
 Paths make_paths(std::string_view base_name) {
@@ -126,90 +203,29 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
     return result;
   };
 
-  // The record loop, in two threads. The staging thread reads each record,
-  // stages it with its title as read (cut to fit) and folds the title into a
-  // batch; this thread takes the batches in order and indexes their titles,
-  // prefetching the trie paths of kPrefetchBatch titles side by side, then
-  // inserting them one by one in record order and printing the progress line
-  // after each. The file and the console text are those of a record-by-record
-  // loop in one thread.
+  // The record loop, in two threads: a staging thread reads, stages and
+  // folds the records in batches (stage_records), and this one indexes them
+  // in record order (index_batches). The file and the console text are
+  // those of a record-by-record loop in one thread.
   KeyTrie trie(console);
   IndexWriter writer(staging.get(), staging.path());
   writer.set_start_writeback(options.sync);
   RecordReader reader(in.get(), kMaxTitleLength, kMaxTextLength, std::size_t{256} << 10);
   const Warnings warnings(paths.input);
   BatchQueue queue;
-  Status staging_status;  // why the staging thread stopped early
-  std::uint32_t number = 0;  // records read and staged
-
-  const auto stage_records = [&] {
-    PackedRecord record;
-    for (bool more = true; more;) {
-      FoldedBatch* const batch = queue.acquire();
-      if (batch == nullptr) break;  // the indexing thread gave up
-      batch->clear(number);
-      while (!batch->full()) {
-        const RecordReader::Status read = reader.next(record);
-        if (read == RecordReader::Status::error) {
-          staging_status = Status::error(system_error_message("cannot read", paths.input, errno ? errno : EIO));
-          more = false;
-          break;
-        }
-        if (read == RecordReader::Status::end) {
-          more = false;
-          break;
-        }
-        std::string_view title = record.title;
-        std::string_view text = record.text;
-        warnings.fit(batch->warnings, title, record.title_length, kMaxTitleLength, "title", number);
-        warnings.fit(batch->warnings, text, record.text_length, kMaxTextLength, "text", number);
-        if (Status s = writer.stage_record(title, text, number); !s) {
-          staging_status = std::move(s);
-          more = false;
-          break;
-        }
-        char* const folded_title = batch->next_title();
-        std::copy(title.begin(), title.end(), folded_title);
-        batch->add(fold_title(folded_title, title.size()));
-        ++number;
-      }
-      if (batch->size() > 0 || !batch->warnings.empty()) queue.publish();
-    }
-    queue.finish();
-  };
-
-  Status indexing_status;
+  Status staging_status, indexing_status;
+  std::uint32_t number = 0;  // records staged; read once the staging thread has ended
   {
     std::thread stager;
     try {
-      stager = std::thread(stage_records);
+      stager = std::thread([&] {
+        staging_status = stage_records(reader, writer, warnings, paths.input, queue, number);
+      });
     } catch (const std::system_error& e) {
       return fail(Status::error(std::string("cannot start the staging thread: ") + e.what()));
     }
-    constexpr std::size_t kPrefetch = KeyTrie::kPrefetchBatch;
-    while (FoldedBatch* const batch = queue.take()) {
-      if (!batch->warnings.empty() && options.diagnostics != nullptr) {
-        std::fputs(batch->warnings.c_str(), options.diagnostics);
-      }
-      const KeyedWord* const words = batch->words();
-      for (std::size_t i = 0; i < batch->size() && indexing_status.ok(); i += kPrefetch) {
-        const std::size_t count = std::min(kPrefetch, batch->size() - i);
-        trie.prefetch_paths(words + i, count);
-        for (std::size_t k = i; k < i + count; ++k) {
-          const std::uint32_t n = batch->first_record() + static_cast<std::uint32_t>(k);
-          if (!trie.insert_entry(words[k], n)) {
-            indexing_status = Status::error("out of memory for the folded titles of " + paths.input);
-            break;
-          }
-          if (console != nullptr) progress.print(n, trie.node_count());
-        }
-      }
-      queue.give_back();
-      if (!indexing_status) {
-        queue.stop();
-        break;
-      }
-    }
+    indexing_status = index_batches(queue, trie, console != nullptr ? &progress : nullptr,
+                                    options.diagnostics, paths.input);
     stager.join();
   }
   if (!indexing_status) return fail(std::move(indexing_status));
