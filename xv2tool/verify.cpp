@@ -358,7 +358,8 @@ class Verifier {
   }
 
   // A record with key digits that no leaf holds must be a dropped duplicate:
-  // its chain holds an earlier record with the same folded title.
+  // its chain held at least two entries when it arrived (the first two are
+  // never compared), one of them with the same folded title.
   void check_dropped_records() {
     for (std::uint32_t r = 0; r < records_.size(); ++r) {
       if (in_leaf_[r]) continue;
@@ -366,17 +367,21 @@ class Verifier {
       const auto digits = title_digits(record->title);
       if (!digits) continue;
       const std::string title = kf::folded(record->title);
-      bool duplicate = false;
+      std::size_t earlier = 0;
+      bool equal_title = false;
       for (const IndexRecord& found : find_exact(reader_, *digits).entries) {
-        if (found.record_number < r && kf::folded(found.title) == title) {
-          duplicate = true;
-          break;
-        }
+        if (found.record_number >= r) continue;
+        ++earlier;
+        equal_title = equal_title || kf::folded(found.title) == title;
       }
-      if (!duplicate) {
+      if (!equal_title) {
         report(records_[r].first, "record " + str(r) + " has the keys " + keys(*digits) +
                                       " but no leaf, and no earlier entry with its folded "
                                       "title is in the trie");
+      } else if (earlier < 2) {
+        report(records_[r].first, "record " + str(r) + " has the keys " + keys(*digits) +
+                                      " but no leaf; an equal folded title drops an entry "
+                                      "only from the third of a collision chain on");
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "byte_order.h"
+#include "index_format.h"
 #include "info.h"
 #include "lookup.h"
 #include "test_index_builder.h"
@@ -52,6 +53,9 @@ TEST(Verify, RejectsEachBrokenRuleWithItsMessageAndOffset) {
   const std::string two = build_index(two_records(), two_records_nodes());
   const std::string seven = build_index(seven_records(), seven_records_nodes());
   const std::string chain18 = build_index(three_letter_titles(18), three_letter_nodes(18));
+  // Two records with equal titles: both belong in the trie (a chain's first
+  // two entries are never compared), but only the first is.
+  const std::string equal_pair = build_index({{"alf", "a"}, {"alf", "b"}}, {{{1, rec(0)}}});
   // Seven-record file: 9 nodes, offset table at 319, records at 347.
   const std::size_t seven_records_at = 76 + 27 * 9 + 4 * 7;
   const std::size_t chain18_records_at = 76 + 27 * 7 + 4 * 18;
@@ -147,6 +151,10 @@ TEST(Verify, RejectsEachBrokenRuleWithItsMessageAndOffset) {
        [&](std::string& b) { b[seven_records_at + 3 * 12 + 3] = 'g'; },  // alf -> alg
        seven_records_at + 3 * 12,
        "record 3 has the keys 254 but no leaf, and no earlier entry with its folded title"},
+      {"second of two equal titles left out", &equal_pair, [](std::string&) {},
+       keyindex::kHeaderSize + keyindex::kNodeSize + 2 * 4 + (keyindex::kIndexRecordFixedSize + 3 + 1),
+       "record 1 has the keys 253 but no leaf; an equal folded title drops an entry only from "
+       "the third"},
   };
   for (const Case& c : cases) {
     std::string bytes = *c.base;
