@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace xv {
 
@@ -12,7 +13,11 @@ void BackgroundSync::written(std::uint64_t bytes) {
   unsynced_ += bytes;
   if (unsynced_ < step_) return;
   if (!thread_.joinable()) {
-    thread_ = std::thread([this] { run(); });
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      disabled_ = true;  // best effort: the final fsync still syncs the file
+    }
   } else {
     lock.unlock();
     wake_.notify_one();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -71,41 +72,46 @@ Status check_label(std::string_view label) {
 // The staging side of the record loop: reads each record, stages it with
 // its title as read (cut to fit) and folds the title into the next batch,
 // until the input ends or fails, or the indexing side stops. `number`
-// counts the records staged. Returns why it stopped early, if it did.
+// counts the records staged. Returns why it stopped early, if it did (out
+// of memory included: an exception must not leave the thread).
 Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& warnings,
                      const std::string& input, BatchQueue& queue, std::uint32_t& number) {
   Status status;
-  PackedRecord record;
-  for (bool more = true; more;) {
-    FoldedBatch* const batch = queue.acquire();
-    if (batch == nullptr) break;  // the indexing side gave up
-    batch->clear(number);
-    while (!batch->full()) {
-      const RecordReader::Status read = reader.next(record);
-      if (read == RecordReader::Status::error) {
-        status = Status::error(system_error_message("cannot read", input, errno ? errno : EIO));
-        more = false;
-        break;
+  try {
+    PackedRecord record;
+    for (bool more = true; more;) {
+      FoldedBatch* const batch = queue.acquire();
+      if (batch == nullptr) break;  // the indexing side gave up
+      batch->clear(number);
+      while (!batch->full()) {
+        const RecordReader::Status read = reader.next(record);
+        if (read == RecordReader::Status::error) {
+          status = Status::error(system_error_message("cannot read", input, errno ? errno : EIO));
+          more = false;
+          break;
+        }
+        if (read == RecordReader::Status::end) {
+          more = false;
+          break;
+        }
+        std::string_view title = record.title;
+        std::string_view text = record.text;
+        warnings.fit(batch->warnings, title, record.title_length, kMaxTitleLength, "title", number);
+        warnings.fit(batch->warnings, text, record.text_length, kMaxTextLength, "text", number);
+        if (Status s = writer.stage_record(title, text, number); !s) {
+          status = std::move(s);
+          more = false;
+          break;
+        }
+        char* const folded_title = batch->next_title();
+        std::copy(title.begin(), title.end(), folded_title);
+        batch->add(fold_title(folded_title, title.size()));
+        ++number;
       }
-      if (read == RecordReader::Status::end) {
-        more = false;
-        break;
-      }
-      std::string_view title = record.title;
-      std::string_view text = record.text;
-      warnings.fit(batch->warnings, title, record.title_length, kMaxTitleLength, "title", number);
-      warnings.fit(batch->warnings, text, record.text_length, kMaxTextLength, "text", number);
-      if (Status s = writer.stage_record(title, text, number); !s) {
-        status = std::move(s);
-        more = false;
-        break;
-      }
-      char* const folded_title = batch->next_title();
-      std::copy(title.begin(), title.end(), folded_title);
-      batch->add(fold_title(folded_title, title.size()));
-      ++number;
+      if (batch->size() > 0 || !batch->warnings.empty()) queue.publish();
     }
-    if (batch->size() > 0 || !batch->warnings.empty()) queue.publish();
+  } catch (const std::bad_alloc&) {
+    status = Status::error("out of memory while staging the records of " + input);
   }
   queue.finish();
   return status;
@@ -114,33 +120,39 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
 // The indexing side: takes the batches in record order, prints their
 // warnings, prefetches the trie paths of kPrefetchBatch titles side by side,
 // then inserts them one by one, printing the progress line after each (when
-// `progress` has a console). Returns why it stopped early, if it did.
+// `progress` has a console). Returns why it stopped early, if it did (out
+// of memory included, so that the staging thread is still joined).
 Status index_batches(BatchQueue& queue, KeyTrie& trie, ProgressLine* progress,
                      std::FILE* diagnostics, const std::string& input) {
   constexpr std::size_t kPrefetch = KeyTrie::kPrefetchBatch;
   Status status;
-  while (FoldedBatch* const batch = queue.take()) {
-    if (!batch->warnings.empty() && diagnostics != nullptr) {
-      std::fputs(batch->warnings.c_str(), diagnostics);
-    }
-    const KeyedWord* const words = batch->words();
-    for (std::size_t i = 0; i < batch->size() && status.ok(); i += kPrefetch) {
-      const std::size_t count = std::min(kPrefetch, batch->size() - i);
-      trie.prefetch_paths(words + i, count);
-      for (std::size_t k = i; k < i + count; ++k) {
-        const std::uint32_t n = batch->first_record() + static_cast<std::uint32_t>(k);
-        if (!trie.insert_entry(words[k], n)) {
-          status = Status::error("out of memory for the folded titles of " + input);
-          break;
+  try {
+    while (FoldedBatch* const batch = queue.take()) {
+      if (!batch->warnings.empty() && diagnostics != nullptr) {
+        std::fputs(batch->warnings.c_str(), diagnostics);
+      }
+      const KeyedWord* const words = batch->words();
+      for (std::size_t i = 0; i < batch->size() && status.ok(); i += kPrefetch) {
+        const std::size_t count = std::min(kPrefetch, batch->size() - i);
+        trie.prefetch_paths(words + i, count);
+        for (std::size_t k = i; k < i + count; ++k) {
+          const std::uint32_t n = batch->first_record() + static_cast<std::uint32_t>(k);
+          if (!trie.insert_entry(words[k], n)) {
+            status = Status::error("out of memory for the folded titles of " + input);
+            break;
+          }
+          if (progress != nullptr) progress->print(n, trie.node_count());
         }
-        if (progress != nullptr) progress->print(n, trie.node_count());
+      }
+      queue.give_back();
+      if (!status) {
+        queue.stop();
+        break;
       }
     }
-    queue.give_back();
-    if (!status) {
-      queue.stop();
-      break;
-    }
+  } catch (const std::bad_alloc&) {
+    status = Status::error("out of memory for the key trie of " + input);
+    queue.stop();
   }
   return status;
 }

@@ -93,13 +93,6 @@ std::string folded(std::string_view title) {
   return s;
 }
 
-bool has_key_digits(std::string_view word) {
-  for (const char c : word) {
-    if (KEY_DIGIT[static_cast<unsigned char>(c)] == 0) return false;
-  }
-  return true;
-}
-
 std::optional<std::string> key_digits(std::string_view word) {
   std::string digits(word.size(), '\0');
   for (std::size_t i = 0; i < word.size(); ++i) {

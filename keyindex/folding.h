@@ -33,10 +33,6 @@ std::size_t fold_title(char* title, std::size_t length);
 // The folded title of `title`, as a new string.
 std::string folded(std::string_view title);
 
-// True when every byte of `word` stands in a key group, i.e. the word has a
-// digit string (the empty word has the empty digit string).
-bool has_key_digits(std::string_view word);
-
 // The digit string of `word` (one key digit 1..8 per byte, without the
 // terminating 0), or std::nullopt — "no key digits" — when a byte stands in
 // no group.

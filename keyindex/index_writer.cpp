@@ -125,18 +125,20 @@ Status IndexWriter::write_index(KeyTrie& trie, std::FILE* out, const std::string
   }
   if (start_writeback_) start_writeback(copy.out_fd, 0, base);
 
-  int result = copy.result;
+  CopyResult result = copy.result;
   errno = copy.error_number;
-  if (result == RecordCopy::kNotDone) {
+  if (result == CopyResult::not_done) {
     errno = 0;
-    result = std::fseek(out, static_cast<long>(base), SEEK_SET) == 0 ? copy_records_by_stream(out) : 2;
+    result = std::fseek(out, static_cast<long>(base), SEEK_SET) == 0 ? copy_records_by_stream(out)
+                                                                     : CopyResult::write_error;
   }
   switch (result) {
-    case 1:
+    case CopyResult::read_error:
       return Status::error(system_error_message("cannot read", staging_name_, errno ? errno : EIO));
-    case 2:
+    case CopyResult::write_error:
       return Status::error(write_error(out_name));
-    default:
+    case CopyResult::not_done:
+    case CopyResult::copied:
       break;
   }
   // Leave the stream where the record area ends.
@@ -194,7 +196,7 @@ bool IndexWriter::write_offsets(std::FILE* out, std::uint32_t base) {
 // the kernel copies it (copy_file_range: no round trip through this process),
 // and the written part of the output is handed to the disk as the copy goes
 // on (unless turned off), so the final fsync finds little left to do.
-// Elsewhere (kNotDone) the streams copy.
+// Elsewhere (not_done) the streams copy.
 void IndexWriter::RecordCopy::run() {
   constexpr std::size_t kChunk = std::size_t{8} << 20;
   loff_t in_offset = 0;
@@ -206,17 +208,17 @@ void IndexWriter::RecordCopy::run() {
     if (n < 0 && in_offset == 0 &&
         (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
          errno == EBADF || errno == ETXTBSY)) {
-      result = kNotDone;  // nothing copied yet: the caller copies by hand
+      result = CopyResult::not_done;  // nothing copied yet: the caller copies by hand
       return;
     }
     if (n < 0) {
       error_number = errno;
-      result = errno == EIO ? 1 : 2;
+      result = errno == EIO ? CopyResult::read_error : CopyResult::write_error;
       return;
     }
     if (n == 0) {
       error_number = EIO;  // the staging file is shorter than what was staged
-      result = 1;
+      result = CopyResult::read_error;
       return;
     }
     if (writeback) {
@@ -224,16 +226,16 @@ void IndexWriter::RecordCopy::run() {
     }
     left -= static_cast<std::uint64_t>(n);
   }
-  result = 0;
+  result = CopyResult::copied;
 }
 
-int IndexWriter::copy_records_by_stream(std::FILE* out) {
+IndexWriter::CopyResult IndexWriter::copy_records_by_stream(std::FILE* out) {
   std::rewind(staging_);
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const std::size_t got = fread_unlocked(buffer.data(), 1, buffer.size(), staging_);
-    if (got > 0 && fwrite_unlocked(buffer.data(), 1, got, out) != got) return 2;
-    if (got < buffer.size()) return std::ferror(staging_) ? 1 : 0;
+    if (got > 0 && fwrite_unlocked(buffer.data(), 1, got, out) != got) return CopyResult::write_error;
+    if (got < buffer.size()) return std::ferror(staging_) ? CopyResult::read_error : CopyResult::copied;
   }
 }
 

@@ -64,23 +64,27 @@ class IndexWriter {
  private:
   bool write_nodes(KeyTrie& trie, std::FILE* out, std::uint32_t mode, std::uint32_t base);
   bool write_offsets(std::FILE* out, std::uint32_t base);
+  enum class CopyResult {
+    not_done,     // not possible by file descriptors: copy by the streams
+    copied,
+    read_error,   // reading the staging file failed
+    write_error,  // writing the output failed
+  };
   // Copies the staging file into the output at out_start by file
   // descriptors, leaving both streams' positions alone.
   struct RecordCopy {
-    static constexpr int kNotDone = -1;  // not possible here: copy by the streams
     int in_fd;
     int out_fd;
     std::uint64_t out_start;
     std::uint64_t length;
-    bool writeback;                   // start the disk write of each copied chunk
-    int result = kNotDone;            // 0 copied; 1 staging read error; 2 output write error
-    int error_number = 0;             // errno of a failure
+    bool writeback;  // start the disk write of each copied chunk
+    CopyResult result = CopyResult::not_done;
+    int error_number = 0;  // errno of a failure
 
     void run();
   };
-  // Copies the staging file to the output stream at its position: 0 on
-  // success; 1 staging read error, 2 output write error.
-  int copy_records_by_stream(std::FILE* out);
+  // Copies the staging file to the output stream at its position.
+  CopyResult copy_records_by_stream(std::FILE* out);
   // Writes the gathered index records to the staging stream.
   bool flush_staged();
 

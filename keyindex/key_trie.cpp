@@ -133,17 +133,13 @@ Placement KeyTrie::insert_collision(std::uint32_t chain, std::string_view word,
   const std::uint32_t hash = word_hash(word);
   if (chain_words_.contains(word, hash, word_of)) return Placement::duplicate;
   const std::uint32_t tail = head.chain_tail & ~kChainInSet;
-  for (std::size_t i = 0; i < 8; ++i) {
-    if (nodes_[tail].slots[i] == 0) {
-      nodes_[tail].slots[i] = entry_slot(record);
+  // The last level's slot 8 holds an entry until the level is full, never a link.
+  for (Slot& slot : nodes_[tail].slots) {
+    if (slot == 0) {
+      slot = entry_slot(record);
       chain_words_.add(word, record, hash, word_of);
       return Placement::indexed;
     }
-  }
-  if (nodes_[tail].slots[8] == 0) {
-    nodes_[tail].slots[8] = entry_slot(record);
-    chain_words_.add(word, record, hash, word_of);
-    return Placement::indexed;
   }
   // Full: open the next level with the slot-8 entry in its slot 0.
   const std::uint32_t level = make_node();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "folding.h"
+#include "input_file.h"
 
 namespace xv::keyindex {
 namespace {
@@ -23,7 +24,7 @@ struct Built {
 };
 
 Built build(const std::vector<std::string>& titles) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> console(std::tmpfile(), &std::fclose);
+  FilePtr console(std::tmpfile());
   KeyTrie trie(console.get());
   Built b;
   for (std::size_t r = 0; r < titles.size(); ++r) {
@@ -122,7 +123,7 @@ struct ReferenceTrie {
   Placement insert(const std::string& word, std::uint32_t record) {
     if (nodes.empty()) make_node();
     words.push_back(word);
-    if (!has_key_digits(word)) return Placement::no_key_digits;
+    if (!key_digits(word)) return Placement::no_key_digits;
     std::uint32_t node = 0;
     for (std::size_t p = 0;; ++p) {
       const std::uint8_t digit = digit_at(word, p);
@@ -196,7 +197,7 @@ TEST(KeyTrie, MatchesTheStraightforwardTrieOnGeneratedTitles) {
     titles.push_back(t);
   }
 
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> console(std::tmpfile(), &std::fclose);
+  FilePtr console(std::tmpfile());
   KeyTrie trie(console.get());
   ReferenceTrie reference;
   std::vector<std::string> words(titles.size());

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "atomic_file.h"
+#include "input_file.h"
 #include "status.h"
 
 namespace xv::keyindex {
@@ -43,7 +44,7 @@ class StagingFile {
 
  private:
   std::string path_;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
+  FilePtr file_;
   bool created_ = false;
 };
 
