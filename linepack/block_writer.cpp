@@ -24,6 +24,7 @@ BlockWriter::BlockWriter(std::FILE* out, std::size_t block_size, std::uint64_t s
   errno = 0;
   if (std::fflush(out) != 0) {
     error_number_ = errno != 0 ? errno : EIO;
+    threadless_ = true;  // no thread just to report the error
     return;
   }
   fd_ = fd;

@@ -135,10 +135,9 @@ class Packer {
       result_.line = line.number;
       return false;
     }
-    // The reader found any NUL of the line; a conversion keeps NUL and adds none,
-    // but its output is cheap to check where it is made.
-    if (options_.from_utf8 ? std::memchr(bytes.data(), '\0', bytes.size()) != nullptr
-                           : line.has_nul) {
+    // The reader found any NUL of the line; a conversion keeps NUL and adds
+    // none (U+0000 is the only character that becomes a NUL byte).
+    if (line.has_nul) {
       warn({PackWarning::Kind::nul_byte, line.number});
     }
     field = bytes;
