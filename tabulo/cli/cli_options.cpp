@@ -1,5 +1,7 @@
 #include "cli_options.h"
 
+#include "tabulo_version.h"
+
 namespace xv::tabulo {
 
 namespace {
@@ -68,6 +70,10 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
     options.action = CliOptions::Action::export_dictionary;
   }
   return options;
+}
+
+std::string cli_version_text() {
+  return "Tabulo " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor);
 }
 
 std::string cli_help_text() {

@@ -20,6 +20,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args);
 // The text of --help.
 std::string cli_help_text();
 
-inline constexpr const char* kTabuloVersionText = "Tabulo 1.0";
+// The text of --version: "Tabulo 1.0".
+std::string cli_version_text();
 
 }  // namespace xv::tabulo

@@ -49,7 +49,7 @@ std::optional<int> run_command_line(int argc, char** argv) {
     case CliOptions::Action::help:
       return print(stdout, cli_help_text(), kExitOk);
     case CliOptions::Action::version:
-      return print(stdout, std::string(kTabuloVersionText) + "\n", kExitOk);
+      return print(stdout, cli_version_text() + "\n", kExitOk);
     case CliOptions::Action::usage_error:
       return print(stderr, "Tabulo: " + options.error + "\nTry 'Tabulo --help'.\n", kExitUsage);
     case CliOptions::Action::export_dictionary:

@@ -62,6 +62,7 @@ struct AccessTable::Handles {
   std::vector<int> field_of;          // selected column -> index in fields, or -1
   std::vector<std::string> values;    // the current row's converted values
   std::size_t rows_read = 0;
+  bool row_unreadable = false;  // the current row could not be cracked again
 };
 
 AccessTable::AccessTable() : handles_(std::make_unique<Handles>()) {}
@@ -93,9 +94,10 @@ void AccessTable::close() {
 AccessStatus AccessTable::open_database(const std::string& path) {
   close();
   failed_name_ = path;
+  if (path.empty()) return AccessStatus::file_not_found;  // no errno to go by
   struct stat info {};
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT && !path.empty() && !is_folder(parent_folder(path))) {
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT && !is_folder(parent_folder(path))) {
       failed_name_ = parent_folder(path);
       return AccessStatus::folder_not_found;
     }
@@ -206,8 +208,12 @@ bool AccessTable::next_row() {
   int start = 0;
   size_t size = 0;
   std::fill(h.field_of.begin(), h.field_of.end(), -1);
-  if (mdb_find_row(h.mdb, static_cast<int>(h.table->cur_row) - 1, &start, &size) != 0) return true;
+  // A row that cannot be found or cracked again is a read failure of its
+  // values (value()), not a row of Nulls.
+  h.row_unreadable = mdb_find_row(h.mdb, static_cast<int>(h.table->cur_row) - 1, &start, &size) != 0;
+  if (h.row_unreadable) return true;
   const int count = mdb_crack_row(h.table, start & kRowOffsetMask, size, h.fields.data());
+  h.row_unreadable = count < 0;
   for (int f = 0; f < count; ++f) {
     for (std::size_t i = 0; i < h.column_numbers.size(); ++i) {
       if (h.fields[static_cast<std::size_t>(f)].colnum == h.column_numbers[i]) h.field_of[i] = f;
@@ -219,6 +225,11 @@ bool AccessTable::next_row() {
 std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& status) {
   Handles& h = *handles_;
   status = AccessStatus::ok;
+  if (h.row_unreadable) {
+    status = AccessStatus::read_failed;
+    failed_name_ = h.columns[i]->name;
+    return std::nullopt;
+  }
   if (h.field_of[i] < 0) return std::nullopt;  // a row written before the column existed
   const MdbField& field = h.fields[static_cast<std::size_t>(h.field_of[i])];
   if (field.is_null) return std::nullopt;

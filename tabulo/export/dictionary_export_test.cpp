@@ -184,6 +184,7 @@ TEST_F(ExportTest, FailureKeepsThePreviousOutputAndLeavesNoPartialFile) {
       {fixture("dictionary_missing_column.mdb"), 3265, {"'textLexon'", "'Dictionary'"}},
       {fixture("README.md"), 3343, {"Unrecognized database format", "README.md"}},
       {fixture(""), 3051, {"cannot open the file"}},
+      {"", 3024, {"Could not find file ''"}},  // no name at all
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.database);

@@ -4,10 +4,9 @@
 #include <QIcon>
 #include <QString>
 
-namespace xv::tabulo {
+#include "tabulo_version.h"
 
-inline constexpr int kVersionMajor = 1;
-inline constexpr int kVersionMinor = 0;
+namespace xv::tabulo {
 
 // "Tabulo": the application name and the title of the export's boxes.
 QString application_name();
