@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,11 +78,20 @@ int main(int argc, char** argv) {
   bool failed = false;
   bool staging_removed = true;
   for (; i + 1 < argc; i += 2) {
-    const auto result = xv::keyindex::convert_dictionary(argv[i], argv[i + 1], options);
+    xv::keyindex::ConversionResult result;
+    try {
+      result = xv::keyindex::convert_dictionary(argv[i], argv[i + 1], options);
+    } catch (const std::bad_alloc&) {  // its files are removed by now
+      result.status = xv::Status::error(std::string("out of memory converting ") + argv[i + 1]);
+    }
     if (!result.status.ok()) {
       std::fflush(stdout);
       std::fprintf(stderr, "keyindex: %s\n", result.status.message().c_str());
       failed = true;
+    }
+    if (!result.staging_removed) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "keyindex: %s\n", result.staging_error.c_str());
     }
     staging_removed = result.staging_removed;
   }

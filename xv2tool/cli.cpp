@@ -6,6 +6,7 @@
 
 #include "atomic_file.h"
 #include "cp1250.h"
+#include "file_identity.h"
 #include "folding.h"
 #include "info.h"
 #include "key_index_reader.h"
@@ -235,6 +236,11 @@ int run_unpack(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (args.size() != 2) return usage(err, "unpack takes a file and an output file", "unpack");
   const auto bytes = load_index(args[0], err, true);
   if (!bytes) return kExitBadFile;
+  // Replacing a name of the input would lose it.
+  if (same_file(args[0], args[1])) {
+    err << "xv2tool: the output " << args[1] << " is the input file; give another name\n";
+    return kExitBadFile;
+  }
   const KeyIndexReader reader(*bytes);
   AtomicFile output;
   if (!output.open(args[1])) {
@@ -259,7 +265,9 @@ int run_unpack(const std::vector<std::string>& args, std::ostream& out, std::ost
         << "\n";
     return kExitBadFile;
   }
-  out << "Wrote " << reader.header().record_count << " records to " << args[1] << "\n";
+  // When the records went to stdout, the note goes to stderr.
+  (output.writes_standard_output() ? err : out)
+      << "Wrote " << reader.header().record_count << " records to " << args[1] << "\n";
   return kExitOk;
 }
 

@@ -1,10 +1,16 @@
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return xv::xv2tool::run_cli(args, std::cout, std::cerr);
+  try {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return xv::xv2tool::run_cli(args, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {  // an unpacked file's temporary is removed by now
+    std::cerr << "xv2tool: out of memory\n";
+    return 1;
+  }
 }

@@ -8,6 +8,7 @@
 
 #include "cli_options.h"
 #include "dictionary_export.h"
+#include "file_identity.h"
 #include "progress_meter.h"
 
 namespace xv::tabulo {
@@ -25,6 +26,8 @@ int print(std::FILE* stream, const std::string& text, int status) {
 }
 
 int run_export(const CliOptions& options) {
+  // When the dictionary goes to stdout, the result text goes to stderr.
+  std::FILE* const messages = is_standard_output(options.output_path) ? stderr : stdout;
   ProgressMeter meter(stderr, ::isatty(STDERR_FILENO) == 1);
   const ExportResult result = export_dictionary(
       options.database_path, options.output_path,
@@ -35,7 +38,7 @@ int run_export(const CliOptions& options) {
     std::fprintf(stderr, "Tabulo: %zu character(s) outside Windows-1250 were written as '?'\n",
                  result.substitutions);
   }
-  return print(stdout, result.message() + "\n", kExitOk);
+  return print(messages, result.message() + "\n", kExitOk);
 }
 
 }  // namespace

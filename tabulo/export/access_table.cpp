@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file_identity.h"
+#include "mapped_read.h"
+
 namespace xv::tabulo {
 
 namespace {
@@ -54,6 +57,9 @@ struct AccessTable::Handles {
   // read and fstat for every page it visits.
   void* mapping = nullptr;
   std::size_t mapping_size = 0;
+  int fd = -1;              // the file mapped, kept open to see whether it changes
+  struct stat opened {};    // its status when it was mapped
+  bool cut_short = false;   // a read found a page the file no longer has
   MdbHandle* mdb = nullptr;
   MdbTableDef* table = nullptr;
   std::vector<MdbColumn*> columns;    // the selected columns
@@ -82,6 +88,11 @@ void AccessTable::close() {
     ::munmap(handles_->mapping, handles_->mapping_size);
     handles_->mapping = nullptr;
   }
+  if (handles_->fd >= 0) {
+    ::close(handles_->fd);
+    handles_->fd = -1;
+  }
+  handles_->cut_short = false;
   handles_->columns.clear();
   handles_->column_numbers.clear();
   handles_->fields.clear();
@@ -110,21 +121,25 @@ AccessStatus AccessTable::open_database(const std::string& path) {
   if (S_ISDIR(info.st_mode)) return AccessStatus::cannot_open;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return AccessStatus::cannot_open;
+  handles_->fd = fd;
   if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
-    ::close(fd);
-    return AccessStatus::not_a_database;
-  }
-  handles_->mapping_size = static_cast<std::size_t>(info.st_size);
-  void* mapping = ::mmap(nullptr, handles_->mapping_size, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
-  if (mapping == MAP_FAILED) return AccessStatus::cannot_open;
-  handles_->mapping = mapping;
-  handles_->mdb = mdb_open_buffer(mapping, handles_->mapping_size, MDB_NOFLAGS);
-  if (handles_->mdb == nullptr) {
     close();
     return AccessStatus::not_a_database;
   }
-  if (mdb_read_catalog(handles_->mdb, MDB_TABLE) == nullptr) {
+  handles_->opened = info;
+  handles_->mapping_size = static_cast<std::size_t>(info.st_size);
+  void* mapping = ::mmap(nullptr, handles_->mapping_size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapping == MAP_FAILED) {
+    close();
+    return AccessStatus::cannot_open;
+  }
+  handles_->mapping = mapping;
+  bool catalog_read = false;
+  const bool whole = read_mapped(mapping, handles_->mapping_size, [&] {
+    handles_->mdb = mdb_open_buffer(mapping, handles_->mapping_size, MDB_NOFLAGS);
+    catalog_read = handles_->mdb != nullptr && mdb_read_catalog(handles_->mdb, MDB_TABLE) != nullptr;
+  });
+  if (!whole || !catalog_read) {
     close();
     return AccessStatus::not_a_database;
   }
@@ -134,6 +149,18 @@ AccessStatus AccessTable::open_database(const std::string& path) {
 
 std::uint16_t AccessTable::lang_id() const {
   return handles_->mdb == nullptr ? 0 : handles_->mdb->f->lang_id;
+}
+
+bool AccessTable::is_database_file(const std::string& path) const {
+  return names_open_file(path, handles_->fd);
+}
+
+bool AccessTable::file_unchanged() const {
+  const Handles& h = *handles_;
+  struct stat now {};
+  return !h.cut_short && h.fd >= 0 && ::fstat(h.fd, &now) == 0 &&
+         now.st_size == h.opened.st_size && now.st_mtim.tv_sec == h.opened.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == h.opened.st_mtim.tv_nsec;
 }
 
 AccessStatus AccessTable::open_table(std::string_view name,
@@ -151,9 +178,13 @@ AccessStatus AccessTable::open_table(std::string_view name,
     }
   }
   if (entry == nullptr) return AccessStatus::table_not_found;
-  h.table = mdb_read_table(entry);
   table_name_ = entry->object_name;
-  if (h.table == nullptr || mdb_read_columns(h.table) == nullptr) {
+  bool columns_read = false;
+  h.cut_short = !read_mapped(h.mapping, h.mapping_size, [&] {
+    h.table = mdb_read_table(entry);
+    columns_read = h.table != nullptr && mdb_read_columns(h.table) != nullptr;
+  });
+  if (h.cut_short || !columns_read) {
     failed_name_.clear();
     return AccessStatus::read_failed;
   }
@@ -183,9 +214,9 @@ AccessStatus AccessTable::open_table(std::string_view name,
   h.fields.resize(std::max<std::size_t>(h.table->num_cols, 1));
   h.field_of.assign(columns.size(), -1);
   h.values.resize(columns.size());
-  mdb_rewind_table(h.table);
   failed_name_.clear();
-  return AccessStatus::ok;
+  h.cut_short = !read_mapped(h.mapping, h.mapping_size, [&] { mdb_rewind_table(h.table); });
+  return h.cut_short ? AccessStatus::read_failed : AccessStatus::ok;
 }
 
 std::size_t AccessTable::rows_read() const { return handles_->rows_read; }
@@ -196,7 +227,15 @@ std::size_t AccessTable::row_count() const {
 
 bool AccessTable::next_row() {
   Handles& h = *handles_;
-  if (h.table == nullptr || !mdb_fetch_row(h.table)) return false;
+  if (h.table == nullptr || h.cut_short) return false;
+  bool fetched = false;
+  h.cut_short = !read_mapped(h.mapping, h.mapping_size, [&] { fetched = mdb_fetch_row(h.table); });
+  if (h.cut_short) {
+    // The row is there, but could not be read: its values fail (value()).
+    h.row_unreadable = true;
+    return true;
+  }
+  if (!fetched) return false;
   ++h.rows_read;
   // Let go of the pages visited so far: they stay in the page cache, but a
   // large database would otherwise count in full towards the process's
@@ -251,8 +290,13 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
   }
   const std::size_t bind_size = 2 * std::max<std::size_t>(stored, field.siz) + 16;
   mdb_set_bind_size(h.mdb, bind_size);
-  char* text = mdb_col_to_string(h.mdb, h.mdb->pg_buf, field.start, column->col_type, field.siz);
-  if (text == nullptr) {
+  // A memo's other pages are read from the mapping.
+  char* text = nullptr;
+  h.cut_short = !read_mapped(h.mapping, h.mapping_size, [&] {
+    text = mdb_col_to_string(h.mdb, h.mdb->pg_buf, field.start, column->col_type, field.siz);
+  });
+  if (h.cut_short) h.row_unreadable = true;
+  if (text == nullptr || h.cut_short) {
     status = AccessStatus::read_failed;
     failed_name_ = column->name;
     return std::nullopt;

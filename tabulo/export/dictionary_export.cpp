@@ -57,10 +57,13 @@ ExportResult read_rows(AccessTable& table, const std::string& database_path, Row
     }
     if (progress && rows.size() % kProgressEvery == 0) progress(rows.size(), total);
   }
-  // libmdb ends a table quietly at a page it cannot read; a damaged file
-  // must not pass for a shorter dictionary.
-  if (table.rows_read() != total) return database_error(AccessStatus::read_failed, database_path, table);
   if (progress) progress(rows.size(), total);
+  // libmdb ends a table quietly at a page it cannot read; a damaged file
+  // must not pass for a shorter dictionary, nor one that another program
+  // changed while it was read for a consistent one.
+  if (table.rows_read() != total || !table.file_unchanged()) {
+    return database_error(AccessStatus::read_failed, database_path, table);
+  }
   return result;
 }
 
@@ -91,6 +94,8 @@ ExportResult run_export(const std::string& database_path, const std::string& out
   if (output_path.empty() || (::stat(output_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
     return output_error(EISDIR, output_path);
   }
+  // Replacing a name of the database would destroy it.
+  if (table.is_database_file(output_path)) return output_is_database_error(output_path);
   AtomicFile file;
   errno = 0;
   if (!file.open(output_path)) return output_error(errno, output_path);
