@@ -16,10 +16,10 @@
 
 namespace xv::linepack {
 
-// The longest line packed (256 MiB, far beyond what a key index takes): a
+// The longest line packed (64 MiB, far beyond what a key index takes): a
 // line is held whole in memory, so an input that never ends a line, such as
 // /dev/zero, must be refused before it takes all of it.
-inline constexpr std::size_t kLineLimit = std::size_t{256} << 20;
+inline constexpr std::size_t kLineLimit = std::size_t{64} << 20;
 
 struct PackOptions {
   bool from_utf8 = false;                  // convert UTF-8 input to Windows-1250
