@@ -24,7 +24,7 @@ inline constexpr std::size_t kLineLimit = std::size_t{64} << 20;
 struct PackOptions {
   bool from_utf8 = false;                  // convert UTF-8 input to Windows-1250
   std::uint64_t field_limit = 0xFFFFFFFF;  // longest field a record can state
-  std::size_t line_limit = kLineLimit;     // longest line, in bytes before its line end
+  std::size_t line_limit = kLineLimit;     // longest line, in bytes before its LF (a CR counts)
   std::size_t block_size = std::size_t{1} << 20;  // read and write block size
   // When nonzero and the output is a regular file: sync it in the background
   // each time this many more bytes are written (the caller's fsync then
