@@ -59,18 +59,25 @@ Status StagingFile::remove_leftover() {
 Status StagingFile::create() {
   remove();
   if (Status s = remove_leftover(); !s) return s;
-  const SignalCleanup::Creation creation;
-  const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
+  int fd = -1;
+  int error_number = 0;
+  {
+    const SignalCleanup::Creation creation;
+    fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
+    error_number = errno;
+    if (fd >= 0) cleanup_.enter(path_);
+  }
   if (fd < 0) {
     // EEXIST: another keyindex made it since the leftover was removed.
-    if (errno == EEXIST) return in_use(path_);
-    return Status::error(system_error_message("cannot create staging file", path_, errno));
+    if (error_number == EEXIST) return in_use(path_);
+    return Status::error(system_error_message("cannot create staging file", path_, error_number));
   }
   file_.reset(::fdopen(fd, "w+b"));
   if (!file_) {
     const int e = errno;
     ::close(fd);
     ::unlink(path_.c_str());
+    cleanup_.release();
     return Status::error(system_error_message("cannot create staging file", path_, e));
   }
   // Another keyindex that found the file before its lock was taken here
@@ -78,10 +85,10 @@ Status StagingFile::create() {
   // (without removing anything itself).
   if (!take_lock(fd) || !names_open_file(path_, fd)) {
     file_.reset();
+    cleanup_.release();
     return in_use(path_);
   }
   created_ = true;
-  cleanup_.enter(path_);
   return {};
 }
 

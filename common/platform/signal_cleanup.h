@@ -41,7 +41,8 @@ class SignalCleanup {
   // wait (in this thread) and a handler that runs in another thread waits
   // for it to end, so that a file created in it and entered before it ends
   // is always removed. Once a handler has begun, it does not return: the
-  // process is ending.
+  // process is ending. Keep it short, and allocate nothing while it lives
+  // (the handler's thread may hold the allocator's lock).
   class Creation {
    public:
     Creation() noexcept;
