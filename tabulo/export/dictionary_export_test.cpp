@@ -117,6 +117,65 @@ std::string dictionary_in_order(const std::vector<int>& ids) {
 const std::vector<int> kGeneralOrder = {10, 14, 2, 16, 5, 8, 15, 6, 3, 17, 11, 7, 12, 4, 9, 13, 1};
 const std::vector<int> kPolishOrder = {14, 2, 10, 16, 5, 8, 15, 6, 3, 17, 7, 12, 4, 9, 13, 11, 1};
 
+// dictionary_hyphens.mdb (Title = TitleLexon) in the order of its index on
+// Title, which the database engine's General sort keys fill: hyphens and
+// apostrophes are left to the end of the comparison.
+std::string hyphens_in_engine_order() {
+  return packed({
+      {"a", "the article"},
+      {"a-", "a prefix"},
+      {"a b", "spaced letters"},
+      {"absent", "not present"},
+      {"absentee", "one who is absent"},
+      {"absently", "in an absent way"},
+      {"absent-minded", "forgetful"},
+      {"accident", "a mishap"},
+      {"accidental", "by chance"},
+      {"accident-prone", "often in accidents"},
+      {"acclaim", "praise"},
+      {"adamant", "unyielding"},
+      {"Adam's apple", "the larynx bulge"},
+      {"adapt", "to adjust"},
+      {"białko", "protein"},
+      {"białoczerwony", "joined form"},
+      {"biało-czerwony", "white and red"},
+      {"biały", "white"},
+      {"can t", "spaced"},
+      {"canal", "a waterway"},
+      {"cant", "hypocritical talk"},
+      {"can't", "cannot"},
+      {"can-t", "hyphen variant"},
+      {"ćma żuk", "spaced"},
+      {"ćmażuk", "joined"},
+      {"ćma-żuk", "hyphenated"},
+      {"cmentarz", "cemetery"},
+      {"c-moll", "c minor"},
+      {"coop", "a cage for poultry"},
+      {"CO-OP", "co-operative (capitals)"},
+      {"co-op", "a co-operative"},
+      {"cooped up", "shut in"},
+      {"coordinate", "to organise"},
+      {"email", "enamel; also e-mail"},
+      {"e-mail", "electronic mail"},
+      {"emalia", "enamel"},
+      {"ism", "a doctrine"},
+      {"-ism", "a suffix"},
+      {"it", "the pronoun"},
+      {"ocean", "a sea"},
+      {"oclock", "joined"},
+      {"o'clock", "of the clock"},
+      {"północ", "north"},
+      {"północno-wschodni", "north-eastern"},
+      {"północny", "northern"},
+      {"re cover", "to cover again (spaced)"},
+      {"recover", "to get back"},
+      {"re'cover", "apostrophe variant"},
+      {"re-cover", "to cover again"},
+      {"Re-cover", "capitalised"},
+      {"rec-over", "hyphen later"},
+  });
+}
+
 struct WholeFileCase {
   const char* database;
   std::string expected;
@@ -131,6 +190,7 @@ TEST_F(ExportTest, WritesRowsInTitleOrderOfTheDatabaseCollation) {
       {"dictionary_text255.mdb",
        packed({{"alpha", "krótki tekst"}, {"bravo", "łłłłł" + std::string(250, 'x')}, {"charlie", ""}})},
       {"dictionary_empty.mdb", ""},
+      {"dictionary_hyphens.mdb", hyphens_in_engine_order()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.database);
