@@ -20,6 +20,11 @@ constexpr int kRowOffsetMask = 0x1fff;
 constexpr int kMemoOverhead = 12;
 constexpr std::uint32_t kMemoLengthMask = 0x3fffffff;
 constexpr std::size_t kRowsPerUnmap = 8192;
+// Memo flags: the value follows the header, or lies in one long-value row,
+// or in a chain of them each starting with the next one's page and row.
+constexpr std::uint32_t kMemoInline = 0x80000000;
+constexpr std::uint32_t kMemoSingleRow = 0x40000000;
+constexpr std::size_t kChainLinkSize = 4;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -275,6 +280,36 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
     failed_name_ = column->name;
   }
   return std::string_view(out);
+}
+
+std::string AccessTable::stored_value(std::size_t i) {
+  Handles& h = *handles_;
+  if (h.row_unreadable || h.field_of[i] < 0 || IS_JET3(h.mdb)) return {};
+  const MdbField& field = h.fields[static_cast<std::size_t>(h.field_of[i])];
+  if (field.is_null || field.siz <= 0) return {};
+  const char* page = reinterpret_cast<const char*>(h.mdb->pg_buf);
+  if (h.columns[i]->col_type != MDB_MEMO) return std::string(page + field.start, static_cast<std::size_t>(field.siz));
+  if (field.siz < kMemoOverhead) return {};
+
+  const auto memo = static_cast<std::uint32_t>(mdb_get_int32(h.mdb->pg_buf, field.start));
+  if (memo & kMemoInline) return std::string(page + field.start + kMemoOverhead, static_cast<std::size_t>(field.siz - kMemoOverhead));
+  const std::size_t length = memo & kMemoLengthMask;
+  int pg_row = static_cast<int>(mdb_get_int32(h.mdb->pg_buf, field.start + 4));
+  std::string stored;
+  // Every row of the chain adds at least one byte, so a chain that loops
+  // ends at the length.
+  while (pg_row != 0 && stored.size() < length) {
+    void* buf = nullptr;
+    int start = 0;
+    size_t size = 0;
+    if (mdb_find_pg_row(h.mdb, pg_row, &buf, &start, &size) != 0) return {};
+    const char* row = static_cast<const char*>(buf) + start;
+    if (memo & kMemoSingleRow) return std::string(row, size);
+    if (size <= kChainLinkSize) break;
+    stored.append(row + kChainLinkSize, size - kChainLinkSize);
+    pg_row = static_cast<int>(mdb_get_int32(buf, start));
+  }
+  return stored;
 }
 
 }  // namespace xv::tabulo

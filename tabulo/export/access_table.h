@@ -69,6 +69,12 @@ class AccessTable {
   // next row. `status` is set to value_cut when the value may be incomplete.
   std::optional<std::string_view> value(std::size_t i, AccessStatus& status);
 
+  // The stored form of selected column `i` of the current row (see
+  // stored_text.h), which value() converts: for a memo, its pieces on the
+  // long-value pages put together. Empty for a Null, for an Access 97 file
+  // (no UTF-16) and where the pieces cannot be found.
+  std::string stored_value(std::size_t i);
+
   // Closes the table and the database; safe to call at any time.
   void close();
 

@@ -196,8 +196,7 @@ TEST_F(ExportTest, WritesRowsInTitleOrderOfTheDatabaseCollation) {
     SCOPED_TRACE(c.database);
     write_file(out_, "old content");
     const ExportResult result = export_dictionary(fixture(c.database), out_);
-    ASSERT_TRUE(result.ok) << result.message();
-    EXPECT_EQ(result.message(), "Plik xv1 zrobiony!");
+    ASSERT_TRUE(result.ok) << result.description;
     EXPECT_EQ(read_file(out_), c.expected);
     EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"moj.xv1"});
   }
@@ -225,7 +224,9 @@ TEST_F(ExportTest, LettersBecomeSingleWindows1250Bytes) {
 TEST_F(ExportTest, ReportsSubstitutedCharacters) {
   const ExportResult result = export_dictionary(fixture("dictionary.mdb"), out_);
   EXPECT_EQ(result.records, 17u);
-  EXPECT_EQ(result.substitutions, 2u);  // ω and 中; "??" arrives as two plain '?'
+  // ω, 中 and 😀: the emoji arrives from libmdb as "??" and is written so.
+  EXPECT_EQ(result.substitutions, 3u);
+  EXPECT_EQ(result.wide_substitutions, 1u);
 }
 
 struct FailureCase {
@@ -253,8 +254,7 @@ TEST_F(ExportTest, FailureKeepsThePreviousOutputAndLeavesNoPartialFile) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error_number, c.number);
     for (const auto& m : c.mentions) EXPECT_NE(result.description.find(m), std::string::npos) << result.description;
-    EXPECT_EQ(result.message(), "Error " + std::to_string(c.number) + " (" + result.description +
-                                    ") in procedure cmdLexon_xv1_Click of Form frmMain");
+    EXPECT_EQ(result.description.find("frmMain"), std::string::npos) << "the front ends word the message";
     EXPECT_EQ(read_file(out_), "the last good dictionary");
     EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"moj.xv1"});
   }
@@ -273,7 +273,7 @@ TEST_F(ExportTest, DamagedDatabaseFailsInsteadOfGivingAShorterDictionary) {
     const ExportResult result = export_dictionary(cut_path, out_);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error_number == 3049 || result.error_number == 3343 ||
-                result.error_number == 3078) << result.message();
+                result.error_number == 3078) << result.description;
     EXPECT_EQ(read_file(out_), "the last good dictionary");
   }
 }
@@ -291,7 +291,7 @@ TEST_F(ExportTest, FullDiskKeepsThePreviousOutput) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error_number, 61) << result.message();
+  EXPECT_EQ(result.error_number, 61) << result.description;
   EXPECT_EQ(read_file(out_), "the last good dictionary");
   EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"moj.xv1"});
 }
@@ -310,7 +310,7 @@ TEST_F(ExportTest, ReplacesAReadOnlyOutput) {
   write_file(out_, "old");
   ASSERT_EQ(::chmod(out_.c_str(), 0444), 0);
   const ExportResult result = export_dictionary(fixture("dictionary_lowercase.mdb"), out_);
-  ASSERT_TRUE(result.ok) << result.message();
+  ASSERT_TRUE(result.ok) << result.description;
   EXPECT_EQ(read_file(out_), packed({{"ala", "imię"}, {"kot", "zwierzę domowe"}, {"pies", "zwierzę"}}));
 }
 
