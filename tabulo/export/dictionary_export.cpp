@@ -73,7 +73,9 @@ ExportResult read_rows(AccessTable& table, const std::string& database_path, Row
   }
   // libmdb ends a table quietly at a page it cannot read; a damaged file
   // must not pass for a shorter dictionary.
-  if (table.rows_read() != total) return database_error(AccessStatus::read_failed, database_path, table);
+  if (table.rows_read() != total || table.failed_reads() != 0) {
+    return database_error(AccessStatus::read_failed, database_path, table);
+  }
   if (progress) progress(rows.size(), total);
   return result;
 }

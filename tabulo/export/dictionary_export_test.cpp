@@ -261,16 +261,18 @@ TEST_F(ExportTest, FailureKeepsThePreviousOutputAndLeavesNoPartialFile) {
 }
 
 TEST_F(ExportTest, DamagedDatabaseFailsInsteadOfGivingAShorterDictionary) {
-  // Cuts of the file at page boundaries that lose the catalog, rows, or most
-  // of the 70,000-character memo. (A cut that loses only the last third of
-  // a long memo is not detected: see docs/tabulo-export.md.)
+  // The file cut at every page boundary: the catalog, rows, or some of the
+  // pages of the 70,000-character memo are lost. libmdb's own complaints
+  // become the export's error; none of them reaches stderr.
   const std::string whole = read_file(fixture("dictionary.mdb"));
   const std::string cut_path = folder_ + "/cut.mdb";
-  for (std::size_t size = 4096; size <= 204800; size += 4096) {
+  for (std::size_t size = 4096; size < whole.size(); size += 4096) {
     SCOPED_TRACE(size);
     write_file(cut_path, whole.substr(0, size));
     write_file(out_, "the last good dictionary");
+    ::testing::internal::CaptureStderr();
     const ExportResult result = export_dictionary(cut_path, out_);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error_number == 3049 || result.error_number == 3343 ||
                 result.error_number == 3078) << result.description;
