@@ -60,7 +60,7 @@ TEST(CommandLine, HelpVersionAndWrongArguments) {
 }
 
 TEST(CommandLine, ExportsOrReportsTheError) {
-  std::string folder = ::testing::TempDir() + "tabulo_cli_XXXXXX";
+  std::string folder = ::testing::TempDir() + "tabulo_cli." + std::to_string(::getpid()) + "-XXXXXX";
   ASSERT_NE(::mkdtemp(folder.data()), nullptr);
   const std::string out = folder + "/moj.xv1";
 

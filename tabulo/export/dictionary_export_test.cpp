@@ -47,7 +47,7 @@ std::vector<std::string> folder_entries(const std::string& folder) {
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "tabulo_export_XXXXXX";
+    std::string pattern = ::testing::TempDir() + "tabulo_export." + std::to_string(::getpid()) + "-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     out_ = folder_ + "/moj.xv1";
