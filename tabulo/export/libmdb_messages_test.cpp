@@ -42,6 +42,7 @@ TEST(LibmdbMessages, EachLineThatReportsAFailedRead) {
       "Warning: incorrect memo length",
       "Unhandled memo field flags = 20",
       "Couldn't open memory buffer",
+      "warning: Invalid page buffer detected in mdb_crack_row.",
   };
   for (const char* line : failed) {
     LibmdbMessages messages;
