@@ -32,7 +32,9 @@ int run_export(const CliOptions& options) {
       [&meter](std::size_t done, std::size_t total) { meter.update(done, total); });
   meter.finish();
   if (!result.ok) return print(stderr, export_message(result) + "\n", kExitFailed);
-  if (result.substitutions > 0) std::fprintf(stderr, "Tabulo: %s\n", substitution_note(result).c_str());
+  if (result.substitutions > 0) {
+    std::fprintf(stderr, "Tabulo: %s\n", substitution_note(result).c_str());
+  }
   return print(stdout, export_message(result) + "\n", kExitOk);
 }
 

@@ -1,7 +1,5 @@
 #include "access_table.h"
 
-#include "libmdb_messages.h"
-
 #include <fcntl.h>
 #include <mdbtools.h>
 #include <sys/mman.h>
@@ -11,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "libmdb_messages.h"
 
 namespace xv::tabulo {
 
@@ -69,8 +69,8 @@ struct AccessTable::Handles {
   std::vector<int> field_of;          // selected column -> index in fields, or -1
   std::vector<std::string> values;    // the current row's converted values
   std::size_t rows_read = 0;
-  bool row_unreadable = false;
-  LibmdbMessages messages;  // the current row could not be cracked again
+  bool row_unreadable = false;  // the current row could not be cracked again
+  LibmdbMessages messages;      // what libmdb printed while it read
 };
 
 AccessTable::AccessTable() : handles_(std::make_unique<Handles>()) {}
@@ -309,12 +309,17 @@ std::string AccessTable::stored_value(std::size_t i) {
   const MdbField& field = h.fields[static_cast<std::size_t>(h.field_of[i])];
   if (field.is_null || field.siz <= 0) return {};
   const char* page = reinterpret_cast<const char*>(h.mdb->pg_buf);
-  if (h.columns[i]->col_type != MDB_MEMO) return std::string(page + field.start, static_cast<std::size_t>(field.siz));
+  if (h.columns[i]->col_type != MDB_MEMO) {
+    return std::string(page + field.start, static_cast<std::size_t>(field.siz));
+  }
   if (field.siz < kMemoOverhead) return {};
 
   const LibmdbMessages::Catch caught(h.messages);
   const auto memo = static_cast<std::uint32_t>(mdb_get_int32(h.mdb->pg_buf, field.start));
-  if (memo & kMemoInline) return std::string(page + field.start + kMemoOverhead, static_cast<std::size_t>(field.siz - kMemoOverhead));
+  if (memo & kMemoInline) {
+    return std::string(page + field.start + kMemoOverhead,
+                       static_cast<std::size_t>(field.siz - kMemoOverhead));
+  }
   const std::size_t length = memo & kMemoLengthMask;
   int pg_row = static_cast<int>(mdb_get_int32(h.mdb->pg_buf, field.start + 4));
   std::string stored;

@@ -33,8 +33,11 @@ std::size_t remove_word_sort_marks(char16_t* title, std::size_t length, std::str
   for (std::size_t i = 0; i < length; ++i) {
     const char16_t c = title[i];
     if (const unsigned kind = mark_kind(c)) {
-      const std::size_t entry = (characters < kLastPosition ? characters : kLastPosition) * 4 + kind;
-      for (int shift = 24; shift >= 0; shift -= 8) marks.push_back(static_cast<char>((entry >> shift) & 0xFF));
+      const std::size_t position = characters < kLastPosition ? characters : kLastPosition;
+      const std::size_t entry = position * 4 + kind;
+      for (int shift = 24; shift >= 0; shift -= 8) {
+        marks.push_back(static_cast<char>((entry >> shift) & 0xFF));
+      }
       continue;
     }
     if (!is_low_surrogate(c)) ++characters;

@@ -86,7 +86,8 @@ void MainWindow::show_help() {
 // Runs on this thread: the window takes no input until the export is over.
 void MainWindow::run_export() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  const ExportResult result = export_dictionary(local_path(database_path_), local_path(output_path_));
+  const ExportResult result =
+      export_dictionary(local_path(database_path_), local_path(output_path_));
   QGuiApplication::restoreOverrideCursor();
   show_export_report(this, result);
 }
