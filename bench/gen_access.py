@@ -12,8 +12,8 @@ set. Rows: Title a generated word of 1-12 letters (Polish letters, 10%
 capitalised, some two-word and hyphenated titles), TitleLexon the Title in
 lower case, TextLexon 20-400 characters of generated words. Text is stored as
 Access stores it: "Unicode compressed" (one byte per character after FF FE)
-when every character is in U+0001-U+00FF, else UTF-16LE; memos inline in the
-row. The same arguments always give the same bytes.
+when every character is in U+0001-U+00FF, else UTF-16LE; each memo as a row
+of a long-value page. The same arguments always give the same bytes.
 
 Only what a reader needs is written: the table's indexes (the primary key on
 ID) stay empty, as does the database's own free-space bookkeeping.
@@ -33,7 +33,7 @@ DATA_PAGE = 0x01
 TDEF_PAGE = 0x02
 USAGE_MAP_PAGE = 0x05
 ROW_COUNT_OFFSET = 12  # Jet 4 data page: type, 1, free space, tdef page, 4 unknown, row count
-MEMO_INLINE = 0x80000000
+MEMO_SINGLE_ROW = 0x40000000  # the memo is one row of a long-value page
 MAP_BITS = (PAGE - 4) * 8  # pages one usage-map page covers
 
 
@@ -112,23 +112,51 @@ def row(columns, values):
     return bytes(out + mask)
 
 
-def data_page(table_page, rows):
-    page = bytearray(PAGE)
-    page[0], page[1] = DATA_PAGE, 0x01
-    struct.pack_into("<I", page, 4, table_page)
-    struct.pack_into("<H", page, ROW_COUNT_OFFSET, len(rows))
-    end = PAGE
-    for i, r in enumerate(rows):
-        end -= len(r)
-        page[end:end + len(r)] = r
-        struct.pack_into("<H", page, ROW_COUNT_OFFSET + 2 + 2 * i, end)
-    struct.pack_into("<H", page, 2, end - (ROW_COUNT_OFFSET + 2 + 2 * len(rows)))
-    return bytes(page)
+LVAL = struct.unpack("<I", b"LVAL")[0]  # a long-value page names no table, but this
 
 
-def fits(rows, new_row):
-    used = sum(len(r) for r in rows) + len(new_row)
-    return ROW_COUNT_OFFSET + 2 + 2 * (len(rows) + 1) + used <= PAGE
+class PageBuilder:
+    """A data page (or a long-value page) filled row by row; its number in
+    the file is fixed when it is started."""
+
+    def __init__(self, number, owner):
+        self.number = number
+        self.owner = owner
+        self.rows = []
+
+    def fits(self, new_row):
+        used = sum(len(r) for r in self.rows) + len(new_row)
+        return ROW_COUNT_OFFSET + 2 + 2 * (len(self.rows) + 1) + used <= PAGE
+
+    def add(self, new_row):
+        self.rows.append(new_row)
+        return len(self.rows) - 1
+
+    def bytes(self):
+        page = bytearray(PAGE)
+        page[0], page[1] = DATA_PAGE, 0x01
+        struct.pack_into("<I", page, 4, self.owner)
+        struct.pack_into("<H", page, ROW_COUNT_OFFSET, len(self.rows))
+        end = PAGE
+        for i, r in enumerate(self.rows):
+            end -= len(r)
+            page[end:end + len(r)] = r
+            struct.pack_into("<H", page, ROW_COUNT_OFFSET + 2 + 2 * i, end)
+        struct.pack_into("<H", page, 2, end - (ROW_COUNT_OFFSET + 2 + 2 * len(self.rows)))
+        return bytes(page)
+
+
+class Pages:
+    """The pages appended to the template, in file order."""
+
+    def __init__(self, first):
+        self.first = first
+        self.pages = []
+
+    def start(self, owner):
+        page = PageBuilder(self.first + len(self.pages), owner)
+        self.pages.append(page)
+        return page
 
 
 def entries(count, seed):
@@ -149,26 +177,31 @@ def generate(count, out_path, seed, template):
     table = Table(db, "Dictionary")
     by_name = {c["name"].lower(): c for c in table.columns}
     first_page = len(db) // PAGE
-    pages = []
-    rows = []
+    pages = Pages(first_page)
+    data = pages.start(table.page)
+    # Memos go to long-value pages, one row each, as Access puts a memo
+    # that does not fit its row's share of the page.
+    long_values = pages.start(LVAL)
     text_bytes = 0
     for number, (title, text) in enumerate(entries(count, seed), start=1):
         lexon = title.lower()
         memo = stored_text(text)
+        if not long_values.fits(memo):
+            long_values = pages.start(LVAL)
+        memo_row = long_values.add(memo)
         values = {
             by_name["id"]["name"]: struct.pack("<i", number),
             by_name["title"]["name"]: stored_text(title),
             by_name["titlelexon"]["name"]: stored_text(lexon),
-            by_name["textlexon"]["name"]: struct.pack("<II", len(memo) | MEMO_INLINE, 0) + bytes(4) + memo,
+            by_name["textlexon"]["name"]: struct.pack("<II", len(memo) | MEMO_SINGLE_ROW,
+                                                      long_values.number << 8 | memo_row) + bytes(4),
         }
         r = row(table.columns, values)
-        if not fits(rows, r):
-            pages.append(data_page(table.page, rows))
-            rows = []
-        rows.append(r)
+        if not data.fits(r):
+            data = pages.start(table.page)
+        data.add(r)
         text_bytes += 8 + len(lexon) + len(text)
-    if rows:
-        pages.append(data_page(table.page, rows))
+    pages = pages.pages
     last_page = first_page + len(pages)
     if last_page >= MAP_BITS:
         raise SystemExit("gen_access: more pages than one usage-map page covers")
@@ -177,8 +210,9 @@ def generate(count, out_path, seed, template):
     # and the table's usage map (a list of such pages) pointing at it.
     map_page = bytearray(PAGE)
     map_page[0], map_page[1] = USAGE_MAP_PAGE, 0x01
-    for p in range(first_page, last_page):
-        map_page[4 + p // 8] |= 1 << (p % 8)
+    for page in pages:
+        if page.owner == table.page:
+            map_page[4 + page.number // 8] |= 1 << (page.number % 8)
     map_page_number = last_page
     map_row_page, map_row = table.usage_map >> 8, table.usage_map & 0xFF
     base = map_row_page * PAGE
@@ -193,7 +227,7 @@ def generate(count, out_path, seed, template):
     with open(out_path, "wb") as out:
         out.write(db)
         for page in pages:
-            out.write(page)
+            out.write(page.bytes())
         out.write(map_page)
     return text_bytes
 
