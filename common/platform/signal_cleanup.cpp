@@ -45,7 +45,7 @@ sigset_t ending_signals() {
 // Removes the file of `slot` if its name still leads to the file entered.
 void remove_if_same(const Slot& slot) {
   struct stat status {};
-  if (::stat(slot.path, &status) == 0 && status.st_dev == slot.device &&
+  if (::lstat(slot.path, &status) == 0 && status.st_dev == slot.device &&
       status.st_ino == slot.inode) {
     ::unlink(slot.path);
   }
@@ -122,7 +122,7 @@ bool SignalCleanup::enter(const std::string& path) noexcept {
   release();
   install_signal_cleanup();
   struct stat status {};
-  if (path.size() >= PATH_MAX || ::stat(path.c_str(), &status) != 0) return false;
+  if (path.size() >= PATH_MAX || ::lstat(path.c_str(), &status) != 0) return false;
   for (int i = 0; i < kSlots; ++i) {
     Slot& slot = g_slots[i];
     int free = kFree;

@@ -51,9 +51,19 @@ RunningProgram::RunningProgram(const Launch& launch) {
   std::vector<char*> argv;
   for (const auto& a : launch.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-  environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
+  // The test's own environment, with the launch's variables in place of
+  // any of the same name.
+  std::vector<std::string> environment(launch.environment);
+  const auto replaced = [&](const std::string& variable) {
+    const std::string name = variable.substr(0, variable.find('=') + 1);
+    for (const auto& e : launch.environment) {
+      if (e.starts_with(name)) return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!replaced(*e)) environment.emplace_back(*e);
+  }
   std::vector<char*> envp;
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -13,6 +13,10 @@
 
 #include "fixture_path.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace xv::tabulo {
 namespace {
 
@@ -45,6 +49,10 @@ class AccessTableTest : public ::testing::Test {
 };
 
 TEST_F(AccessTableTest, ADatabaseCutShortWhileReadFailsToRead) {
+#if defined(__SANITIZE_ADDRESS__)
+  // A read left midway loses what libmdb had allocated for it (mapped_read.h).
+  const __lsan::ScopedDisabler lost_by_design;
+#endif
   // Cut after the table is opened, at points that leave the rows' pages,
   // or only the long memo's, beyond the end.
   for (const off_t cut : {8192, 65536, 131072}) {
@@ -59,10 +67,10 @@ TEST_F(AccessTableTest, ADatabaseCutShortWhileReadFailsToRead) {
     EXPECT_TRUE(status == AccessStatus::read_failed || table.rows_read() != table.row_count())
         << "rows read: " << table.rows_read();
     EXPECT_FALSE(table.file_unchanged());
-    table.close();
   }
-  // The table reads whole again once the file is whole.
-  fs::copy_file(fixture("dictionary.mdb"), database_, fs::copy_options::overwrite_existing);
+}
+
+TEST_F(AccessTableTest, AWholeDatabaseReadsWholeAndUnchanged) {
   AccessTable table;
   ASSERT_EQ(table.open_database(database_.string()), AccessStatus::ok);
   ASSERT_EQ(table.open_table("dictionary", {"titlelexon", "textlexon", "title"}), AccessStatus::ok);

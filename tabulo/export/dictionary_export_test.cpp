@@ -353,9 +353,10 @@ TEST_F(ExportTest, AnOutputThatIsTheDatabaseIsRefused) {
     SCOPED_TRACE(output);
     const ExportResult result = export_dictionary(database, output);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message(), "Error 70 (Permission denied: '" + output +
-                                    "' is the database being exported; choose another output "
-                                    "file) in procedure cmdLexon_xv1_Click of Form frmMain");
+    EXPECT_EQ(result.error_number, 70);
+    EXPECT_EQ(result.description, "Permission denied: '" + output +
+                                      "' is the database being exported; choose another output "
+                                      "file");
     EXPECT_EQ(read_file(database), bytes);
   }
   EXPECT_EQ(folder_entries(folder_).size(), 3u);
@@ -373,7 +374,7 @@ TEST_F(ExportTest, ADatabaseThatChangesDuringTheExportIsDamaged) {
     }
   });
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error_number, 3049) << result.message();
+  EXPECT_EQ(result.error_number, 3049) << result.description;
   EXPECT_EQ(read_file(out_), "the last good dictionary");
   EXPECT_EQ(folder_entries(folder_).size(), 2u);
 }
