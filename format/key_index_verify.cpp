@@ -160,6 +160,8 @@ class Verifier {
     if (expected < view_.file_size()) {
       report(expected, "extra bytes (" + str(view_.file_size() - expected) +
                            ") follow the last index record");
+    } else if (view_.stream_goes_on()) {
+      report(expected, "extra bytes follow the last index record (the input was read no further)");
     }
   }
 

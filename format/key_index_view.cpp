@@ -35,6 +35,8 @@ class MappedBytes {
   // declare; 0 or errno. Does not take the descriptor.
   int read_declared(int fd);
 
+  bool goes_on() const { return goes_on_; }
+
   bool changed() const {
     if (fd_ < 0) return false;
     if (mapping_.cut_short()) return true;
@@ -50,6 +52,7 @@ class MappedBytes {
   int fd_ = -1;
   MappedFile mapping_;
   std::string read_;
+  bool goes_on_ = false;  // a stream held a byte after the declared end
 };
 
 int MappedBytes::read_up_to(int fd, std::uint64_t size) {
@@ -97,7 +100,16 @@ int MappedBytes::read_declared(int fd) {
   if (read_.size() < text_length_at + 2) return 0;
   const std::uint64_t text_length =
       get_le16(reinterpret_cast<const unsigned char*>(read_.data()) + text_length_at);
-  return read_up_to(fd, text_length_at + 2 + text_length);
+  const std::uint64_t end = text_length_at + 2 + text_length;
+  if (int e = read_up_to(fd, end)) return e;
+  // One byte more tells whether anything follows (verify reports it).
+  char next = 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, &next, 1);
+  } while (n < 0 && errno == EINTR);
+  goes_on_ = n > 0;
+  return 0;
 }
 
 KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool require_key_index) {
@@ -188,6 +200,8 @@ std::string KeyIndexView::not_key_index_reason() const {
   }
   return {};
 }
+
+bool KeyIndexView::stream_goes_on() const { return storage_ && storage_->goes_on(); }
 
 bool KeyIndexView::changed_while_open() const { return storage_ && storage_->changed(); }
 
