@@ -310,10 +310,12 @@ class Verifier {
     const std::string path =
         shape_.nodes[head].depth > kMaxTitleLength + 1 ? std::string() : shape_.path(head);
     // The folded titles met so far, each with the first record that had it.
+    const std::vector<std::uint32_t> levels = shape_.chain(view_, head);
     std::unordered_map<std::string, std::uint32_t> titles;
+    titles.reserve(levels.size() * (kSlotsPerNode - 1) + 1);
     std::size_t seen = 0;
     std::uint32_t last_record = 0;
-    for (const std::uint32_t n : shape_.chain(view_, head)) {
+    for (const std::uint32_t n : levels) {
       bool gap = false;
       for (unsigned s = 0; s < kSlotsPerNode; ++s) {
         const auto slot = view_.slot(n, s);
