@@ -41,7 +41,8 @@ class MappedBytes {
     if (fd_ < 0) return false;
     if (mapping_.cut_short()) return true;
     struct stat st {};
-    return ::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) != mapping_.bytes().size();
+    return ::fstat(fd_, &st) == 0 &&
+           static_cast<std::uint64_t>(st.st_size) != mapping_.bytes().size();
   }
 
  private:
@@ -57,8 +58,8 @@ class MappedBytes {
 
 int MappedBytes::read_up_to(int fd, std::uint64_t size) {
   while (read_.size() < size) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size - read_.size(), std::size_t{1} << 20));
+    constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
+    const auto want = static_cast<std::size_t>(std::min(size - read_.size(), kChunk));
     const std::size_t old = read_.size();
     read_.resize(old + want);
     const ssize_t n = ::read(fd, read_.data() + old, want);
@@ -85,11 +86,12 @@ int MappedBytes::read_declared(int fd) {
   const std::uint64_t table_end =
       std::uint64_t{h.offset_table_offset} + kOffsetEntrySize * std::uint64_t{h.record_count};
   if (int e = read_up_to(fd, std::max<std::uint64_t>(table_end, h.record_area_offset))) return e;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(read_.data());
+  const std::uint64_t entries_end = std::min<std::uint64_t>(table_end, read_.size());
   std::uint64_t last_record = h.record_area_offset;
-  for (std::uint64_t at = h.offset_table_offset; at + kOffsetEntrySize <= std::min<std::uint64_t>(table_end, read_.size());
+  for (std::uint64_t at = h.offset_table_offset; at + kOffsetEntrySize <= entries_end;
        at += kOffsetEntrySize) {
-    last_record = std::max<std::uint64_t>(
-        last_record, get_le32(reinterpret_cast<const unsigned char*>(read_.data()) + at));
+    last_record = std::max<std::uint64_t>(last_record, get_le32(bytes + at));
   }
   // The last record: its title length, then its fixed fields, then its text.
   if (int e = read_up_to(fd, last_record + 1)) return e;
@@ -227,7 +229,8 @@ std::uint64_t KeyIndexView::offset_entry_offset(std::uint32_t record) const {
 
 std::optional<std::uint32_t> KeyIndexView::record_offset(std::uint32_t record) const {
   if (record >= offset_entries_) return std::nullopt;
-  return get_le32(reinterpret_cast<const unsigned char*>(bytes_.data()) + offset_entry_offset(record));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(bytes_.data());
+  return get_le32(bytes + offset_entry_offset(record));
 }
 
 std::optional<IndexRecord> KeyIndexView::record_at(std::uint64_t offset) const {

@@ -197,7 +197,9 @@ TEST_F(KeyIndexViewOpen, AStreamIsReadAsFarAsItsHeaderDeclares) {
 // zeros instead of ending the program, and the view says that it changed.
 TEST_F(KeyIndexViewOpen, AFileCutShortWhileMappedIsReportedNotFatal) {
   std::vector<TestRecord> records;
-  for (int i = 0; i < 400; ++i) records.push_back({"a b" + std::to_string(i), std::string(5000, 'x')});
+  for (int i = 0; i < 400; ++i) {
+    records.push_back({"a b" + std::to_string(i), std::string(5000, 'x')});
+  }
   const std::string bytes = build_index(records, {{}}, "PL", 1);  // no key digits: no leaves
   xv::testing::write_file(path("big.xv2"), bytes);
   const auto opened = KeyIndexView::open(path("big.xv2").string());

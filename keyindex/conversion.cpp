@@ -96,8 +96,10 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
         }
         std::string_view title = record.title;
         std::string_view text = record.text;
-        warnings.fit(batch->warnings, title, record.title_length, format::kMaxTitleLength, "title", number);
-        warnings.fit(batch->warnings, text, record.text_length, format::kMaxTextLength, "text", number);
+        warnings.fit(batch->warnings, title, record.title_length, format::kMaxTitleLength, "title",
+                     number);
+        warnings.fit(batch->warnings, text, record.text_length, format::kMaxTextLength, "text",
+                     number);
         if (Status s = writer.stage_record(title, text, number); !s) {
           status = std::move(s);
           more = false;
@@ -222,7 +224,8 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   KeyTrie trie(console);
   IndexWriter writer(staging.get(), staging.path());
   writer.set_start_writeback(options.sync);
-  RecordReader reader(in.get(), format::kMaxTitleLength, format::kMaxTextLength, std::size_t{256} << 10);
+  RecordReader reader(in.get(), format::kMaxTitleLength, format::kMaxTextLength,
+                      std::size_t{256} << 10);
   const Warnings warnings(paths.input);
   BatchQueue queue;
   Status staging_status, indexing_status;
