@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "failure_support.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 #include "running_program.h"
 #include "test_support.h"
 

@@ -12,7 +12,7 @@
 
 #include "file_identity.h"
 #include "libmdb_messages.h"
-#include "mapped_read.h"
+#include "mapped_file.h"
 
 namespace xv::tabulo {
 
@@ -61,11 +61,13 @@ bool is_folder(const std::string& path) {
 struct AccessTable::Handles {
   // The database file, mapped: libmdb reading from memory needs no seek,
   // read and fstat for every page it visits.
+  // A file cut short under it reads as zeros instead of raising SIGBUS
+  // (mapped_file.h); file_unchanged() tells.
+  std::unique_ptr<MappedFile> mapped;
   void* mapping = nullptr;
   std::size_t mapping_size = 0;
   int fd = -1;              // the file mapped, kept open to see whether it changes
   struct stat opened {};    // its status when it was mapped
-  bool cut_short = false;   // a read found a page the file no longer has
   MdbHandle* mdb = nullptr;
   MdbTableDef* table = nullptr;
   std::vector<MdbColumn*> columns;    // the selected columns
@@ -92,15 +94,12 @@ void AccessTable::close() {
     mdb_close(handles_->mdb);
     handles_->mdb = nullptr;
   }
-  if (handles_->mapping != nullptr) {
-    ::munmap(handles_->mapping, handles_->mapping_size);
-    handles_->mapping = nullptr;
-  }
+  handles_->mapped.reset();
+  handles_->mapping = nullptr;
   if (handles_->fd >= 0) {
     ::close(handles_->fd);
     handles_->fd = -1;
   }
-  handles_->cut_short = false;
   handles_->columns.clear();
   handles_->column_numbers.clear();
   handles_->fields.clear();
@@ -136,24 +135,21 @@ AccessStatus AccessTable::open_database(const std::string& path) {
   }
   handles_->opened = info;
   handles_->mapping_size = static_cast<std::size_t>(info.st_size);
-  void* mapping = ::mmap(nullptr, handles_->mapping_size, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (mapping == MAP_FAILED) {
+  handles_->mapped = std::make_unique<MappedFile>();
+  if (handles_->mapped->map(fd, handles_->mapping_size) != 0) {
     close();
     return AccessStatus::cannot_open;
   }
+  void* const mapping = const_cast<char*>(handles_->mapped->bytes().data());
   handles_->mapping = mapping;
   const LibmdbMessages::Catch caught(handles_->messages);
   const std::size_t failed_before = handles_->messages.failed_reads();
-  bool catalog_read = false;
-  const bool whole = read_mapped(mapping, handles_->mapping_size, [&] {
-    handles_->mdb = mdb_open_buffer(mapping, handles_->mapping_size, MDB_NOFLAGS);
-    catalog_read = handles_->mdb != nullptr && mdb_read_catalog(handles_->mdb, MDB_TABLE) != nullptr;
-  });
-  if (!whole) {  // the file was cut short under libmdb
+  handles_->mdb = mdb_open_buffer(mapping, handles_->mapping_size, MDB_NOFLAGS);
+  if (handles_->mdb == nullptr) {
     close();
-    return AccessStatus::damaged;
+    return AccessStatus::not_a_database;
   }
-  if (!catalog_read) {
+  if (mdb_read_catalog(handles_->mdb, MDB_TABLE) == nullptr) {
     close();
     return AccessStatus::not_a_database;
   }
@@ -176,7 +172,7 @@ bool AccessTable::is_database_file(const std::string& path) const {
 bool AccessTable::file_unchanged() const {
   const Handles& h = *handles_;
   struct stat now {};
-  return !h.cut_short && h.fd >= 0 && ::fstat(h.fd, &now) == 0 &&
+  return h.mapped && !h.mapped->cut_short() && h.fd >= 0 && ::fstat(h.fd, &now) == 0 &&
          now.st_size == h.opened.st_size && now.st_mtim.tv_sec == h.opened.st_mtim.tv_sec &&
          now.st_mtim.tv_nsec == h.opened.st_mtim.tv_nsec;
 }
@@ -197,13 +193,9 @@ AccessStatus AccessTable::open_table(std::string_view name,
     }
   }
   if (entry == nullptr) return AccessStatus::table_not_found;
+  h.table = mdb_read_table(entry);
   table_name_ = entry->object_name;
-  bool columns_read = false;
-  h.cut_short = !read_mapped(h.mapping, h.mapping_size, [&] {
-    h.table = mdb_read_table(entry);
-    columns_read = h.table != nullptr && mdb_read_columns(h.table) != nullptr;
-  });
-  if (h.cut_short || !columns_read) {
+  if (h.table == nullptr || mdb_read_columns(h.table) == nullptr) {
     failed_name_.clear();
     return AccessStatus::read_failed;
   }
@@ -233,9 +225,9 @@ AccessStatus AccessTable::open_table(std::string_view name,
   h.fields.resize(std::max<std::size_t>(h.table->num_cols, 1));
   h.field_of.assign(columns.size(), -1);
   h.values.resize(columns.size());
+  mdb_rewind_table(h.table);
   failed_name_.clear();
-  h.cut_short = !read_mapped(h.mapping, h.mapping_size, [&] { mdb_rewind_table(h.table); });
-  return h.cut_short ? AccessStatus::read_failed : AccessStatus::ok;
+  return AccessStatus::ok;
 }
 
 std::size_t AccessTable::rows_read() const { return handles_->rows_read; }
@@ -249,15 +241,7 @@ std::size_t AccessTable::row_count() const {
 bool AccessTable::next_row() {
   Handles& h = *handles_;
   const LibmdbMessages::Catch caught(h.messages);
-  if (h.table == nullptr || h.cut_short) return false;
-  bool fetched = false;
-  h.cut_short = !read_mapped(h.mapping, h.mapping_size, [&] { fetched = mdb_fetch_row(h.table); });
-  if (h.cut_short) {
-    // The row is there, but could not be read: its values fail (value()).
-    h.row_unreadable = true;
-    return true;
-  }
-  if (!fetched) return false;
+  if (h.table == nullptr || !mdb_fetch_row(h.table)) return false;
   ++h.rows_read;
   // Let go of the pages visited so far: they stay in the page cache, but a
   // large database would otherwise count in full towards the process's
@@ -314,12 +298,7 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
   mdb_set_bind_size(h.mdb, bind_size);
   const LibmdbMessages::Catch caught(h.messages);
   const std::size_t failed_before = h.messages.failed_reads();
-  // A memo's other pages are read from the mapping.
-  char* text = nullptr;
-  h.cut_short = !read_mapped(h.mapping, h.mapping_size, [&] {
-    text = mdb_col_to_string(h.mdb, h.mdb->pg_buf, field.start, column->col_type, field.siz);
-  });
-  if (h.cut_short) h.row_unreadable = true;
+  char* text = mdb_col_to_string(h.mdb, h.mdb->pg_buf, field.start, column->col_type, field.siz);
   if (text != nullptr && h.messages.failed_reads() != failed_before) {
     // A memo whose pages could not all be read: libmdb gives what it found.
     g_free(text);

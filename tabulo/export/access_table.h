@@ -10,8 +10,9 @@
 // size large enough for its whole stored length.
 //
 // The file is memory-mapped. A file that another program truncates while it
-// is read makes the reads fail (read_failed) instead of ending the program
-// (mapped_read.h); one that changes in any way is told by file_unchanged().
+// is read reads as zeros past its new end instead of ending the program
+// (mapped_file.h); that, and any other change of the file, is told by
+// file_unchanged().
 #pragma once
 
 #include <cstddef>
@@ -55,7 +56,8 @@ class AccessTable {
   bool is_database_file(const std::string& path) const;
 
   // Whether the database file still has the size and modification time it
-  // had when it was opened, and was never found shorter while read.
+  // had when it was opened, and was never found shorter while read (what
+  // was read otherwise may not be the file).
   bool file_unchanged() const;
 
   // Opens the table called `name` (any case) and selects `columns` (any
