@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xv_version.h"
+
 namespace xv::linepack {
 
 Command parse_command_line(std::span<const char* const> args) {

@@ -14,7 +14,6 @@ namespace xv::linepack {
 
 inline constexpr const char* kDefaultInput = "moj.xv0";
 inline constexpr const char* kDefaultOutput = "moj.xv1";
-inline constexpr const char* kVersion = "1.0";
 
 struct Command {
   enum class Action { pack, help, version, usage_error };

@@ -14,10 +14,8 @@
 #include "packed_record.h"
 #include "unpack.h"
 #include "verify.h"
+#include "xv_version.h"
 
-#ifndef XV2TOOL_VERSION
-#define XV2TOOL_VERSION "unknown"
-#endif
 
 namespace xv::xv2tool {
 
@@ -273,7 +271,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return kExitOk;
   }
   if (command == "--version" || command == "-V") {
-    out << "xv2tool " << XV2TOOL_VERSION << "\n";
+    out << "xv2tool " << kVersionFull << "\n";
     return kExitOk;
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());

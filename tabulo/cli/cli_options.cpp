@@ -1,6 +1,6 @@
 #include "cli_options.h"
 
-#include "tabulo_version.h"
+#include "xv_version.h"
 
 namespace xv::tabulo {
 
@@ -73,7 +73,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
 }
 
 std::string cli_version_text() {
-  return "Tabulo " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor);
+  return std::string("Tabulo ") + xv::kVersion;
 }
 
 std::string cli_help_text() {
