@@ -3,12 +3,17 @@
 //   linepack [--from-utf8] [--no-sync] [INPUT [OUTPUT]]
 //   linepack --help | --version
 //
-// INPUT defaults to "moj.xv0" and OUTPUT to "moj.xv1", both in the working
-// directory. "--" ends the options, for a file name that starts with '-'.
+// Without paths, INPUT is "moj.xv0" and OUTPUT "moj.xv1", both in the
+// working directory. With INPUT alone, OUTPUT is written beside it: INPUT cut
+// at the first '.' of its file name (xv::base_name, the rule keyindex uses
+// for base names) + ".xv1", so "words/de-pl.txt" gives "words/de-pl.xv1".
+// Options may stand anywhere; "--" ends them, for a file name that starts
+// with '-'.
 #pragma once
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace xv::linepack {
 
@@ -24,6 +29,9 @@ struct Command {
   bool sync = true;  // wait for the disk before replacing the output (--no-sync: false)
   std::string error;  // for usage_error
 };
+
+// OUTPUT for INPUT given alone: "words/de-pl.txt" -> "words/de-pl.xv1".
+std::string output_beside(std::string_view input);
 
 // `args` are the arguments after the program name.
 Command parse_command_line(std::span<const char* const> args);

@@ -1,6 +1,6 @@
 // linepack: packs a two-lines-per-entry text dictionary into a packed
 // dictionary (.xv1). Without arguments it reads "moj.xv0" and writes
-// "moj.xv1" in the working directory.
+// "moj.xv1" in the working directory (the command line: cli.h).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "diagnostics.h"
 #include "input_file.h"
 #include "line_packer.h"
+#include "usage_error.h"
 
 namespace {
 
@@ -97,8 +98,7 @@ int main(int argc, char** argv) {
       std::fputs(xv::linepack::version_text().c_str(), stdout);
       return 0;
     case Command::Action::usage_error:
-      error_line(command.error);
-      std::fputs("Try 'linepack --help'.\n", stderr);
+      std::fputs(xv::usage_error_text("linepack", command.error).c_str(), stderr);
       return 1;
     case Command::Action::pack:
       break;
