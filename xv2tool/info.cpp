@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "cp1250.h"
 #include "lookup.h"
+#include "terminal_text.h"
 #include "trie_shape.h"
 
 namespace xv::xv2tool {
@@ -51,10 +51,9 @@ IndexInfo gather_info(const KeyIndexReader& reader) {
   return info;
 }
 
-std::string format_info(const IndexInfo& info) {
+std::string format_info(const IndexInfo& info, std::string_view codeset) {
   const Header& h = info.header;
-  std::string label;
-  cp1250_to_utf8(h.label, label);
+  const std::string label = text_for_terminal(h.label, codeset);
   const char* mode = h.index_mode == 1   ? " (leaf values are record offsets)"
                      : h.index_mode == 2 ? " (leaf values are record numbers)"
                                          : " (unknown)";
