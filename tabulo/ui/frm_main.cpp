@@ -77,6 +77,11 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
   Form_Load();
 }
 
+void frmMain::fill_paths(const QString& database_path, const QString& output_path) {
+  if (!database_path.isEmpty()) txtDBPath->setText(database_path);
+  if (!output_path.isEmpty()) txtXV1Path->setText(output_path);
+}
+
 void frmMain::Form_Load() { setWindowTitle(window_caption()); }
 
 void frmMain::cmdhelp_Click() {

@@ -18,6 +18,10 @@ class frmMain : public QWidget {
  public:
   explicit frmMain(QWidget* parent = nullptr);
 
+  // Puts the paths given on the command line into the two boxes; an empty
+  // path keeps the box's default.
+  void fill_paths(const QString& database_path, const QString& output_path);
+
  private slots:
   void Form_Load();
   void cmdhelp_Click();

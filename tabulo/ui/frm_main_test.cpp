@@ -96,6 +96,17 @@ class FrmMainTest : public QObject {
     QCOMPARE(control<QLineEdit>("txtXV1Path")->text(), QDir::homePath() + "/moj.xv1");
   }
 
+  // Tabulo DATABASE [FILE]: the paths given replace the defaults; an empty
+  // one keeps its box's default.
+  void paths_from_the_command_line_fill_the_boxes() {
+    window->fill_paths(QStringLiteral("słownik.mdb"), QString());
+    QCOMPARE(control<QLineEdit>("txtDBPath")->text(), QStringLiteral("słownik.mdb"));
+    QCOMPARE(control<QLineEdit>("txtXV1Path")->text(), QDir::homePath() + "/moj.xv1");
+    window->fill_paths(QString(), QStringLiteral("out/moj.xv1"));
+    QCOMPARE(control<QLineEdit>("txtDBPath")->text(), QStringLiteral("słownik.mdb"));
+    QCOMPARE(control<QLineEdit>("txtXV1Path")->text(), QStringLiteral("out/moj.xv1"));
+  }
+
   void control_geometry_and_text_data() {
     QTest::addColumn<QString>("container");
     QTest::addColumn<QRect>("geometry");
