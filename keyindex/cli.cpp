@@ -7,40 +7,19 @@
 #include "xv_version.h"
 
 namespace xv::keyindex {
-namespace {
-
-Command usage_error(std::string what) {
-  Command command;
-  command.action = Command::Action::usage_error;
-  command.error = std::move(what);
-  return command;
-}
-
-}  // namespace
 
 Command parse_command_line(std::span<const char* const> args) {
   Command command;
-  std::vector<std::string> operands;
-  bool options_ended = false;
-  for (const char* raw : args) {
-    const std::string_view arg(raw);
-    if (options_ended || arg.size() < 2 || arg.front() != '-') {
-      operands.emplace_back(arg);
-    } else if (arg == "--") {
-      options_ended = true;
-    } else if (arg == "--no-sync") {
-      command.sync = false;
-    } else if (arg == "--help" || arg == "-h") {
-      command.action = Command::Action::help;
-      return command;
-    } else if (arg == "--version" || arg == "-V") {
-      command.action = Command::Action::version;
-      return command;
-    } else {
-      return usage_error("unknown option '" + std::string(arg) + "'");
-    }
+  bool no_sync = false;
+  static_cast<FlagArguments&>(command) = parse_flag_arguments(args, {{"--no-sync", &no_sync}});
+  command.sync = !no_sync;
+  if (command.action != Command::Action::run) return command;
+  const std::vector<std::string>& operands = command.operands;
+  if (operands.empty()) {
+    command.action = Command::Action::usage_error;
+    command.error = "no LABEL BASENAME pair given";
+    return command;
   }
-  if (operands.empty()) return usage_error("no LABEL BASENAME pair given");
   for (std::size_t i = 0; i + 1 < operands.size(); i += 2) {
     command.pairs.push_back({operands[i], operands[i + 1]});
   }

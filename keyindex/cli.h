@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "flag_arguments.h"
+
 namespace xv::keyindex {
 
 struct Pair {
@@ -22,15 +24,15 @@ struct Pair {
   std::string base_name;  // as typed (see make_paths for the files)
 };
 
-struct Command {
-  enum class Action { convert, help, version, usage_error };
-  Action action = Action::convert;
+// action (run: convert the pairs), the operands and the error of a usage
+// error come from FlagArguments.
+struct Command : FlagArguments {
+  using Action = CommandAction;
   bool sync = true;  // wait for the disk before replacing each .xv2 (--no-sync: false)
   std::vector<Pair> pairs;
   // A last argument with no base name after it: the pairs before it are
   // still converted, and then it is reported as a usage error.
   std::optional<std::string> unpaired;
-  std::string error;  // for usage_error: what is wrong, one line
 };
 
 // `args` are the arguments after the program name (at least one: without

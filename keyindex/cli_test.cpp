@@ -16,17 +16,17 @@ TEST(KeyindexCommandLine, Table) {
     std::optional<std::string> unpaired = std::nullopt;
     std::string error = "";
   } cases[] = {
-      {{"PL", "words"}, Action::convert, {{"PL", "words"}}},
-      {{"PL", "a", "DE", "b"}, Action::convert, {{"PL", "a"}, {"DE", "b"}}},
-      {{"--no-sync", "PL", "words"}, Action::convert, {{"PL", "words"}}, false},
-      {{"PL", "words", "--no-sync"}, Action::convert, {{"PL", "words"}}, false},
-      {{"PL", "a", "DE"}, Action::convert, {{"PL", "a"}}, true, "DE"},
-      {{"PL"}, Action::convert, {}, true, "PL"},
+      {{"PL", "words"}, Action::run, {{"PL", "words"}}},
+      {{"PL", "a", "DE", "b"}, Action::run, {{"PL", "a"}, {"DE", "b"}}},
+      {{"--no-sync", "PL", "words"}, Action::run, {{"PL", "words"}}, false},
+      {{"PL", "words", "--no-sync"}, Action::run, {{"PL", "words"}}, false},
+      {{"PL", "a", "DE"}, Action::run, {{"PL", "a"}}, true, "DE"},
+      {{"PL"}, Action::run, {}, true, "PL"},
       // "--" ends the options, wherever it stands.
-      {{"--", "--no-sync", "words"}, Action::convert, {{"--no-sync", "words"}}},
-      {{"--no-sync", "--", "-PL", "--"}, Action::convert, {{"-PL", "--"}}, false},
-      {{"PL", "--", "-"}, Action::convert, {{"PL", "-"}}},
-      {{"-", "words"}, Action::convert, {{"-", "words"}}},  // "-" alone is no option
+      {{"--", "--no-sync", "words"}, Action::run, {{"--no-sync", "words"}}},
+      {{"--no-sync", "--", "-PL", "--"}, Action::run, {{"-PL", "--"}}, false},
+      {{"PL", "--", "-"}, Action::run, {{"PL", "-"}}},
+      {{"-", "words"}, Action::run, {{"-", "words"}}},  // "-" alone is no option
       {{"--help"}, Action::help},
       {{"PL", "words", "-h"}, Action::help},
       {{"--version"}, Action::version},
@@ -44,7 +44,7 @@ TEST(KeyindexCommandLine, Table) {
     const Command command = parse_command_line(c.args);
     EXPECT_EQ(command.action, c.action);
     EXPECT_EQ(command.error, c.error);
-    if (c.action != Action::convert) continue;
+    if (c.action != Action::run) continue;
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const Pair& p : command.pairs) pairs.emplace_back(p.label, p.base_name);
     EXPECT_EQ(pairs, c.pairs);

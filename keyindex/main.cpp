@@ -20,18 +20,9 @@ int main(int argc, char** argv) {
   using xv::keyindex::Command;
   const Command command = xv::keyindex::parse_command_line(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
-  switch (command.action) {
-    case Command::Action::help:
-      std::fputs(xv::keyindex::help_text().c_str(), stdout);
-      return 0;
-    case Command::Action::version:
-      std::fputs(xv::keyindex::version_text(KEYINDEX_CONTACT_LINK).c_str(), stdout);
-      return 0;
-    case Command::Action::usage_error:
-      std::fputs(xv::usage_error_text("keyindex", command.error).c_str(), stderr);
-      return 1;
-    case Command::Action::convert:
-      break;
+  if (const auto status = xv::answer_without_running(command, "keyindex", xv::keyindex::help_text(),
+                                                     xv::keyindex::version_text(KEYINDEX_CONTACT_LINK))) {
+    return *status;
   }
 
   std::vector<char> console_buffer(::isatty(STDOUT_FILENO) ? 1 << 12 : 1 << 16);

@@ -10,32 +10,12 @@ namespace xv::linepack {
 
 Command parse_command_line(std::span<const char* const> args) {
   Command command;
-  std::vector<std::string> paths;
-  bool options_ended = false;
-  for (const char* raw : args) {
-    const std::string_view arg(raw);
-    if (!options_ended && arg.size() > 1 && arg.front() == '-') {
-      if (arg == "--") {
-        options_ended = true;
-      } else if (arg == "--from-utf8") {
-        command.from_utf8 = true;
-      } else if (arg == "--no-sync") {
-        command.sync = false;
-      } else if (arg == "--help" || arg == "-h") {
-        command.action = Command::Action::help;
-        return command;
-      } else if (arg == "--version" || arg == "-V") {
-        command.action = Command::Action::version;
-        return command;
-      } else {
-        command.action = Command::Action::usage_error;
-        command.error = "unknown option '" + std::string(arg) + "'";
-        return command;
-      }
-      continue;
-    }
-    paths.emplace_back(arg);
-  }
+  bool no_sync = false;
+  static_cast<FlagArguments&>(command) =
+      parse_flag_arguments(args, {{"--from-utf8", &command.from_utf8}, {"--no-sync", &no_sync}});
+  command.sync = !no_sync;
+  if (command.action != Command::Action::run) return command;
+  const std::vector<std::string>& paths = command.operands;
   if (paths.size() > 2) {
     command.action = Command::Action::usage_error;
     command.error = "too many arguments: '" + paths[2] + "'";

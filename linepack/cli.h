@@ -15,19 +15,21 @@
 #include <string>
 #include <string_view>
 
+#include "flag_arguments.h"
+
 namespace xv::linepack {
 
 inline constexpr const char* kDefaultInput = "moj.xv0";
 inline constexpr const char* kDefaultOutput = "moj.xv1";
 
-struct Command {
-  enum class Action { pack, help, version, usage_error };
-  Action action = Action::pack;
+// action (run: pack), the operands and the error of a usage error come
+// from FlagArguments.
+struct Command : FlagArguments {
+  using Action = CommandAction;
   std::string input = kDefaultInput;
   std::string output = kDefaultOutput;
   bool from_utf8 = false;
   bool sync = true;  // wait for the disk before replacing the output (--no-sync: false)
-  std::string error;  // for usage_error
 };
 
 // OUTPUT for INPUT given alone: "words/de-pl.txt" -> "words/de-pl.xv1".

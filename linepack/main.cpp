@@ -13,7 +13,6 @@
 #include "diagnostics.h"
 #include "input_file.h"
 #include "line_packer.h"
-#include "usage_error.h"
 
 namespace {
 
@@ -90,18 +89,9 @@ int pack(const Command& command) {
 int main(int argc, char** argv) {
   const Command command = xv::linepack::parse_command_line(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
-  switch (command.action) {
-    case Command::Action::help:
-      std::fputs(xv::linepack::help_text().c_str(), stdout);
-      return 0;
-    case Command::Action::version:
-      std::fputs(xv::linepack::version_text().c_str(), stdout);
-      return 0;
-    case Command::Action::usage_error:
-      std::fputs(xv::usage_error_text("linepack", command.error).c_str(), stderr);
-      return 1;
-    case Command::Action::pack:
-      break;
+  if (const auto status = xv::answer_without_running(command, "linepack", xv::linepack::help_text(),
+                                                     xv::linepack::version_text())) {
+    return *status;
   }
   return pack(command);
 }
