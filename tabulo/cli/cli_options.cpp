@@ -109,7 +109,7 @@ std::string cli_version_text() {
 }
 
 std::string cli_help_text() {
-  return "Usage: Tabulo [DATABASE [FILE]]        open the window\n"
+  return "Usage: Tabulo [DATABASE [FILE]]         open the window\n"
          "       Tabulo --db DATABASE --out FILE  export without a window\n"
          "       Tabulo --help | --version\n"
          "\n"
