@@ -10,7 +10,7 @@
 
 #include "app_identity.h"
 #include "cli_options.h"
-#include "frm_main.h"
+#include "main_window.h"
 #include "usage_error.h"
 #include "window_display.h"
 
@@ -62,7 +62,7 @@ int run_window_app(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("tabulo"));
   QApplication::setWindowIcon(application_icon());
 
-  frmMain window;
+  MainWindow window;
   window.fill_paths(QFile::decodeName(options.database_path.c_str()),
                     QFile::decodeName(options.output_path.c_str()));
   window.setWindowIcon(application_icon());
