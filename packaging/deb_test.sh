@@ -69,8 +69,14 @@ if ((${#desktop_programs[@]})); then
             "usr/share/metainfo/org.xvtools.$program.metainfo.xml"
     done
     expect_in desktop usr/share/doc/xvtools-desktop/copyright \
-        usr/share/doc/xvtools-desktop/changelog.gz usr/share/applications/tabulo.desktop \
-        usr/share/icons/hicolor/32x32/apps/tabulo.png
+        usr/share/doc/xvtools-desktop/changelog.gz
+    # Each program's menu entry and icon.
+    for program in "${desktop_programs[@]}"; do
+        grep -q "^\./usr/share/applications/.*${program,,}.*\.desktop$" "$work/desktop.list" ||
+            fail "desktop package lacks the .desktop file of $program"
+        grep -q "^\./usr/share/icons/hicolor/.*/apps/.*${program,,}.*\.png$" "$work/desktop.list" ||
+            fail "desktop package lacks the icon of $program"
+    done
     # dpkg refuses to install two packages that hold the same file.
     shared=$(comm -12 "$work/cli.list" "$work/desktop.list")
     [[ -z $shared ]] || fail "files in both packages: $shared"
