@@ -44,10 +44,11 @@ expect() {
 }
 
 # keyindex: options first, then label / base-name pairs; base names of .xv1
-# files whose name has one dot (keyindex cuts at the first one), and folders.
+# files whose name has one dot (keyindex cuts at the first one that does not
+# start the name), and folders.
 expect "keyindex --" "-- --help --no-sync --version"
 expect "keyindex PL --" ""
-expect "keyindex PL " "dicts wide words"
+expect "keyindex PL " ".hidden dicts wide words"
 expect "keyindex PL w" "wide words"
 expect "keyindex PL dicts/" "dicts/de"
 expect "keyindex PL words " ""
@@ -73,6 +74,7 @@ expect "Tabulo --db lexon.mdb -" "-- --db --help --out --version"
 expect "Tabulo lexon.mdb w" "wide.xv1 words.xv1"
 # xv2view: one dictionary.
 expect "xv2view w" "wide.xv1 words.xv1 words.xv2"
+expect "xv2view n" "notes.txt"
 expect "xv2view --" "-- --help --version"
 expect "xv2view words.xv2 " ""
 

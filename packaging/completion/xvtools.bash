@@ -29,8 +29,9 @@ _xv_files() {
 }
 
 # keyindex [--no-sync] [--] LABEL BASENAME ...: a base name is the path of a
-# .xv1 file without its extension; keyindex cuts the last component at its
-# first dot, so only names with one dot (NAME.xv1) are offered.
+# .xv1 file without its extension; keyindex cuts the file name at its first
+# dot (a dot that starts it does not count), so only NAME.xv1 files with no
+# other dot in NAME are offered.
 _keyindex() {
     local cur prev words cword
     _init_completion || return
@@ -48,6 +49,7 @@ _keyindex() {
     for f in $(compgen -f -X '!*.xv1' -- "$cur"); do
         name=${f##*/}
         name=${name%.xv1}
+        name=${name#.}
         [[ -n $name && $name != *.* && ! -d $f ]] && COMPREPLY+=("${f%.xv1}")
     done
 }
@@ -109,7 +111,7 @@ _Tabulo() {
     esac
 }
 
-# xv2view [FILE]
+# xv2view [FILE]: a key index file, or a packed or text dictionary
 _xv2view() {
     local cur prev words cword
     _init_completion || return
@@ -118,7 +120,7 @@ _xv2view() {
         COMPREPLY=($(compgen -W "--help --version --" -- "$cur"))
         return
     fi
-    ((_xv_pos == 0)) && _xv_files xv2 xv1
+    ((_xv_pos == 0)) && _xv_files xv2 xv1 xv0 txt
 }
 
 complete -F _keyindex keyindex
