@@ -117,5 +117,12 @@ for program in keyindex linepack xv2tool "${desktop_programs[@]}"; do
     fi
 done
 
+# Every file a man page sends the reader to is installed.
+for page in "$work"/root/usr/share/man/man*/*.gz; do
+    for path in $(zcat "$page" | grep -o '/usr/share/doc/[A-Za-z0-9_./-]*' | sed 's:[./]*$::'); do
+        [[ -e $work/root$path ]] || fail "${page##*/} names $path, which is not installed"
+    done
+done
+
 ((failures == 0)) || exit 1
 echo "deb: ${debs[*]##*/} hold what they must, lintian finds no error, the programs run"
