@@ -119,7 +119,7 @@ done
 
 # Every file a man page sends the reader to is installed.
 for page in "$work"/root/usr/share/man/man*/*.gz; do
-    for path in $(zcat "$page" | grep -o '/usr/share/doc/[A-Za-z0-9_./-]*' | sed 's:[./]*$::'); do
+    for path in $(zcat "$page" | sed 's/\\&//g' | grep -o '/usr/share/doc/[A-Za-z0-9_./-]*' | sed 's:[./]*$::'); do
         [[ -e $work/root$path ]] || fail "${page##*/} names $path, which is not installed"
     done
 done
