@@ -11,12 +11,12 @@
 
 #include "atomic_file.h"
 #include "batch_queue.h"
-#include "folding.h"
-#include "index_format.h"
+#include "format/folding.h"
+#include "format/key_index.h"
 #include "index_writer.h"
 #include "input_file.h"
 #include "key_trie.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 #include "progress_line.h"
 #include "record_reader.h"
 #include "staging_file.h"
@@ -63,10 +63,10 @@ class Warnings {
 };
 
 Status check_label(std::string_view label) {
-  if (label.size() <= kMaxLabelLength) return {};
+  if (label.size() <= format::kMaxLabelLength) return {};
   return Status::error("dictionary label \"" + std::string(label) + "\" is " +
                        std::to_string(label.size()) + " bytes long; at most " +
-                       std::to_string(kMaxLabelLength) + " bytes fit the header");
+                       std::to_string(format::kMaxLabelLength) + " bytes fit the header");
 }
 
 // The staging side of the record loop: reads each record, stages it with
@@ -96,8 +96,10 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
         }
         std::string_view title = record.title;
         std::string_view text = record.text;
-        warnings.fit(batch->warnings, title, record.title_length, kMaxTitleLength, "title", number);
-        warnings.fit(batch->warnings, text, record.text_length, kMaxTextLength, "text", number);
+        warnings.fit(batch->warnings, title, record.title_length, format::kMaxTitleLength, "title",
+                     number);
+        warnings.fit(batch->warnings, text, record.text_length, format::kMaxTextLength, "text",
+                     number);
         if (Status s = writer.stage_record(title, text, number); !s) {
           status = std::move(s);
           more = false;
@@ -105,7 +107,7 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
         }
         char* const folded_title = batch->next_title();
         std::copy(title.begin(), title.end(), folded_title);
-        batch->add(fold_title(folded_title, title.size()));
+        batch->add(format::fold_title(folded_title, title.size()));
         ++number;
       }
       if (batch->size() > 0 || !batch->warnings.empty()) queue.publish();
@@ -179,7 +181,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   const Paths paths = make_paths(base_name);
   std::FILE* const console = options.console;
   if (console != nullptr) std::fputs("Converting...\n", console);
-  IndexHeader header = make_header(label, options.contact_link);
+  format::KeyIndexHeader header = format::make_header(label, options.contact_link);
 
   std::vector<char> out_buffer;
   int error_number = 0;
@@ -222,7 +224,8 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   KeyTrie trie(console);
   IndexWriter writer(staging.get(), staging.path());
   writer.set_start_writeback(options.sync);
-  RecordReader reader(in.get(), kMaxTitleLength, kMaxTextLength, std::size_t{256} << 10);
+  RecordReader reader(in.get(), format::kMaxTitleLength, format::kMaxTextLength,
+                      std::size_t{256} << 10);
   const Warnings warnings(paths.input);
   BatchQueue queue;
   Status staging_status, indexing_status;
@@ -251,10 +254,11 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
 
   if (Status s = writer.write_index(trie, out.stream(), paths.output, header); !s) return fail(s);
   trie.clear();
-  header.put_word(kRecordCountOffset, number);
+  header.record_count = number;
+  const format::HeaderBytes header_bytes = format::encode_header(header);
   errno = 0;
   if (std::fseek(out.stream(), 0, SEEK_SET) != 0 ||
-      std::fwrite(header.bytes.data(), 1, header.bytes.size(), out.stream()) != header.bytes.size()) {
+      std::fwrite(header_bytes.data(), 1, header_bytes.size(), out.stream()) != header_bytes.size()) {
     return fail(Status::error(system_error_message("cannot write", paths.output, errno ? errno : EIO)));
   }
   // The staging file has been copied: it is closed and deleted (which gives
