@@ -88,11 +88,6 @@ void take_over_ownership(int fd, const struct stat& replaced) {
 
 }  // namespace
 
-std::string system_error_message(const std::string& what, const std::string& path,
-                                 int error_number) {
-  return what + " " + path + ": " + std::strerror(error_number);
-}
-
 bool AtomicFile::fail(const std::string& what, int error_number) {
   error_ = system_error_message(what, target_, error_number);
   discard();

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "platform/signal_cleanup.h"
+#include "status.h"
 
 namespace xv {
 
@@ -83,10 +84,5 @@ class AtomicFile {
   bool standard_output_ = false;
   Durability durability_ = Durability::synced;
 };
-
-// "<what> <path>: <strerror(error_number)>", the project's message form for
-// a failed system call.
-std::string system_error_message(const std::string& what, const std::string& path,
-                                 int error_number);
 
 }  // namespace xv

@@ -1,5 +1,12 @@
 // The result of an operation that can fail: ok, or a message for the user
-// that names what failed (a file, a record, a limit).
+// that names what failed (a file, a record, a limit), and, when a system call
+// failed, its error number.
+//
+// The error number is captured at the call that failed: Status::from_errno()
+// reads errno right after it, before any other code (an fclose, an unlink, a
+// destructor, a thread join) can overwrite it, and the number then travels
+// in the Status. Callers decide on it (error_number() == ENOSPC, say) instead
+// of reading errno again later.
 #pragma once
 
 #include <string>
@@ -10,16 +17,36 @@ namespace xv {
 class [[nodiscard]] Status {
  public:
   Status() = default;  // ok
-  static Status error(std::string message) { return Status(std::move(message)); }
+
+  // A failure described by `message`; `error_number` is the errno behind it,
+  // 0 when no system call failed.
+  static Status error(std::string message, int error_number = 0) {
+    return Status(std::move(message), error_number);
+  }
+  // "<what> <path>: <strerror(error_number)>", carrying `error_number`.
+  static Status system_error(const std::string& what, const std::string& path,
+                             int error_number);
+  // As system_error(), with the errno of the call that has just failed. Call
+  // it right after that call, before anything else runs.
+  static Status from_errno(const std::string& what, const std::string& path);
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
   const std::string& message() const { return message_; }
+  // The errno of the system call that failed, 0 for any other failure (and for ok).
+  int error_number() const { return error_number_; }
 
  private:
-  explicit Status(std::string message) : failed_(true), message_(std::move(message)) {}
+  Status(std::string message, int error_number)
+      : failed_(true), error_number_(error_number), message_(std::move(message)) {}
   bool failed_ = false;
+  int error_number_ = 0;
   std::string message_;
 };
+
+// "<what> <path>: <strerror(error_number)>", the project's message form for
+// a failed system call.
+std::string system_error_message(const std::string& what, const std::string& path,
+                                 int error_number);
 
 }  // namespace xv
