@@ -54,7 +54,7 @@ bool PackedReader::read_field(std::string& dest, std::uint32_t n, std::size_t ke
   return true;
 }
 
-PackedReader::Status PackedReader::next(PackedRecord& record) {
+ReadOutcome PackedReader::next(PackedRecord& record) {
   trailing_ = 0;
   unsigned char length[4];
   bool whole = read_exact(length, 4);
@@ -66,11 +66,11 @@ PackedReader::Status PackedReader::next(PackedRecord& record) {
     record.text_length = get_le32(length);
     whole = read_field(text_, record.text_length, text_limit_);
   }
-  if (!whole) return std::ferror(in_) ? Status::error : Status::end;
+  if (!whole) return std::ferror(in_) ? ReadOutcome::error : ReadOutcome::end;
   trailing_ = 0;
   record.title = title_;
   record.text = text_;
-  return Status::record;
+  return ReadOutcome::record;
 }
 
 }  // namespace xv

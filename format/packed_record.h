@@ -37,20 +37,21 @@ struct PackedRecord {
 // bytes and `text_limit` text bytes of each record; the bytes beyond a limit
 // are read and dropped. Memory is bounded by the limits, never by a length
 // read from the file.
+// What one read of a packed record found.
+enum class ReadOutcome {
+  record,  // a whole record was read
+  end,     // no further whole record: the end of the file, or a record the end cuts short
+  error,   // the stream reported a read error
+};
+
 class PackedReader {
  public:
-  enum class Status {
-    record,  // a whole record was read
-    end,     // no further whole record: the end of the file, or a record the end cuts short
-    error,   // the stream reported a read error
-  };
-
   PackedReader(std::FILE* in, std::size_t title_limit, std::size_t text_limit);
 
-  Status next(PackedRecord& record);
+  ReadOutcome next(PackedRecord& record);
 
   // Bytes after the last whole record (a record cut short by the end of the
-  // file); meaningful once next() has returned Status::end.
+  // file); meaningful once next() has returned ReadOutcome::end.
   std::uint64_t trailing_bytes() const { return trailing_; }
 
  private:

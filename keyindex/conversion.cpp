@@ -86,13 +86,13 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
       if (batch == nullptr) break;  // the indexing side gave up
       batch->clear(number);
       while (!batch->full()) {
-        const RecordReader::Status read = reader.next(record);
-        if (read == RecordReader::Status::error) {
+        const ReadOutcome read = reader.next(record);
+        if (read == ReadOutcome::error) {
           status = Status::error(system_error_message("cannot read", input, errno ? errno : EIO));
           more = false;
           break;
         }
-        if (read == RecordReader::Status::end) {
+        if (read == ReadOutcome::end) {
           more = false;
           break;
         }

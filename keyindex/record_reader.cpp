@@ -46,11 +46,11 @@ bool RecordReader::skip(std::uint64_t n) {
   }
 }
 
-RecordReader::Status RecordReader::next(PackedRecord& record) {
+ReadOutcome RecordReader::next(PackedRecord& record) {
   record_start_ = consumed_ + pos_;
   const auto cut_short = [&] {
     trailing_ = consumed_ + end_ - record_start_;
-    return std::ferror(in_) ? Status::error : Status::end;
+    return std::ferror(in_) ? ReadOutcome::error : ReadOutcome::end;
   };
   const auto le32_at = [&](std::size_t at) {
     return get_le32(reinterpret_cast<const unsigned char*>(block_.get() + at));
@@ -74,7 +74,7 @@ RecordReader::Status RecordReader::next(PackedRecord& record) {
       record.text = std::string_view(block_.get() + pos_ + 8 + title_length, text_length);
       pos_ += size;
       trailing_ = 0;
-      return Status::record;
+      return ReadOutcome::record;
     }
   }
 
@@ -96,7 +96,7 @@ RecordReader::Status RecordReader::next(PackedRecord& record) {
   record.title = title_;
   record.text = text_;
   trailing_ = 0;
-  return Status::record;
+  return ReadOutcome::record;
 }
 
 }  // namespace xv::keyindex

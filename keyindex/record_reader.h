@@ -19,8 +19,6 @@ namespace xv::keyindex {
 
 class RecordReader {
  public:
-  using Status = PackedReader::Status;
-
   static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
 
   // The block must hold the longest kept fields: at least
@@ -28,7 +26,7 @@ class RecordReader {
   RecordReader(std::FILE* in, std::size_t title_limit, std::size_t text_limit,
                std::size_t block_size = kDefaultBlockSize);
 
-  Status next(PackedRecord& record);
+  ReadOutcome next(PackedRecord& record);
 
   // Bytes after the last whole record; meaningful once next() returned end.
   std::uint64_t trailing_bytes() const { return trailing_; }

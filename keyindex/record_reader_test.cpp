@@ -22,7 +22,7 @@ std::string read_all(Reader& reader) {
   PackedRecord r;
   for (;;) {
     const auto status = reader.next(r);
-    if (status != PackedReader::Status::record) {
+    if (status != ReadOutcome::record) {
       out += "status " + std::to_string(static_cast<int>(status)) + " trailing " +
              std::to_string(reader.trailing_bytes());
       return out;
