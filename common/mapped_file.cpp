@@ -92,21 +92,21 @@ void release_range(int index) {
 
 }  // namespace
 
-int MappedFile::map(int fd, std::uint64_t size) {
-  if (size == 0) return 0;
-  if (size > SIZE_MAX) return EFBIG;
+Status MappedFile::map(int fd, std::uint64_t size, const std::string& path) {
+  if (size == 0) return {};
+  if (size > SIZE_MAX) return Status::system_error("cannot read", path, EFBIG);
   void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
-  if (data == MAP_FAILED) return errno;
+  if (data == MAP_FAILED) return Status::from_errno("cannot read", path);
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   const int guard = claim_range(begin, begin + size);
   if (guard < 0) {
     ::munmap(data, static_cast<std::size_t>(size));
-    return ENOMEM;
+    return Status::system_error("cannot read", path, ENOMEM);
   }
   data_ = data;
   size_ = size;
   guard_ = guard;
-  return 0;
+  return {};
 }
 
 bool MappedFile::cut_short() const {

@@ -19,7 +19,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "status.h"
 
 namespace xv {
 
@@ -31,9 +34,10 @@ class MappedFile {
   ~MappedFile();
 
   // Maps `size` bytes of the open descriptor `fd` (a regular file of that
-  // size; the descriptor may be closed afterwards). Returns 0, or the errno
-  // of the failing call. A size of 0 maps nothing and succeeds.
-  int map(int fd, std::uint64_t size);
+  // size; the descriptor may be closed afterwards). On failure the Status
+  // says "cannot read <path>: ..." with the errno of the failing call. A size
+  // of 0 maps nothing and succeeds.
+  Status map(int fd, std::uint64_t size, const std::string& path);
 
   std::string_view bytes() const {
     return {static_cast<const char*>(data_), static_cast<std::size_t>(size_)};

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <string>
 
-#include "atomic_file.h"
 #include "byte_order.h"
 #include "mapped_file.h"
+#include "status.h"
 
 namespace xv::format {
 
@@ -19,21 +19,22 @@ namespace xv::format {
 // input, the bytes read from it.
 class MappedBytes {
  public:
+  explicit MappedBytes(std::string path) : path_(std::move(path)) {}
   ~MappedBytes() {
     if (fd_ >= 0) ::close(fd_);
   }
 
   std::string_view bytes() const { return fd_ >= 0 ? mapping_.bytes() : std::string_view(read_); }
 
-  // Maps the regular file open at `fd` (taking the descriptor); 0 or errno.
-  int map(int fd, std::uint64_t size) {
+  // Maps the regular file open at `fd` (taking the descriptor).
+  Status map(int fd, std::uint64_t size) {
     fd_ = fd;
-    return mapping_.map(fd, size);
+    return mapping_.map(fd, size, path_);
   }
 
   // Reads from `fd` up to the end of what the header and the offset table
-  // declare; 0 or errno. Does not take the descriptor.
-  int read_declared(int fd);
+  // declare. Does not take the descriptor.
+  Status read_declared(int fd);
 
   bool goes_on() const { return goes_on_; }
 
@@ -47,45 +48,49 @@ class MappedBytes {
 
  private:
   // Appends bytes from `fd` until read_ holds `size` bytes or the input
-  // ends; 0 or errno.
-  int read_up_to(int fd, std::uint64_t size);
+  // ends.
+  Status read_up_to(int fd, std::uint64_t size);
 
+  std::string path_;  // for the messages
   int fd_ = -1;
   MappedFile mapping_;
   std::string read_;
   bool goes_on_ = false;  // a stream held a byte after the declared end
 };
 
-int MappedBytes::read_up_to(int fd, std::uint64_t size) {
+Status MappedBytes::read_up_to(int fd, std::uint64_t size) {
   while (read_.size() < size) {
     constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
     const auto want = static_cast<std::size_t>(std::min(size - read_.size(), kChunk));
     const std::size_t old = read_.size();
     read_.resize(old + want);
     const ssize_t n = ::read(fd, read_.data() + old, want);
-    if (n < 0 && errno == EINTR) {
+    if (n < 0) {
+      const Status failed = Status::from_errno("cannot read", path_);
       read_.resize(old);
-      continue;
+      if (failed.error_number() == EINTR) continue;
+      return failed;
     }
-    read_.resize(old + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-    if (n < 0) return errno;
+    read_.resize(old + static_cast<std::size_t>(n));
     if (n == 0) break;
   }
-  return 0;
+  return {};
 }
 
 // What a key index file declares: the header, the node table up to the
 // offset table, the offset table, and every record the offset table names
 // (a sound file's last record ends the file). Nothing of a stream that does
 // not carry the fixed words is read beyond the header.
-int MappedBytes::read_declared(int fd) {
-  if (int e = read_up_to(fd, kHeaderSize)) return e;
-  if (read_.size() < kHeaderSize) return 0;
+Status MappedBytes::read_declared(int fd) {
+  if (Status s = read_up_to(fd, kHeaderSize); !s) return s;
+  if (read_.size() < kHeaderSize) return {};
   const KeyIndexHeader h = decode_header(reinterpret_cast<const unsigned char*>(read_.data()));
-  if (!h.fixed_words_in_place()) return 0;
+  if (!h.fixed_words_in_place()) return {};
   const std::uint64_t table_end =
       std::uint64_t{h.offset_table_offset} + kOffsetEntrySize * std::uint64_t{h.record_count};
-  if (int e = read_up_to(fd, std::max<std::uint64_t>(table_end, h.record_area_offset))) return e;
+  if (Status s = read_up_to(fd, std::max<std::uint64_t>(table_end, h.record_area_offset)); !s) {
+    return s;
+  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(read_.data());
   const std::uint64_t entries_end = std::min<std::uint64_t>(table_end, read_.size());
   std::uint64_t last_record = h.record_area_offset;
@@ -94,16 +99,16 @@ int MappedBytes::read_declared(int fd) {
     last_record = std::max<std::uint64_t>(last_record, get_le32(bytes + at));
   }
   // The last record: its title length, then its fixed fields, then its text.
-  if (int e = read_up_to(fd, last_record + 1)) return e;
-  if (read_.size() <= last_record) return 0;
+  if (Status s = read_up_to(fd, last_record + 1); !s) return s;
+  if (read_.size() <= last_record) return {};
   const std::uint64_t title_length = static_cast<unsigned char>(read_[last_record]);
   const std::uint64_t text_length_at = last_record + 5 + title_length;
-  if (int e = read_up_to(fd, text_length_at + 2)) return e;
-  if (read_.size() < text_length_at + 2) return 0;
+  if (Status s = read_up_to(fd, text_length_at + 2); !s) return s;
+  if (read_.size() < text_length_at + 2) return {};
   const std::uint64_t text_length =
       get_le16(reinterpret_cast<const unsigned char*>(read_.data()) + text_length_at);
   const std::uint64_t end = text_length_at + 2 + text_length;
-  if (int e = read_up_to(fd, end)) return e;
+  if (Status s = read_up_to(fd, end); !s) return s;
   // One byte more tells whether anything follows (verify reports it).
   char next = 0;
   ssize_t n = 0;
@@ -111,7 +116,7 @@ int MappedBytes::read_declared(int fd) {
     n = ::read(fd, &next, 1);
   } while (n < 0 && errno == EINTR);
   goes_on_ = n > 0;
-  return 0;
+  return {};
 }
 
 KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool require_key_index) {
@@ -120,32 +125,29 @@ KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool requir
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error.cause = OpenError::Cause::cannot_open;
-    error.error_number = errno;
-    error.message = system_error_message("cannot open", path, error.error_number);
+    error.status = Status::from_errno("cannot open", path);
     return result;
   }
   struct stat st {};
-  auto storage = std::make_unique<MappedBytes>();
-  int failed = 0;
+  auto storage = std::make_unique<MappedBytes>(path);
+  Status read;
   if (::fstat(fd, &st) != 0) {
-    failed = errno;
+    read = Status::from_errno("cannot read", path);
     ::close(fd);
   } else if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     error.cause = OpenError::Cause::is_directory;
-    error.error_number = EISDIR;
-    error.message = "cannot read " + path + ": it is a directory";
+    error.status = Status::error("cannot read " + path + ": it is a directory", EISDIR);
     return result;
   } else if (S_ISREG(st.st_mode)) {
-    failed = storage->map(fd, static_cast<std::uint64_t>(st.st_size));
+    read = storage->map(fd, static_cast<std::uint64_t>(st.st_size));
   } else {
-    failed = storage->read_declared(fd);
+    read = storage->read_declared(fd);
     ::close(fd);
   }
-  if (failed != 0) {
+  if (!read) {
     error.cause = OpenError::Cause::cannot_read;
-    error.error_number = failed;
-    error.message = system_error_message("cannot read", path, failed);
+    error.status = std::move(read);
     return result;
   }
   KeyIndexView view(storage->bytes());
@@ -155,7 +157,7 @@ KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool requir
     const std::string reason = view.not_key_index_reason();
     if (!reason.empty()) {
       error.cause = OpenError::Cause::not_key_index;
-      error.message = path + " is not a key index file (.xv2): " + reason;
+      error.status = Status::error(path + " is not a key index file (.xv2): " + reason);
       error.problems.push_back({view.has_header() ? kFixed44Offset : 0, reason});
       if (view.has_header() && view.header().fixed44 == kFixed44) {
         error.problems.back().offset = kFixed666Offset;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "format/key_index.h"
+#include "status.h"
 
 namespace xv::format {
 
@@ -50,12 +51,12 @@ struct OpenError {
     not_key_index,  // readable, but not a key index file (see problems)
   };
   Cause cause = Cause::cannot_open;
-  int error_number = 0;  // errno of the system call that failed, 0 for not_key_index
   // The whole sentence, naming the path, without a program name in front:
   // "cannot open x.xv2: No such file or directory",
   // "cannot read x: it is a directory",
-  // "x.xv1 is not a key index file (.xv2): the word at offset 20 is 0, not 44".
-  std::string message;
+  // "x.xv1 is not a key index file (.xv2): the word at offset 20 is 0, not 44";
+  // with the errno of the system call that failed (0 for not_key_index).
+  Status status;
   // not_key_index: the reason, at the offset of the field that gives it away.
   std::vector<Problem> problems;
 };

@@ -116,7 +116,7 @@ TEST_F(KeyIndexViewOpen, ARegularFileIsMappedWhole) {
   const std::string bytes = from_hex(kTwoRecordHex) + "extra";
   xv::testing::write_file(path("a.xv2"), bytes);
   KeyIndexView::OpenResult opened = KeyIndexView::open(path("a.xv2").string());
-  ASSERT_TRUE(opened) << opened.error.message;
+  ASSERT_TRUE(opened) << opened.error.status.message();
   EXPECT_EQ(opened.view->bytes(), bytes);
   EXPECT_EQ(find_exact(*opened.view, "\x01\x02").entries.at(0).title, "ad");
   EXPECT_FALSE(opened.view->changed_while_open());
@@ -149,7 +149,7 @@ TEST_F(KeyIndexViewOpen, ReasonsForNoView) {
     const KeyIndexView::OpenResult opened = KeyIndexView::open(c.path);
     ASSERT_FALSE(opened) << c.path;
     EXPECT_EQ(opened.error.cause, c.cause) << c.path;
-    EXPECT_EQ(opened.error.message, c.message);
+    EXPECT_EQ(opened.error.status.message(), c.message);
     if (c.cause == OpenError::Cause::not_key_index) {
       ASSERT_EQ(opened.error.problems.size(), 1u);
       EXPECT_EQ(opened.error.problems[0].offset, c.problem_offset);
@@ -179,7 +179,7 @@ TEST_F(KeyIndexViewOpen, AStreamIsReadAsFarAsItsHeaderDeclares) {
     ASSERT_EQ(::write(fds[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
     ::close(fds[1]);
     const auto opened = KeyIndexView::open("/dev/fd/" + std::to_string(fds[0]));
-    ASSERT_TRUE(opened) << opened.error.message;
+    ASSERT_TRUE(opened) << opened.error.status.message();
     EXPECT_TRUE(opened.view->bytes() == file) << "mode " << mode;
     EXPECT_EQ(verify(*opened.view).total, verify(KeyIndexView(file)).total + (more ? 1 : 0))
         << "bytes that follow are reported";

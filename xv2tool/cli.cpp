@@ -1,6 +1,5 @@
 #include "cli.h"
 
-#include <cerrno>
 #include <optional>
 #include <string_view>
 
@@ -13,6 +12,7 @@
 #include "format/key_index_view.h"
 #include "format/packed_record.h"
 #include "info.h"
+#include "status.h"
 #include "unpack.h"
 #include "usage_error.h"
 #include "word_keys.h"
@@ -35,7 +35,7 @@ using format::Problem;
 std::optional<KeyIndexView> open_index(const std::string& path, std::ostream& err,
                                        bool require_key_index) {
   KeyIndexView::OpenResult opened = KeyIndexView::open(path, require_key_index);
-  if (!opened) err << "xv2tool: " << opened.error.message << "\n";
+  if (!opened) err << "xv2tool: " << opened.error.status.message() << "\n";
   return std::move(opened.view);
 }
 
@@ -150,10 +150,13 @@ int run_unpack(const CliOptions& command, std::ostream& out, std::ostream& err) 
     return kExitBadFile;
   }
   bool stopped = false;
+  Status written;  // why a write stopped the unpacking, with the errno of that write
   const auto problem = unpack(
       *view,
       [&](std::string_view title, std::string_view text) {
-        return write_packed_record(output.stream(), title, text);
+        if (write_packed_record(output.stream(), title, text)) return true;
+        written = Status::from_errno("cannot write", command.output);
+        return false;
       },
       &stopped);
   if (problem || changed_underfoot(*view, err)) {
@@ -163,8 +166,7 @@ int run_unpack(const CliOptions& command, std::ostream& out, std::ostream& err) 
   }
   if (stopped || !output.commit()) {
     err << "xv2tool: "
-        << (stopped ? system_error_message("cannot write", command.output, errno)
-                    : output.error())
+        << (stopped ? written.message() : output.error())
         << "\n";
     return kExitBadFile;
   }

@@ -136,7 +136,7 @@ AccessStatus AccessTable::open_database(const std::string& path) {
   handles_->opened = info;
   handles_->mapping_size = static_cast<std::size_t>(info.st_size);
   handles_->mapped = std::make_unique<MappedFile>();
-  if (handles_->mapped->map(fd, handles_->mapping_size) != 0) {
+  if (!handles_->mapped->map(fd, handles_->mapping_size, path).ok()) {
     close();
     return AccessStatus::cannot_open;
   }
