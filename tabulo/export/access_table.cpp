@@ -115,15 +115,16 @@ AccessStatus AccessTable::open_database(const std::string& path) {
   if (path.empty()) return AccessStatus::file_not_found;  // no errno to go by
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT && !is_folder(parent_folder(path))) {
+    const int error_number = errno;  // before is_folder() runs a stat of its own
+    if (error_number == ENOENT && !is_folder(parent_folder(path))) {
       failed_name_ = parent_folder(path);
       return AccessStatus::folder_not_found;
     }
-    if (errno == ENOTDIR) {
+    if (error_number == ENOTDIR) {
       failed_name_ = parent_folder(path);
       return AccessStatus::folder_not_found;
     }
-    return errno == EACCES ? AccessStatus::cannot_open : AccessStatus::file_not_found;
+    return error_number == EACCES ? AccessStatus::cannot_open : AccessStatus::file_not_found;
   }
   if (S_ISDIR(info.st_mode)) return AccessStatus::cannot_open;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
