@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "index_format.h"
-#include "packed_record.h"
+#include "format/key_index.h"
+#include "format/packed_record.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "index_format.h"
+#include "format/key_index.h"
 #include "key_trie.h"
 
 namespace xv::keyindex {
@@ -35,7 +35,7 @@ class FoldedBatch {
  public:
   static constexpr std::size_t kCapacity = 1024;
 
-  FoldedBatch() : bytes_(std::make_unique_for_overwrite<char[]>(kCapacity * kMaxTitleLength)) {}
+  FoldedBatch() : bytes_(std::make_unique_for_overwrite<char[]>(kCapacity * format::kMaxTitleLength)) {}
 
   void clear(std::uint32_t first_record) {
     first_record_ = first_record;

@@ -11,12 +11,12 @@
 
 #include "atomic_file.h"
 #include "batch_queue.h"
-#include "folding.h"
-#include "index_format.h"
+#include "format/folding.h"
+#include "format/key_index.h"
 #include "index_writer.h"
 #include "input_file.h"
 #include "key_trie.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 #include "progress_line.h"
 #include "record_reader.h"
 #include "staging_file.h"
@@ -63,10 +63,10 @@ class Warnings {
 };
 
 Status check_label(std::string_view label) {
-  if (label.size() <= kMaxLabelLength) return {};
+  if (label.size() <= format::kMaxLabelLength) return {};
   return Status::error("dictionary label \"" + std::string(label) + "\" is " +
                        std::to_string(label.size()) + " bytes long; at most " +
-                       std::to_string(kMaxLabelLength) + " bytes fit the header");
+                       std::to_string(format::kMaxLabelLength) + " bytes fit the header");
 }
 
 // The staging side of the record loop: reads each record, stages it with
@@ -96,8 +96,8 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
         }
         std::string_view title = record.title;
         std::string_view text = record.text;
-        warnings.fit(batch->warnings, title, record.title_length, kMaxTitleLength, "title", number);
-        warnings.fit(batch->warnings, text, record.text_length, kMaxTextLength, "text", number);
+        warnings.fit(batch->warnings, title, record.title_length, format::kMaxTitleLength, "title", number);
+        warnings.fit(batch->warnings, text, record.text_length, format::kMaxTextLength, "text", number);
         if (Status s = writer.stage_record(title, text, number); !s) {
           status = std::move(s);
           more = false;
@@ -105,7 +105,7 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
         }
         char* const folded_title = batch->next_title();
         std::copy(title.begin(), title.end(), folded_title);
-        batch->add(fold_title(folded_title, title.size()));
+        batch->add(format::fold_title(folded_title, title.size()));
         ++number;
       }
       batch->input_end = reader.position();
@@ -186,7 +186,7 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
     return result;
   }
   std::FILE* const console = options.console;
-  IndexHeader header = make_header(label, options.contact_link);
+  format::KeyIndexHeader header = format::make_header(label, options.contact_link);
   ProgressLine progress(console);
 
   // The record loop, in two threads: a staging thread reads, stages and
@@ -196,7 +196,7 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
   KeyTrie trie(console);
   IndexWriter writer(streams.staging, streams.staging_name);
   writer.set_start_writeback(options.sync);
-  RecordReader reader(streams.input, kMaxTitleLength, kMaxTextLength, std::size_t{256} << 10);
+  RecordReader reader(streams.input, format::kMaxTitleLength, format::kMaxTextLength, std::size_t{256} << 10);
   const Warnings warnings(streams.input_name);
   BatchQueue queue;
   Status staging_status, indexing_status;
@@ -231,10 +231,11 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
     return result;
   }
   trie.clear();
-  header.put_word(kRecordCountOffset, number);
+  header.record_count = number;
+  const format::HeaderBytes header_bytes = format::encode_header(header);
   errno = 0;
   if (std::fseek(streams.output, 0, SEEK_SET) != 0 ||
-      std::fwrite(header.bytes.data(), 1, header.bytes.size(), streams.output) != header.bytes.size()) {
+      std::fwrite(header_bytes.data(), 1, header_bytes.size(), streams.output) != header_bytes.size()) {
     result.status = Status::error(
         system_error_message("cannot write", streams.output_name, errno ? errno : EIO));
   }

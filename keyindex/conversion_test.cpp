@@ -9,12 +9,14 @@
 #include <set>
 
 #include "byte_order.h"
-#include "folding.h"
-#include "index_format.h"
-#include "packed_record.h"
+#include "format/folding.h"
+#include "format/key_index.h"
+#include "format/packed_record.h"
 #include "test_support.h"
 
 namespace xv::keyindex {
+
+using namespace xv::format;
 namespace {
 
 using xv::testing::read_file;

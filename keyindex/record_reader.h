@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "packed_record.h"
+#include "format/packed_record.h"
 
 namespace xv::keyindex {
 

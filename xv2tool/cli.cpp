@@ -6,12 +6,12 @@
 
 #include "atomic_file.h"
 #include "cp1250.h"
-#include "folding.h"
+#include "format/folding.h"
 #include "info.h"
 #include "key_index_reader.h"
 #include "load_file.h"
 #include "lookup.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 #include "unpack.h"
 #include "verify.h"
 
@@ -196,8 +196,8 @@ int run_lookup(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::string cp1250;
     const Utf8ToCp1250Result converted = utf8_to_cp1250(*word, cp1250);
     if (converted.malformed > 0) return usage(err, "the word is not valid UTF-8", "lookup");
-    const std::string folded = keyindex::folded(cp1250);
-    const auto d = keyindex::key_digits(folded);
+    const std::string folded = format::folded(cp1250);
+    const auto d = format::key_digits(folded);
     if (!d) {
       std::string shown_folded;
       cp1250_to_utf8(folded, shown_folded);
@@ -208,7 +208,7 @@ int run_lookup(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     digits = *d;
   } else {
-    const auto d = keyindex::digits_from_keys(positional[1]);
+    const auto d = format::digits_from_keys(positional[1]);
     if (!d) {
       return usage(err, "the keys \"" + positional[1] + "\" are not phone keys 2 to 9", "lookup");
     }
@@ -224,7 +224,7 @@ int run_lookup(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (result.entries.empty() && result.damage.empty()) {
     err << "xv2tool: no entries with the keys "
-        << (digits.empty() ? std::string("(none)") : keyindex::keys_from_digits(digits))
+        << (digits.empty() ? std::string("(none)") : format::keys_from_digits(digits))
         << (prefix ? " or keys beginning with them" : "") << "\n";
   }
   for (const Problem& p : result.damage) report_problem(err, positional[0], p);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "packed_record.h"
+#include "format/packed_record.h"
 #include "test_index_builder.h"
 
 namespace xv::xv2tool {

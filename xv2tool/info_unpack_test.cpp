@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "info.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 #include "test_index_builder.h"
 #include "unpack.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "byte_order.h"
-#include "index_format.h"
+#include "format/key_index.h"
 
 namespace xv::xv2tool {
 
-namespace kf = xv::keyindex;
+namespace kf = xv::format;
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "folding.h"
+#include "format/folding.h"
 #include "info.h"
 #include "key_index_reader.h"
 #include "lookup.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 #include "test_index_builder.h"
 #include "unpack.h"
 #include "verify.h"
@@ -105,8 +105,8 @@ Expected expected_trie(const std::vector<TestRecord>& records) {
   Expected e;
   std::map<std::string, std::vector<std::string>> words;
   for (std::uint32_t r = 0; r < records.size(); ++r) {
-    const std::string word = keyindex::folded(records[r].title);
-    const auto digits = keyindex::key_digits(word);
+    const std::string word = format::folded(records[r].title);
+    const auto digits = format::key_digits(word);
     if (!digits) {
       ++e.without_digits;
       continue;
@@ -147,7 +147,7 @@ IndexInfo check_file(const std::string& bytes, const std::vector<TestRecord>& re
   const Expected e = expected_trie(records);
   for (const auto& [digits, kept] : e.by_digits) {
     EXPECT_EQ(numbers(find_exact(reader, digits)), kept)
-        << "keys " << keyindex::keys_from_digits(digits);
+        << "keys " << format::keys_from_digits(digits);
   }
   // Prefix search: sorted by digit string, then record order.
   for (const std::string& prefix : {std::string(), std::string("\x01"), std::string("\x05\x02")}) {
@@ -156,7 +156,7 @@ IndexInfo check_file(const std::string& bytes, const std::vector<TestRecord>& re
       if (digits.starts_with(prefix)) want.insert(want.end(), kept.begin(), kept.end());
     }
     EXPECT_EQ(numbers(find_prefix(reader, prefix)), want)
-        << "prefix " << keyindex::keys_from_digits(prefix);
+        << "prefix " << format::keys_from_digits(prefix);
   }
 
   const IndexInfo info = gather_info(reader);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "folding.h"
+#include "format/folding.h"
 #include "trie_shape.h"
 
 namespace xv::xv2tool {
@@ -163,7 +163,7 @@ class Search {
 }  // namespace
 
 std::optional<std::string> title_digits(std::string_view title) {
-  return keyindex::key_digits(keyindex::folded(title));
+  return format::key_digits(format::folded(title));
 }
 
 LookupResult find_exact(const KeyIndexReader& reader, std::string_view digits) {

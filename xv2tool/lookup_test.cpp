@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folding.h"
+#include "format/folding.h"
 #include "test_index_builder.h"
 
 namespace xv::xv2tool {
@@ -17,7 +17,7 @@ std::vector<std::uint32_t> numbers(const LookupResult& result) {
   return out;
 }
 
-std::string digits(const char* keys) { return *keyindex::digits_from_keys(keys); }
+std::string digits(const char* keys) { return *format::digits_from_keys(keys); }
 
 using V = std::vector<std::uint32_t>;
 

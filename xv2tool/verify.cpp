@@ -4,14 +4,14 @@
 #include <string>
 #include <utility>
 
-#include "folding.h"
-#include "index_format.h"
+#include "format/folding.h"
+#include "format/key_index.h"
 #include "lookup.h"
 #include "trie_shape.h"
 
 namespace xv::xv2tool {
 
-namespace kf = xv::keyindex;
+namespace kf = xv::format;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "byte_order.h"
-#include "index_format.h"
+#include "format/key_index.h"
 #include "info.h"
 #include "lookup.h"
 #include "test_index_builder.h"
@@ -152,7 +152,7 @@ TEST(Verify, RejectsEachBrokenRuleWithItsMessageAndOffset) {
        seven_records_at + 3 * 12,
        "record 3 has the keys 254 but no leaf, and no earlier entry with its folded title"},
       {"second of two equal titles left out", &equal_pair, [](std::string&) {},
-       keyindex::kHeaderSize + keyindex::kNodeSize + 2 * 4 + (keyindex::kIndexRecordFixedSize + 3 + 1),
+       format::kHeaderSize + format::kNodeSize + 2 * 4 + (format::kIndexRecordFixedSize + 3 + 1),
        "record 1 has the keys 253 but no leaf; an equal folded title drops an entry only from "
        "the third"},
   };

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "failure_support.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 #include "test_support.h"
 
 namespace xv::xv2tool {
