@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,8 @@ struct UnreachableEntry {
   std::size_t position = 0;
   char byte = 0;
   // dropped_duplicate: the record of the entry with the same folded title
-  // that the phone lists in its place.
-  std::uint32_t kept_record = 0;
+  // that the phone lists in its place (none only in a damaged file).
+  std::optional<std::uint32_t> kept_record;
 };
 
 struct StatisticsOptions {

@@ -129,6 +129,7 @@ class KeyIndexView {
   void read_layout();
 
   std::unique_ptr<MappedBytes> storage_;  // null for a view over caller's bytes
+  std::string path_;                      // the path it was opened from
   std::string_view bytes_;
   KeyIndexHeader header_;
   std::uint32_t node_count_ = 0;

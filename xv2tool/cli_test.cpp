@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "format/packed_record.h"
-#include "test_index_builder.h"
+#include "format/test_index_builder.h"
 
 namespace xv::xv2tool {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace test;
+using namespace format::test;
 
 class Cli : public ::testing::Test {
  protected:

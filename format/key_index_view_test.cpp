@@ -1,10 +1,10 @@
-#include "key_index_reader.h"
+#include "format/key_index_view.h"
 
 #include <gtest/gtest.h>
 
-#include "test_index_builder.h"
+#include "format/test_index_builder.h"
 
-namespace xv::xv2tool {
+namespace xv::format {
 namespace {
 
 using namespace test;
@@ -37,12 +37,11 @@ TEST(TestIndexBuilder, BuildsTheTwoRecordWorkedExampleByteForByte) {
   EXPECT_EQ(mode2.substr(103 + 6, 6), from_hex("010000 030000"));
 }
 
-TEST(KeyIndexReader, ReadsHeaderSlotsAndRecordsOfTheWorkedExample) {
+TEST(KeyIndexView, ReadsHeaderSlotsAndRecordsOfTheWorkedExample) {
   const std::string bytes = from_hex(kTwoRecordHex);
-  const KeyIndexReader reader(bytes);
-  ASSERT_TRUE(reader.looks_like_key_index());
-  EXPECT_EQ(foreign_file_reason(reader), "");
-  const Header& h = reader.header();
+  const KeyIndexView view(bytes);
+  EXPECT_EQ(view.not_key_index_reason(), "");
+  const KeyIndexHeader& h = view.header();
   EXPECT_EQ(h.index_mode, 1u);
   EXPECT_EQ(h.label, "PL");
   EXPECT_EQ(h.contact, "sms://+48000000000");
@@ -50,55 +49,55 @@ TEST(KeyIndexReader, ReadsHeaderSlotsAndRecordsOfTheWorkedExample) {
   EXPECT_EQ(h.record_area_offset, 138u);
   EXPECT_EQ(h.node_table_offset, 76u);
   EXPECT_EQ(h.offset_table_offset, 130u);
-  EXPECT_EQ(reader.node_count(), 2u);
-  EXPECT_EQ(reader.offset_entries(), 2u);
+  EXPECT_EQ(view.node_count(), 2u);
+  EXPECT_EQ(view.offset_entries(), 2u);
 
-  const auto link = reader.slot(0, 1);
+  const auto link = view.slot(0, 1);
   ASSERT_TRUE(link);
   EXPECT_EQ(link->kind, SlotKind::link);
   EXPECT_EQ(link->payload, 1u);
-  EXPECT_EQ(reader.slot(0, 0)->kind, SlotKind::empty);
-  const auto leaf = reader.slot(1, 3);
+  EXPECT_EQ(view.slot(0, 0)->kind, SlotKind::empty);
+  const auto leaf = view.slot(1, 3);
   ASSERT_TRUE(leaf);
   EXPECT_EQ(leaf->kind, SlotKind::leaf);
   EXPECT_EQ(leaf->raw, 301u);
   EXPECT_EQ(leaf->payload, 150u);
-  EXPECT_FALSE(reader.slot(2, 0));  // no node 2
-  EXPECT_FALSE(reader.slot(0, 9));
+  EXPECT_FALSE(view.slot(2, 0));  // no node 2
+  EXPECT_FALSE(view.slot(0, 9));
 
-  const auto record = reader.leaf_record(leaf->payload);
+  const auto record = view.leaf_record(leaf->payload);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->offset, 150u);
   EXPECT_EQ(record->title, "ag");
   EXPECT_EQ(record->record_number, 1u);
   EXPECT_EQ(record->text, "xyz");
-  EXPECT_EQ(reader.record(0)->title, "ad");
-  EXPECT_FALSE(reader.record(2));
-  EXPECT_FALSE(reader.leaf_record(139));  // inside a record: parses, but as garbage
-  EXPECT_FALSE(reader.record_at(155));    // a record that would run past the end
+  EXPECT_EQ(view.record(0)->title, "ad");
+  EXPECT_FALSE(view.record(2));
+  EXPECT_FALSE(view.leaf_record(139));  // inside a record: parses, but as garbage
+  EXPECT_FALSE(view.record_at(155));    // a record that would run past the end
 }
 
-TEST(KeyIndexReader, ClipsEveryCountToTheBytesPresent) {
+TEST(KeyIndexView, ClipsEveryCountToTheBytesPresent) {
   std::string bytes = from_hex(kTwoRecordHex);
   bytes[24] = '\xff';  // record count 255
   bytes[25] = '\xff';
   bytes[72] = '\x00';  // offset table offset 256 + ... well beyond the nodes
   bytes[73] = '\x10';
-  const KeyIndexReader reader(bytes);
-  EXPECT_LE(std::uint64_t{reader.node_count()} * 27, bytes.size());
-  EXPECT_EQ(reader.offset_entries(), 0u);  // the offset table lies beyond the end
-  EXPECT_FALSE(reader.record(0));
+  const KeyIndexView view(bytes);
+  EXPECT_LE(std::uint64_t{view.node_count()} * 27, bytes.size());
+  EXPECT_EQ(view.offset_entries(), 0u);  // the offset table lies beyond the end
+  EXPECT_FALSE(view.record(0));
 }
 
-TEST(KeyIndexReader, NamesWhyAFileIsForeign) {
-  EXPECT_NE(foreign_file_reason(KeyIndexReader("")).find("0 bytes long"), std::string::npos);
+TEST(KeyIndexView, NamesWhyAFileIsForeign) {
+  EXPECT_NE(KeyIndexView("").not_key_index_reason().find("0 bytes long"), std::string::npos);
   std::string packed = from_hex(kTwoRecordHex);
   packed[20] = 45;
-  EXPECT_EQ(foreign_file_reason(KeyIndexReader(packed)), "the word at offset 20 is 45, not 44");
+  EXPECT_EQ(KeyIndexView(packed).not_key_index_reason(), "the word at offset 20 is 45, not 44");
   packed[20] = 44;
   packed[28] = 0;
-  EXPECT_NE(foreign_file_reason(KeyIndexReader(packed)).find("not 666"), std::string::npos);
+  EXPECT_NE(KeyIndexView(packed).not_key_index_reason().find("not 666"), std::string::npos);
 }
 
 }  // namespace
-}  // namespace xv::xv2tool
+}  // namespace xv::format
