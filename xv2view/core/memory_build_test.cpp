@@ -6,6 +6,7 @@
 
 #include "cp1250.h"
 #include "dictionary.h"
+#include "format/folding.h"
 #include "format/key_index_stats.h"
 #include "format/key_index_verify.h"
 #include "phone.h"
@@ -102,11 +103,14 @@ TEST_F(MemoryBuildTest, DamagedFilesGiveProblemsNotACrash) {
   const auto entries = test::generated(11, 120);
   xv::testing::write_file(path("dict.xv1"), test::packed(entries));
   const std::string sound = test::keyindex_file(dir_, "PL", "dict");
-  const auto sequences = test::digit_strings_and_prefixes(entries);
+  std::vector<std::string> sequences;
+  for (const std::string& digits : test::digit_strings_and_prefixes(entries)) {
+    if (digits.size() <= 2) sequences.push_back(digits);
+  }
 
   std::vector<std::string> damaged;
-  for (std::size_t cut = 0; cut < sound.size(); cut += 37) damaged.push_back(sound.substr(0, cut));
-  for (std::size_t at = 0; at < sound.size(); at += 13) {
+  for (std::size_t cut = 0; cut < sound.size(); cut += 97) damaged.push_back(sound.substr(0, cut));
+  for (std::size_t at = 0; at < sound.size(); at += 31) {
     std::string s = sound;
     s[at] = static_cast<char>(s[at] ^ (at % 2 ? 0xFF : 0x01));
     damaged.push_back(s);

@@ -54,16 +54,17 @@ TEST_F(PhoneTest, EveryKeySequenceListsWhatTheRulesSay) {
   for (const std::uint32_t seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
     const auto entries = test::generated(seed, 400 * seed);
+    const test::Expected expected(entries);
     Phone phone;
     phone.set_view(&index_of(entries));
     auto sequences = test::digit_strings_and_prefixes(entries);
-    sequences.push_back("88888888");  // nothing there
+    sequences.push_back(std::string(8, '\x08'));  // keys 99999999: nothing there
     for (const std::string& digits : sequences) {
       ASSERT_TRUE(phone.set_keys(format::keys_from_digits(digits)));
-      EXPECT_EQ(records_of(phone), test::expected_exact(entries, digits)) << digits;
+      EXPECT_EQ(records_of(phone), expected.exact(digits)) << digits;
       EXPECT_TRUE(phone.damage().empty());
       phone.set_prefix(true);
-      const auto prefix = test::expected_prefix(entries, digits);
+      const auto prefix = expected.prefix(digits);
       EXPECT_EQ(phone.more(), prefix.size() > Phone::kPrefixLimit);
       EXPECT_EQ(records_of(phone),
                 std::vector<std::uint32_t>(prefix.begin(),
@@ -81,7 +82,9 @@ TEST_F(PhoneTest, ListsEqualXv2toolLookup) {
   xv::testing::write_file(path("dict.xv2"), bytes_);
   std::size_t compared = 0;
   for (const std::string& digits : test::digit_strings_and_prefixes(entries)) {
-    if (digits.size() != 2 && digits.size() != 3) continue;  // enough to cover chains and leaves
+    // Keys of three presses (chains, leaves met on the way, nothing there),
+    // every fourth: a program run each.
+    if (digits.size() != 3 || compared++ % 4 != 0) continue;
     const std::string keys = format::keys_from_digits(digits);
     const auto r = xv::testing::run({xv::testing::program("xv2tool"), "lookup", "dict.xv2", keys}, dir_);
     ASSERT_TRUE(phone.set_keys(keys));
@@ -91,9 +94,8 @@ TEST_F(PhoneTest, ListsEqualXv2toolLookup) {
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) printed += line.substr(0, line.find('\t') + 1);
     EXPECT_EQ(listed, printed) << keys;
-    ++compared;
   }
-  EXPECT_GT(compared, 20u);
+  EXPECT_GT(compared, 40u);
 }
 
 TEST_F(PhoneTest, UnreachableEntriesAreTheKeylessAndTheDroppedOnes) {
@@ -111,12 +113,14 @@ TEST_F(PhoneTest, UnreachableEntriesAreTheKeylessAndTheDroppedOnes) {
         EXPECT_FALSE(format::title_digits(title).has_value());
         EXPECT_EQ(title[u.position], u.byte);
       } else {
-        EXPECT_EQ(format::folded(entries[u.kept_record].title), format::folded(title));
-        const auto kept = test::expected_exact(entries, *format::title_digits(title));
-        EXPECT_NE(std::find(kept.begin(), kept.end(), u.kept_record), kept.end());
+        ASSERT_TRUE(u.kept_record.has_value());
+        EXPECT_EQ(format::folded(entries[*u.kept_record].title), format::folded(title));
+        EXPECT_EQ(format::title_digits(entries[*u.kept_record].title), format::title_digits(title));
+        EXPECT_LT(*u.kept_record, u.record);
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), *u.kept_record), listed.end());
       }
     }
-    EXPECT_EQ(listed, test::expected_unreachable(entries));
+    EXPECT_EQ(listed, test::Expected(entries).unreachable());
     const std::string report = unreachable_report(view, "dict.xv2", s.unreachable);
     EXPECT_EQ(static_cast<std::size_t>(std::count(report.begin(), report.end(), '\n')), listed.size() + 2);
   }

@@ -81,32 +81,31 @@ std::string keyindex_file(const std::filesystem::path& dir, const std::string& l
   return xv::testing::read_file(dir / (base + ".xv2"));
 }
 
-std::vector<std::uint32_t> expected_exact(const std::vector<Entry>& entries, const std::string& digits) {
-  const auto listed = listed_digits(entries);
+Expected::Expected(const std::vector<Entry>& entries) : listed_(listed_digits(entries)) {}
+
+std::vector<std::uint32_t> Expected::exact(const std::string& digits) const {
   std::vector<std::uint32_t> out;
-  for (std::uint32_t i = 0; i < listed.size(); ++i) {
-    if (listed[i] == digits) out.push_back(i);
+  for (std::uint32_t i = 0; i < listed_.size(); ++i) {
+    if (listed_[i] == digits) out.push_back(i);
   }
   return out;
 }
 
-std::vector<std::uint32_t> expected_prefix(const std::vector<Entry>& entries, const std::string& digits) {
-  const auto listed = listed_digits(entries);
+std::vector<std::uint32_t> Expected::prefix(const std::string& digits) const {
   std::vector<std::pair<std::string, std::uint32_t>> found;
-  for (std::uint32_t i = 0; i < listed.size(); ++i) {
-    if (listed[i] && listed[i]->starts_with(digits)) found.emplace_back(*listed[i], i);
+  for (std::uint32_t i = 0; i < listed_.size(); ++i) {
+    if (listed_[i] && listed_[i]->starts_with(digits)) found.emplace_back(*listed_[i], i);
   }
-  std::stable_sort(found.begin(), found.end());
+  std::sort(found.begin(), found.end());
   std::vector<std::uint32_t> out;
   for (const auto& f : found) out.push_back(f.second);
   return out;
 }
 
-std::vector<std::uint32_t> expected_unreachable(const std::vector<Entry>& entries) {
-  const auto listed = listed_digits(entries);
+std::vector<std::uint32_t> Expected::unreachable() const {
   std::vector<std::uint32_t> out;
-  for (std::uint32_t i = 0; i < listed.size(); ++i) {
-    if (!listed[i]) out.push_back(i);
+  for (std::uint32_t i = 0; i < listed_.size(); ++i) {
+    if (!listed_[i]) out.push_back(i);
   }
   return out;
 }

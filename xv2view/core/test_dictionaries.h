@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,18 +27,24 @@ std::string text_lines(const std::vector<Entry>& entries);  // title line, text 
 std::string keyindex_file(const std::filesystem::path& dir, const std::string& label,
                           const std::string& base);
 
-// The records the phone lists for the digit string `digits`, in its order,
-// by the format's rules applied to the records one by one: every record
-// whose folded title has exactly these digits, in record order, except the
-// dropped duplicates (from the third on, a folded title already in the list).
-std::vector<std::uint32_t> expected_exact(const std::vector<Entry>& entries, const std::string& digits);
+// What the phone must list, by the format's rules applied to the records
+// one by one: for a digit string, every record whose folded title has
+// exactly these digits, in record order, except the dropped duplicates (from
+// the third on, a folded title already in the list).
+class Expected {
+ public:
+  explicit Expected(const std::vector<Entry>& entries);
 
-// Every listed record whose digits start with `digits`, sorted by digit
-// string (shorter first) and then record order.
-std::vector<std::uint32_t> expected_prefix(const std::vector<Entry>& entries, const std::string& digits);
+  std::vector<std::uint32_t> exact(const std::string& digits) const;
+  // Every listed record whose digits start with `digits`, sorted by digit
+  // string (shorter first) and then record order.
+  std::vector<std::uint32_t> prefix(const std::string& digits) const;
+  // Records of no key digits and dropped duplicates, in record order.
+  std::vector<std::uint32_t> unreachable() const;
 
-// Records of no key digits and dropped duplicates, in record order.
-std::vector<std::uint32_t> expected_unreachable(const std::vector<Entry>& entries);
+ private:
+  std::vector<std::optional<std::string>> listed_;  // digits of each listed record
+};
 
 // Every digit string some entry has, and each of their beginnings.
 std::vector<std::string> digit_strings_and_prefixes(const std::vector<Entry>& entries);

@@ -12,8 +12,9 @@ std::string title_utf8(const format::KeyIndexView& view, std::uint32_t record) {
 
 std::string unreachable_reason(const format::KeyIndexView& view, const format::UnreachableEntry& entry) {
   if (entry.reason == format::UnreachableEntry::Reason::dropped_duplicate) {
-    return "dropped duplicate: record " + std::to_string(entry.kept_record) + " \"" +
-           title_utf8(view, entry.kept_record) + "\" is listed in its place";
+    if (!entry.kept_record) return "dropped duplicate";  // a damaged file: the kept entry is not found
+    return "dropped duplicate: record " + std::to_string(*entry.kept_record) + " \"" +
+           title_utf8(view, *entry.kept_record) + "\" is listed in its place";
   }
   std::string byte;
   cp1250_to_utf8(std::string_view(&entry.byte, 1), byte);

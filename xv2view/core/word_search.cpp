@@ -91,11 +91,12 @@ WordPlace find_word(const format::KeyIndexView& view, std::string_view utf8_word
   if (const auto i = find_in(list, [&](const format::IndexRecord& r) { return r.title == word; })) {
     return show(WordPlace::Kind::listed, *i);
   }
-  if (const auto* u = unreachable_record(format::UnreachableEntry::Reason::dropped_duplicate)) {
+  if (const auto* u = unreachable_record(format::UnreachableEntry::Reason::dropped_duplicate);
+      u != nullptr && u->kept_record) {
     const auto i = find_in(list, [&](const format::IndexRecord& r) { return r.record_number == u->kept_record; });
     if (i) {
       show(WordPlace::Kind::dropped_duplicate, *i);
-      place.kept = u->kept_record;
+      place.kept = *u->kept_record;
       place.record = u->record;
       place.in_dictionary = true;
       return place;

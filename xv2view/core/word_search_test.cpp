@@ -55,7 +55,7 @@ TEST_F(WordSearchTest, EachKindOfAnswer) {
        "\"dzień dobry\" cannot be typed on the phone: \" \" (character 6) is on no key; it is record 7"},
       {"a-b", true, Kind::no_key_digits, "", 0, 0, "\"a-b\" cannot be typed on the phone: \"-\" (character 2) is on no key"},
       {"żółw", true, Kind::not_found, "9659", 0, 0, "no entry \"żółw\" on keys 9659 (0 entries there)"},
-      {"ale€", true, Kind::not_cp1250, "", 0, 0, "\"ale€\" cannot be written in Windows-1250: character 4 is not in the code page"},
+      {"aleж", true, Kind::not_cp1250, "", 0, 0, "\"aleж\" cannot be written in Windows-1250: character 4 is not in the code page"},
       {"", true, Kind::empty, "", 0, 0, ""},
   };
   for (const Case& c : cases) {
@@ -66,7 +66,9 @@ TEST_F(WordSearchTest, EachKindOfAnswer) {
     EXPECT_EQ(place.kind, c.kind);
     EXPECT_EQ(place.keys, c.keys);
     EXPECT_EQ(place.position, c.position);
-    if (place.in_dictionary) EXPECT_EQ(place.record, c.record);
+    if (place.in_dictionary) {
+      EXPECT_EQ(place.record, c.record);
+    }
     EXPECT_EQ(describe(*view_, c.word, place), c.answer);
   }
 }
