@@ -40,7 +40,8 @@ class WindowTest : public QObject {
   void droppedFileOpensAndIsRemembered();
 
  private:
-  // The window, shown, active, with `file` open.
+  // The window, shown and active (with `file` open).
+  void show(MainWindow& window);
   void open(MainWindow& window, const QString& file);
   QStringList listed(const MainWindow& window) const;
   QString run(const QString& program, const QStringList& args);
@@ -82,9 +83,15 @@ void WindowTest::initTestCase() {
   QCOMPARE(expected_725_.size(), 10);
 }
 
-void WindowTest::open(MainWindow& window, const QString& file) {
+void WindowTest::show(MainWindow& window) {
   window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();  // Xvfb runs no window manager to give the focus
   QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+void WindowTest::open(MainWindow& window, const QString& file) {
+  show(window);
   QSignalSpy shown(&window, &MainWindow::dictionaryShown);
   window.openFile(file);
   QVERIFY(shown.wait(30000));
@@ -225,8 +232,7 @@ void WindowTest::damagedFileOpensToItsProblems() {
 
 void WindowTest::droppedFileOpensAndIsRemembered() {
   MainWindow window;
-  window.show();
-  QVERIFY(QTest::qWaitForWindowActive(&window));
+  show(window);
   QSignalSpy shown(&window, &MainWindow::dictionaryShown);
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(sample_index_)});

@@ -25,4 +25,5 @@ if [ -z "$number" ]; then
   cat "$tmp/xvfb.log"
   exit 1
 fi
-DISPLAY=":$number" QT_QPA_PLATFORM=xcb "$@"
+mkdir -m 700 "$tmp/runtime"
+DISPLAY=":$number" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$tmp/runtime" "$@"
