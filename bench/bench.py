@@ -15,6 +15,8 @@ import subprocess
 import sys
 import time
 
+import xv2view_bench
+
 # Targets (the regression guard).
 KEYINDEX_MIN_RECORDS_PER_S = 1.5e6   # on the 1M set
 KEYINDEX_MAX_FLOOR_RATIO = 3.0       # wall time / its I/O floor (cp; cp; sync), same run
@@ -181,6 +183,33 @@ def generate(root, data_dir, quick):
     return sets
 
 
+def xv2view_only(root, bin_dir, data_dir, runs):
+    """BENCH_ONLY=xv2view: xv2view's entries alone, on syn1m and polish (or
+    syn4m); their section of RESULTS.md is replaced, the rest left as it is."""
+    gen = os.path.join(root, "bench", "gen_data.py")
+    sets = []
+    for name, source in (("syn1m", ["synthetic", "1000000"]), ("polish", ["wordlist", WORDLIST])):
+        base = os.path.join(data_dir, name)
+        if name == "polish" and not os.path.exists(WORDLIST):
+            continue
+        if not os.path.exists(base + ".xv1"):
+            log(f"generating {name}")
+            subprocess.run([sys.executable, gen] + source + [base], check=True)
+        sets.append((name, base, name != "polish"))
+    load_before = os.getloadavg()
+    xv, failures = xv2view_bench.measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log)
+    lines = xv2view_bench.section(xv)
+    load_after = os.getloadavg()
+    lines.insert(1, f"Measured alone (BENCH_ONLY=xv2view) on {time.strftime('%Y-%m-%d %H:%M %Z')}, "
+                    f"load average before / after {load_before[0]:.2f} / {load_after[0]:.2f}"
+                    + (f"; targets missed: {'; '.join(failures)}" if failures else "; every target met")
+                    + ".\n")
+    xv2view_bench.splice(os.path.join(root, "bench", "RESULTS.md"), lines)
+    for f in failures:
+        log("TARGET MISSED:", f)
+    return 1 if failures else 0
+
+
 def fmt_s(x):
     return f"{x:.3f}"
 
@@ -203,6 +232,8 @@ def main():
     tabulo = os.path.join(bin_dir, "Tabulo")
 
     load_before = os.getloadavg()
+    if os.environ.get("BENCH_ONLY") == "xv2view":
+        return xv2view_only(root, bin_dir, data_dir, runs)
     sets = generate(root, data_dir, quick)
     failures = []
     rows = []  # per set: dict of figures
@@ -319,12 +350,15 @@ def main():
     else:
         log("Tabulo skipped: fixture, Tabulo or mdb-export missing")
 
+    xv, xv_failures = xv2view_bench.measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log)
+    failures += xv_failures
+
     fsync_s = fsync_cost(data_dir, one_m["xv2_bytes"]) if one_m else None
     load_after = os.getloadavg()
     m = machine(data_dir)
     plot_ok = plot(root, rows)
     write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
-                  failures, plot_ok, quick)
+                  failures, plot_ok, quick, xv)
     for f in failures:
         log("TARGET MISSED:", f)
     log("results in bench/RESULTS.md" + ("" if failures else "; every target met"))
@@ -362,7 +396,7 @@ plot '{dat}' using 1:2 with linespoints lw 2 title 'keyindex', \\
 
 
 def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
-                  failures, plot_ok, quick):
+                  failures, plot_ok, quick, xv):
     mb = 1e6
     L = []
     L.append("# Benchmark results\n")
@@ -461,6 +495,7 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
     else:
         L.append("Skipped: ../shared/fixtures/access/dictionary_large.mdb.gz, Tabulo or mdb-export "
                  "is missing.\n")
+    L += xv2view_bench.section(xv)
     L.append("## Scaling\n")
     if plot_ok:
         L.append("![wall time against dictionary size](scaling.png)\n")

@@ -2,11 +2,16 @@
 
 #include <QThread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace xv::xv2view {
 
 CheckJob::CheckJob(std::shared_ptr<const Dictionary> dictionary, QObject* parent)
     : QObject(parent), dictionary_(std::move(dictionary)) {
   thread_ = QThread::create([this, d = dictionary_] {
+    // Below the window's thread, which must answer each key press at once.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     auto result = std::make_shared<CheckResult>();
     result->report = format::verify(d->view());
     if (cancelled_) return;
@@ -20,7 +25,7 @@ CheckJob::CheckJob(std::shared_ptr<const Dictionary> dictionary, QObject* parent
       if (!cancelled_) emit finished(result);
     }, Qt::QueuedConnection);
   });
-  thread_->start(QThread::LowPriority);
+  thread_->start();
 }
 
 void CheckJob::abandon() {
