@@ -11,7 +11,7 @@ constexpr std::size_t kBars = 10;  // lengths 1..9, then 10 and more
 }
 
 LengthChart::LengthChart(QWidget* parent) : QWidget(parent), bars_(kBars, 0) {
-  setMinimumSize(320, 180);
+  setMinimumSize(320, 170);
   setObjectName(QStringLiteral("lengthChart"));
 }
 
@@ -29,7 +29,7 @@ void LengthChart::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QFontMetrics fm = fontMetrics();
   const int label_height = fm.height() + 4;
-  const QRect area = rect().adjusted(8, label_height + 4, -8, -2 * label_height);
+  const QRect area = rect().adjusted(8, label_height + 4, -8, -(2 * label_height + 6));
   const std::uint64_t top = std::max<std::uint64_t>(1, *std::max_element(bars_.begin(), bars_.end()));
   const double slot = static_cast<double>(area.width()) / static_cast<double>(kBars);
   const QColor bar = palette().color(QPalette::Highlight);
@@ -46,7 +46,7 @@ void LengthChart::paintEvent(QPaintEvent*) {
     p.drawText(QRect(x, area.bottom() + 2, static_cast<int>(slot), label_height), Qt::AlignHCenter,
                i + 1 < kBars ? QString::number(i + 1) : QStringLiteral("%1+").arg(kBars));
   }
-  p.drawText(QRect(0, area.bottom() + label_height, width(), label_height), Qt::AlignHCenter,
+  p.drawText(QRect(0, area.bottom() + label_height + 4, width(), label_height), Qt::AlignHCenter,
              tr("entries sharing their keys (length of the candidate list)"));
 }
 

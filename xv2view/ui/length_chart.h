@@ -22,7 +22,7 @@ class LengthChart : public QWidget {
   // The bars as drawn: counts for lengths 1..9 and for 10 or more.
   const std::vector<std::uint64_t>& bars() const { return bars_; }
 
-  QSize sizeHint() const override { return {420, 220}; }
+  QSize sizeHint() const override { return {420, 200}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

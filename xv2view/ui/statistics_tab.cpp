@@ -74,6 +74,11 @@ StatisticsTab::StatisticsTab(QWidget* parent)
   unreachable_->setUniformRowHeights(true);
   unreachable_->header()->setStretchLastSection(true);
   save_->setEnabled(false);
+  problems_->setMinimumHeight(60);
+  problems_->setMaximumHeight(150);
+  crowded_->setMinimumHeight(60);
+  crowded_->setMaximumHeight(150);
+  unreachable_->setMinimumHeight(120);
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(group(tr("Header"), this, {header_}), 0, 0);
@@ -82,13 +87,13 @@ StatisticsTab::StatisticsTab(QWidget* parent)
   grid->addWidget(group(tr("The 20 most crowded key sequences"), this, {crowded_}), 1, 1);
   grid->addWidget(group(tr("Entries the phone cannot reach"), this, {unreachable_count_, unreachable_, save_}),
                   2, 0, 1, 2);
-  grid->setRowStretch(1, 1);
-  grid->setRowStretch(2, 2);
+  grid->setRowStretch(1, 2);
+  grid->setRowStretch(2, 3);
 
   connect(crowded_, &QTreeWidget::itemActivated, this,
-          [this](QTreeWidgetItem* item) { emit keysChosen(item->text(0)); });
+          [this](QTreeWidgetItem* item) { emit keysChosen(item->data(0, Qt::UserRole).toString()); });
   connect(crowded_, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem* item) { emit keysChosen(item->text(0)); });
+          [this](QTreeWidgetItem* item) { emit keysChosen(item->data(0, Qt::UserRole).toString()); });
   connect(save_, &QPushButton::clicked, this, &StatisticsTab::saveUnreachableRequested);
   showDictionary(nullptr);
 }
@@ -123,8 +128,12 @@ void StatisticsTab::showResult(const CheckResult& result) {
   chart_->setLengths(s.list_lengths);
   crowded_->clear();
   for (const format::CrowdedKeys& c : s.crowded) {
-    crowded_->addTopLevelItem(new QTreeWidgetItem(
-        {QString::fromStdString(format::keys_from_digits(c.digits)), QString::number(c.entries)}));
+    // The keys are in column 0's data; an empty sequence (titles that start
+    // with a byte folding ends at, such as a digit) shows as "(none)".
+    const QString keys = QString::fromStdString(format::keys_from_digits(c.digits));
+    auto* item = new QTreeWidgetItem({keys.isEmpty() ? tr("(none)") : keys, QString::number(c.entries)});
+    item->setData(0, Qt::UserRole, keys);
+    crowded_->addTopLevelItem(item);
   }
   unreachable_->clear();
   QList<QTreeWidgetItem*> rows;
