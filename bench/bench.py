@@ -14,7 +14,8 @@ import subprocess
 import sys
 import time
 
-import xv2view_bench
+import bench_xv2tool
+import bench_xv2view
 
 # Targets (the regression guard).
 KEYINDEX_MIN_RECORDS_PER_S = 1.5e6   # on the 1M set
@@ -196,14 +197,14 @@ def xv2view_only(root, bin_dir, data_dir, runs):
             subprocess.run([sys.executable, gen] + source + [base], check=True)
         sets.append((name, base, name != "polish"))
     load_before = os.getloadavg()
-    xv, failures = xv2view_bench.measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log)
-    lines = xv2view_bench.section(xv)
+    xv, failures = bench_xv2view.measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log)
+    lines = bench_xv2view.section(xv)
     load_after = os.getloadavg()
     lines.insert(1, f"Measured alone (BENCH_ONLY=xv2view) on {time.strftime('%Y-%m-%d %H:%M %Z')}, "
                     f"load average before / after {load_before[0]:.2f} / {load_after[0]:.2f}"
                     + (f"; targets missed: {'; '.join(failures)}" if failures else "; every target met")
                     + ".\n")
-    xv2view_bench.splice(os.path.join(root, "bench", "RESULTS.md"), lines)
+    bench_xv2view.splice(os.path.join(root, "bench", "RESULTS.md"), lines)
     for f in failures:
         log("TARGET MISSED:", f)
     return 1 if failures else 0
@@ -232,8 +233,11 @@ def main():
 
     # BENCH_ONLY=tabulo measures the Tabulo entry alone and prints its
     # figures instead of writing RESULTS.md; BENCH_ONLY=xv2view measures
-    # xv2view's entries alone.
+    # xv2view's entries alone, BENCH_ONLY=xv2tool the xv2tool entry.
     only = os.environ.get("BENCH_ONLY", "")
+    if os.environ.get("BENCH_ONLY") == "xv2tool":
+        return xv2tool_only(root, data_dir, bin_dir, runs)
+
     load_before = os.getloadavg()
     if only == "xv2view":  # xv2view's entries alone; their section of RESULTS.md is replaced
         return xv2view_only(root, bin_dir, data_dir, runs)
@@ -365,15 +369,23 @@ def main():
             log("TARGET MISSED:", f)
         return 1 if failures else 0
 
-    xv, xv_failures = xv2view_bench.measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log)
+    xv, xv_failures = bench_xv2view.measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log)
     failures += xv_failures
+
+    xv2 = None
+    if not quick:
+        large = next((b for n, b, _ in sets if n == "polish"), None) or max(
+            (b for n, b, s in sets if s), key=os.path.getsize, default=None)
+        if large:
+            xv2, xv2_failures = bench_xv2tool.run(root, data_dir, bin_dir, large, runs)
+            failures += xv2_failures
 
     fsync_s = fsync_cost(data_dir, one_m["xv2_bytes"]) if one_m else None
     load_after = os.getloadavg()
     m = machine(data_dir)
     plot_ok = plot(root, rows)
     write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
-                  failures, plot_ok, quick, xv)
+                  failures, plot_ok, quick, xv2, xv)
     for f in failures:
         log("TARGET MISSED:", f)
     log("results in bench/RESULTS.md" + ("" if failures else "; every target met"))
@@ -410,8 +422,28 @@ plot '{dat}' using 1:2 with linespoints lw 2 title 'keyindex', \\
     return subprocess.run(["gnuplot"], input=script, text=True).returncode == 0
 
 
+def xv2tool_only(root, data_dir, bin_dir, runs):
+    """The xv2tool entry alone (BENCH_ONLY=xv2tool): its table on stdout,
+    RESULTS.md left as it is."""
+    large = os.path.join(data_dir, "polish")
+    if not os.path.exists(WORDLIST):
+        large = os.path.join(data_dir, "syn4m")
+        log("the wpolish list is missing: the large file is syn4m")
+    if not os.path.exists(large + ".xv1"):
+        gen = os.path.join(root, "bench", "gen_data.py")
+        source = ["wordlist", WORDLIST] if large.endswith("polish") else ["synthetic", "4000000"]
+        subprocess.run([sys.executable, gen] + source + [large], check=True)
+    load = os.getloadavg()[0]
+    figures, failures = bench_xv2tool.run(root, data_dir, bin_dir, large, runs)
+    print("\n".join(bench_xv2tool.markdown(figures)))
+    print(f"Load average before: {load:.2f}")
+    for f in failures:
+        log("TARGET MISSED:", f)
+    return 1 if failures else 0
+
+
 def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
-                  failures, plot_ok, quick, xv):
+                  failures, plot_ok, quick, xv2=None, xv=None):
     mb = 1e6
     L = []
     L.append("# Benchmark results\n")
@@ -496,6 +528,8 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
                  f"{k['floor'][0] / k['cp'][0]:.1f}x with it, before a single title is folded or "
                  f"indexed. The guard therefore holds keyindex to {KEYINDEX_MAX_FLOOR_RATIO:g}x that "
                  "floor instead, measured in the same run; the ratio to cp is reported, not guarded.\n")
+    if xv2:
+        L += bench_xv2tool.markdown(xv2)
     L.append("## Tabulo export against `mdb-export` of the same table\n")
     if tab:
         L.append("| database | rows | database MB | wall s | records/s | MB/s (database) | mdb-export s | ratio | peak RSS MB | memory limit MB |")
@@ -510,7 +544,7 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
     else:
         L.append("Skipped: Tabulo or mdb-export "
                  "is missing.\n")
-    L += xv2view_bench.section(xv)
+    L += bench_xv2view.section(xv)
     L.append("## Scaling\n")
     if plot_ok:
         L.append("![wall time against dictionary size](scaling.png)\n")

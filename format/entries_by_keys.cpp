@@ -10,9 +10,13 @@ const EntriesByKeys::List& EntriesByKeys::list(const std::string& digits) {
   const auto [it, fresh] = lists_.try_emplace(digits);
   List& l = it->second;
   if (!fresh) return l;
-  for (const IndexRecord& found : find_exact(view_, digits).entries) {
+  const Candidates candidates = find_exact(view_, digits);
+  l.records.reserve(candidates.entries.size());
+  l.first_with_title.reserve(candidates.entries.size());
+  for (const IndexRecord& found : candidates.entries) {
     l.records.push_back(found.record_number);
-    const auto [title, first] = l.first_with_title.try_emplace(folded(found.title), found.record_number);
+    const auto [title, first] =
+        l.first_with_title.try_emplace(folded(found.title), found.record_number);
     if (!first) title->second = std::min(title->second, found.record_number);
   }
   std::sort(l.records.begin(), l.records.end());

@@ -160,6 +160,8 @@ class Verifier {
     if (expected < view_.file_size()) {
       report(expected, "extra bytes (" + str(view_.file_size() - expected) +
                            ") follow the last index record");
+    } else if (view_.stream_goes_on()) {
+      report(expected, "extra bytes follow the last index record (the input was read no further)");
     }
   }
 
@@ -308,10 +310,12 @@ class Verifier {
     const std::string path =
         shape_.nodes[head].depth > kMaxTitleLength + 1 ? std::string() : shape_.path(head);
     // The folded titles met so far, each with the first record that had it.
+    const std::vector<std::uint32_t> levels = shape_.chain(view_, head);
     std::unordered_map<std::string, std::uint32_t> titles;
+    titles.reserve(levels.size() * (kSlotsPerNode - 1) + 1);
     std::size_t seen = 0;
     std::uint32_t last_record = 0;
-    for (const std::uint32_t n : shape_.chain(view_, head)) {
+    for (const std::uint32_t n : levels) {
       bool gap = false;
       for (unsigned s = 0; s < kSlotsPerNode; ++s) {
         const auto slot = view_.slot(n, s);

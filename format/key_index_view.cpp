@@ -35,11 +35,14 @@ class MappedBytes {
   // declare; 0 or errno. Does not take the descriptor.
   int read_declared(int fd);
 
+  bool goes_on() const { return goes_on_; }
+
   bool changed() const {
     if (fd_ < 0) return false;
     if (mapping_.cut_short()) return true;
     struct stat st {};
-    return ::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) != mapping_.bytes().size();
+    return ::fstat(fd_, &st) == 0 &&
+           static_cast<std::uint64_t>(st.st_size) != mapping_.bytes().size();
   }
 
  private:
@@ -50,12 +53,13 @@ class MappedBytes {
   int fd_ = -1;
   MappedFile mapping_;
   std::string read_;
+  bool goes_on_ = false;  // a stream held a byte after the declared end
 };
 
 int MappedBytes::read_up_to(int fd, std::uint64_t size) {
   while (read_.size() < size) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size - read_.size(), std::size_t{1} << 20));
+    constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
+    const auto want = static_cast<std::size_t>(std::min(size - read_.size(), kChunk));
     const std::size_t old = read_.size();
     read_.resize(old + want);
     const ssize_t n = ::read(fd, read_.data() + old, want);
@@ -82,11 +86,12 @@ int MappedBytes::read_declared(int fd) {
   const std::uint64_t table_end =
       std::uint64_t{h.offset_table_offset} + kOffsetEntrySize * std::uint64_t{h.record_count};
   if (int e = read_up_to(fd, std::max<std::uint64_t>(table_end, h.record_area_offset))) return e;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(read_.data());
+  const std::uint64_t entries_end = std::min<std::uint64_t>(table_end, read_.size());
   std::uint64_t last_record = h.record_area_offset;
-  for (std::uint64_t at = h.offset_table_offset; at + kOffsetEntrySize <= std::min<std::uint64_t>(table_end, read_.size());
+  for (std::uint64_t at = h.offset_table_offset; at + kOffsetEntrySize <= entries_end;
        at += kOffsetEntrySize) {
-    last_record = std::max<std::uint64_t>(
-        last_record, get_le32(reinterpret_cast<const unsigned char*>(read_.data()) + at));
+    last_record = std::max<std::uint64_t>(last_record, get_le32(bytes + at));
   }
   // The last record: its title length, then its fixed fields, then its text.
   if (int e = read_up_to(fd, last_record + 1)) return e;
@@ -97,7 +102,16 @@ int MappedBytes::read_declared(int fd) {
   if (read_.size() < text_length_at + 2) return 0;
   const std::uint64_t text_length =
       get_le16(reinterpret_cast<const unsigned char*>(read_.data()) + text_length_at);
-  return read_up_to(fd, text_length_at + 2 + text_length);
+  const std::uint64_t end = text_length_at + 2 + text_length;
+  if (int e = read_up_to(fd, end)) return e;
+  // One byte more tells whether anything follows (verify reports it).
+  char next = 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, &next, 1);
+  } while (n < 0 && errno == EINTR);
+  goes_on_ = n > 0;
+  return 0;
 }
 
 KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool require_key_index) {
@@ -189,6 +203,8 @@ std::string KeyIndexView::not_key_index_reason() const {
   return {};
 }
 
+bool KeyIndexView::stream_goes_on() const { return storage_ && storage_->goes_on(); }
+
 bool KeyIndexView::changed_while_open() const { return storage_ && storage_->changed(); }
 
 std::string KeyIndexView::changed_message() const {
@@ -213,7 +229,8 @@ std::uint64_t KeyIndexView::offset_entry_offset(std::uint32_t record) const {
 
 std::optional<std::uint32_t> KeyIndexView::record_offset(std::uint32_t record) const {
   if (record >= offset_entries_) return std::nullopt;
-  return get_le32(reinterpret_cast<const unsigned char*>(bytes_.data()) + offset_entry_offset(record));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(bytes_.data());
+  return get_le32(bytes + offset_entry_offset(record));
 }
 
 std::optional<IndexRecord> KeyIndexView::record_at(std::uint64_t offset) const {

@@ -91,6 +91,10 @@ class KeyIndexView {
   // why not ("the word at offset 20 is 0, not 44").
   std::string not_key_index_reason() const;
 
+  // For a view read from a stream: true when the stream holds more bytes
+  // after the last record its offset table names (they were not read).
+  bool stream_goes_on() const;
+
   // True when the file was cut short while it was mapped: everything read
   // from the view since open() may be zeros where the file had data. The
   // message to show is changed_message().

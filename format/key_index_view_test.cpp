@@ -1,6 +1,15 @@
 #include "format/key_index_view.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "format/key_index_verify.h"
+#include "format/key_index_stats.h"
+#include "test_support.h"
 
 #include "format/test_index_builder.h"
 
@@ -97,6 +106,122 @@ TEST(KeyIndexView, NamesWhyAFileIsForeign) {
   packed[20] = 44;
   packed[28] = 0;
   EXPECT_NE(KeyIndexView(packed).not_key_index_reason().find("not 666"), std::string::npos);
+}
+
+// Opening from a path: the file mapped, or a stream read as far as the
+// header declares, or a reason for no view.
+class KeyIndexViewOpen : public xv::testing::TempDirTest {};
+
+TEST_F(KeyIndexViewOpen, ARegularFileIsMappedWhole) {
+  const std::string bytes = from_hex(kTwoRecordHex) + "extra";
+  xv::testing::write_file(path("a.xv2"), bytes);
+  KeyIndexView::OpenResult opened = KeyIndexView::open(path("a.xv2").string());
+  ASSERT_TRUE(opened) << opened.error.message;
+  EXPECT_EQ(opened.view->bytes(), bytes);
+  EXPECT_EQ(find_exact(*opened.view, "\x01\x02").entries.at(0).title, "ad");
+  EXPECT_FALSE(opened.view->changed_while_open());
+}
+
+TEST_F(KeyIndexViewOpen, ReasonsForNoView) {
+  std::filesystem::create_directories(path("folder.xv2"));
+  xv::testing::write_file(path("packed.xv1"), std::string("\x02\0\0\0ad\x03\0\0\0xyz", 13));
+  xv::testing::write_file(path("empty.xv2"), "");
+  const std::string missing = path("missing.xv2").string();
+  struct Case {
+    std::string path;
+    OpenError::Cause cause;
+    std::string message;
+    std::uint64_t problem_offset;
+  } cases[] = {
+      {missing, OpenError::Cause::cannot_open,
+       "cannot open " + missing + ": No such file or directory", 0},
+      {path("folder.xv2").string(), OpenError::Cause::is_directory,
+       "cannot read " + path("folder.xv2").string() + ": it is a directory", 0},
+      {path("packed.xv1").string(), OpenError::Cause::not_key_index,
+       path("packed.xv1").string() +
+           " is not a key index file (.xv2): it is 13 bytes long, shorter than the 76-byte "
+           "header of a key index file",
+       0},
+      {"/dev/zero", OpenError::Cause::not_key_index,
+       "/dev/zero is not a key index file (.xv2): the word at offset 20 is 0, not 44", 20},
+  };
+  for (const Case& c : cases) {
+    const KeyIndexView::OpenResult opened = KeyIndexView::open(c.path);
+    ASSERT_FALSE(opened) << c.path;
+    EXPECT_EQ(opened.error.cause, c.cause) << c.path;
+    EXPECT_EQ(opened.error.message, c.message);
+    if (c.cause == OpenError::Cause::not_key_index) {
+      ASSERT_EQ(opened.error.problems.size(), 1u);
+      EXPECT_EQ(opened.error.problems[0].offset, c.problem_offset);
+    }
+  }
+  // Without the key index requirement (verify) any readable file gives a view.
+  EXPECT_TRUE(KeyIndexView::open(path("packed.xv1").string(), false));
+  const auto empty = KeyIndexView::open(path("empty.xv2").string(), false);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty.view->file_size(), 0u);
+}
+
+// A stream is read up to the end of the last record the offset table names
+// and no further: an endless stream of zeros is read only up to its header.
+TEST_F(KeyIndexViewOpen, AStreamIsReadAsFarAsItsHeaderDeclares) {
+  const auto zero = KeyIndexView::open("/dev/zero", false);
+  ASSERT_TRUE(zero);
+  EXPECT_EQ(zero.view->file_size(), kHeaderSize);
+
+  for (const std::uint32_t mode : {1u, 2u}) {
+    const std::string file = build_index(seven_records(), seven_records_nodes(), "PL", mode);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    // In mode 1 bytes follow the file; they are not read.
+    const bool more = mode == 1;
+    const std::string sent = file + std::string(more ? 1000 : 0, 'j');
+    ASSERT_EQ(::write(fds[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    ::close(fds[1]);
+    const auto opened = KeyIndexView::open("/dev/fd/" + std::to_string(fds[0]));
+    ASSERT_TRUE(opened) << opened.error.message;
+    EXPECT_TRUE(opened.view->bytes() == file) << "mode " << mode;
+    EXPECT_EQ(verify(*opened.view).total, verify(KeyIndexView(file)).total + (more ? 1 : 0))
+        << "bytes that follow are reported";
+    EXPECT_EQ(opened.view->stream_goes_on(), more);
+    if (more) {
+      char next = 0;
+      EXPECT_EQ(::read(fds[0], &next, 1), 1);  // one byte was read to see that the stream goes on
+      EXPECT_EQ(next, 'j');
+    }
+    ::close(fds[0]);
+  }
+}
+
+// A mapped file cut short while it is read: the reads past its new end see
+// zeros instead of ending the program, and the view says that it changed.
+TEST_F(KeyIndexViewOpen, AFileCutShortWhileMappedIsReportedNotFatal) {
+  std::vector<TestRecord> records;
+  for (int i = 0; i < 400; ++i) {
+    records.push_back({"a b" + std::to_string(i), std::string(5000, 'x')});
+  }
+  const std::string bytes = build_index(records, {{}}, "PL", 1);  // no key digits: no leaves
+  xv::testing::write_file(path("big.xv2"), bytes);
+  const auto opened = KeyIndexView::open(path("big.xv2").string());
+  ASSERT_TRUE(opened);
+  const KeyIndexView& view = *opened.view;
+  EXPECT_TRUE(verify(view).sound());
+  EXPECT_FALSE(view.changed_while_open());
+
+  std::filesystem::resize_file(path("big.xv2"), 4096);
+  EXPECT_TRUE(view.changed_while_open());  // noticed by size alone
+  const VerifyReport report = verify(view);  // reads every page: no SIGBUS
+  EXPECT_FALSE(report.sound());
+  EXPECT_EQ(view.record(399)->title, "");  // zeros where the record was
+  (void)gather_statistics(view, {true, 10, 10});
+  EXPECT_TRUE(view.changed_while_open());
+  EXPECT_NE(view.changed_message().find("big.xv2 changed size while it was read"),
+            std::string::npos);
+
+  // Grown back to its old size (zeros), it still counts as changed: pages
+  // were lost.
+  std::filesystem::resize_file(path("big.xv2"), bytes.size());
+  EXPECT_TRUE(view.changed_while_open());
 }
 
 }  // namespace

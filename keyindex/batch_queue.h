@@ -35,7 +35,8 @@ class FoldedBatch {
  public:
   static constexpr std::size_t kCapacity = 1024;
 
-  FoldedBatch() : bytes_(std::make_unique_for_overwrite<char[]>(kCapacity * format::kMaxTitleLength)) {}
+  FoldedBatch()
+      : bytes_(std::make_unique_for_overwrite<char[]>(kCapacity * format::kMaxTitleLength)) {}
 
   void clear(std::uint32_t first_record) {
     first_record_ = first_record;

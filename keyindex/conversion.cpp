@@ -96,8 +96,10 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
         }
         std::string_view title = record.title;
         std::string_view text = record.text;
-        warnings.fit(batch->warnings, title, record.title_length, format::kMaxTitleLength, "title", number);
-        warnings.fit(batch->warnings, text, record.text_length, format::kMaxTextLength, "text", number);
+        warnings.fit(batch->warnings, title, record.title_length, format::kMaxTitleLength, "title",
+                     number);
+        warnings.fit(batch->warnings, text, record.text_length, format::kMaxTextLength, "text",
+                     number);
         if (Status s = writer.stage_record(title, text, number); !s) {
           status = std::move(s);
           more = false;
@@ -196,7 +198,8 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
   KeyTrie trie(console);
   IndexWriter writer(streams.staging, streams.staging_name);
   writer.set_start_writeback(options.sync);
-  RecordReader reader(streams.input, format::kMaxTitleLength, format::kMaxTextLength, std::size_t{256} << 10);
+  RecordReader reader(streams.input, format::kMaxTitleLength, format::kMaxTextLength,
+                      std::size_t{256} << 10);
   const Warnings warnings(streams.input_name);
   BatchQueue queue;
   Status staging_status, indexing_status;

@@ -11,6 +11,7 @@
 #include <random>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "format/folding.h"
 #include "format/key_index_verify.h"
@@ -42,7 +43,8 @@ class KeyindexOutput : public ::testing::Test {
     keyindex_ = fs::path(bin) / "keyindex";
     dir_ = fs::temp_directory_path() /
            ("xv2tool_prop_" + std::string(::testing::UnitTest::GetInstance()
-                                              ->current_test_info()->name()));
+                                              ->current_test_info()->name()) +
+            "_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
