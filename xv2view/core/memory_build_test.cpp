@@ -135,5 +135,24 @@ TEST_F(MemoryBuildTest, DamagedFilesGiveProblemsNotACrash) {
   EXPECT_GT(unsound, damaged.size() * 3 / 4);
 }
 
+// A file cut short on the disk while it is open: lookups go on without a
+// crash, and the phone says that the file changed.
+TEST_F(MemoryBuildTest, AFileCutShortWhileOpenIsReported) {
+  const auto entries = test::generated(12, 3000);
+  xv::testing::write_file(path("dict.xv1"), test::packed(entries));
+  test::keyindex_file(dir_, "PL", "dict");
+  const OpenOutcome o = open_dictionary(path("dict.xv2").string(), XV2VIEW_CONTACT_LINK);
+  ASSERT_NE(o.dictionary, nullptr) << o.error;
+  Phone phone;
+  phone.set_view(&o.dictionary->view());
+  EXPECT_FALSE(phone.file_changed().has_value());
+  std::filesystem::resize_file(path("dict.xv2"), 200);
+  for (const std::string& digits : test::digit_strings_and_prefixes(entries)) {
+    ASSERT_TRUE(phone.set_keys(format::keys_from_digits(digits)));
+  }
+  ASSERT_TRUE(phone.file_changed().has_value());
+  EXPECT_NE(phone.file_changed()->find("dict.xv2"), std::string::npos) << *phone.file_changed();
+}
+
 }  // namespace
 }  // namespace xv::xv2view

@@ -44,6 +44,9 @@ class Phone {
   bool more() const { return candidates_.more; }
   // Damage the lookup met in the file.
   const std::vector<format::Problem>& damage() const { return candidates_.damage; }
+  // The file was cut short on the disk while it was open: what the list
+  // shows may be zeros where the file had data (the message says so).
+  std::optional<std::string> file_changed() const;
 
   // The highlighted candidate: the first after each change of the keys;
   // next() and previous() go round the list as the phone's "next" key does.

@@ -111,7 +111,8 @@ WordPlace find_word(const format::KeyIndexView& view, std::string_view utf8_word
 
 std::string describe(const format::KeyIndexView& view, std::string_view utf8_word,
                      const WordPlace& place) {
-  const std::string word = "\"" + std::string(utf8_word) + "\"";
+  std::string word = "\"";  // appended piece by piece: GCC 12 at -O3 warns about "x" + s
+  word.append(utf8_word).append("\"");
   std::string character;
   if (place.character != 0) {
     if (const int byte = cp1250_from_code_point(place.character); byte >= 0) {

@@ -147,7 +147,9 @@ void PhonePanel::update_view() {
     title_->clear();
     text_->clear();
   }
-  if (!phone_.damage().empty()) {
+  if (const auto changed = phone_.file_changed()) {
+    position_->setText(QString::fromStdString(*changed));
+  } else if (!phone_.damage().empty()) {
     position_->setText(position_->text() + tr("  (the file is damaged here: %1)")
                                                .arg(QString::fromStdString(phone_.damage().front().message)));
   }
