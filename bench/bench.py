@@ -231,13 +231,13 @@ def main():
     linepack = os.path.join(bin_dir, "linepack")
     tabulo = os.path.join(bin_dir, "Tabulo")
 
-    # BENCH_ONLY=tabulo measures the Tabulo entry alone and prints its
-    # figures instead of writing RESULTS.md; BENCH_ONLY=xv2view measures
-    # xv2view's entries alone, BENCH_ONLY=xv2tool the xv2tool entry.
-    only = os.environ.get("BENCH_ONLY", "")
     if os.environ.get("BENCH_ONLY") == "xv2tool":
         return xv2tool_only(root, data_dir, bin_dir, runs)
 
+    # BENCH_ONLY=tabulo measures the Tabulo entry alone and prints its
+    # figures instead of writing RESULTS.md; BENCH_ONLY=xv2view measures
+    # xv2view's entries alone.
+    only = os.environ.get("BENCH_ONLY", "")
     load_before = os.getloadavg()
     if only == "xv2view":  # xv2view's entries alone; their section of RESULTS.md is replaced
         return xv2view_only(root, bin_dir, data_dir, runs)
@@ -375,7 +375,7 @@ def main():
     xv2 = None
     if not quick:
         large = next((b for n, b, _ in sets if n == "polish"), None) or max(
-            (b for n, b, s in sets if s), key=os.path.getsize, default=None)
+            (b for n, b, s in sets if s), key=lambda b: os.path.getsize(b + ".xv1"), default=None)
         if large:
             xv2, xv2_failures = bench_xv2tool.run(root, data_dir, bin_dir, large, runs)
             failures += xv2_failures

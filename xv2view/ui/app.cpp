@@ -7,6 +7,7 @@
 
 #include "command_line.h"
 #include "main_window.h"
+#include "xv_version.h"
 
 namespace xv::xv2view {
 
@@ -27,7 +28,7 @@ int run_app(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("xvtools"));
   QApplication::setApplicationName(QStringLiteral("xv2view"));
-  QApplication::setApplicationVersion(QStringLiteral(XV2VIEW_VERSION));
+  QApplication::setApplicationVersion(QString::fromLatin1(kVersionFull));
   QGuiApplication::setDesktopFileName(QStringLiteral("xv2view"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/xv2view.png")));
 

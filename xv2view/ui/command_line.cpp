@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "xv_version.h"
+
 namespace xv::xv2view {
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
@@ -45,6 +47,6 @@ std::string help_text() {
          "  --version  show the version and exit\n";
 }
 
-std::string version_text() { return std::string("xv2view ") + XV2VIEW_VERSION + "\n"; }
+std::string version_text() { return std::string("xv2view ") + kVersionFull + "\n"; }
 
 }  // namespace xv::xv2view
