@@ -16,7 +16,7 @@ Status Status::system_error(const std::string& what, const std::string& path, in
 
 Status Status::from_errno(const std::string& what, const std::string& path) {
   const int error_number = errno;  // first, before anything can change it
-  return system_error(what, path, error_number);
+  return system_error(what, path, error_number != 0 ? error_number : EIO);
 }
 
 }  // namespace xv

@@ -27,7 +27,9 @@ class [[nodiscard]] Status {
   static Status system_error(const std::string& what, const std::string& path,
                              int error_number);
   // As system_error(), with the errno of the call that has just failed. Call
-  // it right after that call, before anything else runs.
+  // it right after that call, before anything else runs. A stream call can
+  // fail without setting errno (its error flag was set by an earlier call):
+  // set errno to 0 before such a call, and a 0 found here counts as EIO.
   static Status from_errno(const std::string& what, const std::string& path);
 
   bool ok() const { return !failed_; }

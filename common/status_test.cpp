@@ -29,6 +29,9 @@ TEST(Status, FromErrnoKeepsTheNumberWhateverRunsAfterIt) {
   errno = ENOENT;  // a later call (a close, an unlink) changes errno
   EXPECT_EQ(status.error_number(), EACCES);
   EXPECT_EQ(status.message(), std::string("cannot open lexon.mdb: ") + std::strerror(EACCES));
+
+  errno = 0;  // a stream that failed without a system call failing now
+  EXPECT_EQ(Status::from_errno("cannot write", "moj.xv1").error_number(), EIO);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ OpenOutcome open_dictionary(const std::string& path, const std::string& contact_
     format::KeyIndexView::OpenResult opened =
         format::KeyIndexView::open(path, /*require_key_index=*/false);
     if (!opened) {
-      outcome.error = opened.error.message;
+      outcome.error = opened.error.status.message();
       return outcome;
     }
     outcome.dictionary = std::make_unique<Dictionary>(path, kind, std::move(*opened.view));
