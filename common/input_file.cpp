@@ -6,18 +6,15 @@
 
 namespace xv {
 
-FilePtr open_input_file(const std::string& path, int& error_number) {
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    error_number = errno;
-    return file;
-  }
+Status open_input_file(const std::string& path, FilePtr& file) {
+  file.reset(std::fopen(path.c_str(), "rb"));
+  if (!file) return Status::from_errno("cannot open", path);
   struct stat st {};
   if (::fstat(::fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error_number = EISDIR;
     file.reset();
+    return Status::system_error("cannot open", path, EISDIR);
   }
-  return file;
+  return {};
 }
 
 }  // namespace xv

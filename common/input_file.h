@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "status.h"
+
 namespace xv {
 
 struct FileCloser {
@@ -16,9 +18,9 @@ struct FileCloser {
 // An owning stream, closed when it goes out of scope.
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens `path` for reading as raw bytes. A directory is refused with EISDIR
-// (fopen opens one, and only the first read would fail). On failure returns
-// null and sets `error_number`.
-FilePtr open_input_file(const std::string& path, int& error_number);
+// Opens `path` for reading as raw bytes into `file`. A directory is refused
+// with EISDIR (fopen opens one, and only the first read would fail). On
+// failure `file` is null and the Status says "cannot open <path>: ...".
+Status open_input_file(const std::string& path, FilePtr& file);
 
 }  // namespace xv

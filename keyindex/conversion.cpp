@@ -273,10 +273,9 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   if (console != nullptr) std::fputs("Converting...\n", console);
 
   std::vector<char> out_buffer;
-  int error_number = 0;
-  FilePtr in = open_input_file(paths.input, error_number);
-  if (!in) {
-    result.status = Status::error(system_error_message("cannot open", paths.input, error_number));
+  FilePtr in;
+  if (Status s = open_input_file(paths.input, in); !s) {
+    result.status = s;
     return result;
   }
   // RecordReader reads blocks of its own: no second buffer in between.

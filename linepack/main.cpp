@@ -25,12 +25,11 @@ void error_line(const std::string& message) {
 // Opens the input; on failure prints the not-found message on `messages`
 // (stdout, unless the packed dictionary goes there) and the reason on stderr.
 xv::FilePtr open_input(const std::string& path, std::FILE* messages) {
-  int error_number = 0;
-  xv::FilePtr in = xv::open_input_file(path, error_number);
-  if (!in) {
+  xv::FilePtr in;
+  if (const xv::Status opened = xv::open_input_file(path, in); !opened) {
     std::fprintf(messages, "Nie moge odnalezc pliku %s\n", path.c_str());
     std::fflush(messages);
-    error_line(xv::system_error_message("cannot open", path, error_number));
+    error_line(opened.message());
   }
   return in;
 }

@@ -1,7 +1,6 @@
 #include "memory_build.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstdio>
 
@@ -105,9 +104,8 @@ std::uint64_t stream_size(std::FILE* f) {
 }
 
 FilePtr open_source(const std::string& path, BuildResult& result) {
-  int error_number = 0;
-  FilePtr in = open_input_file(path, error_number);
-  if (!in) result.status = Status::error(system_error_message("cannot open", path, error_number));
+  FilePtr in;
+  result.status = open_input_file(path, in);
   return in;
 }
 
