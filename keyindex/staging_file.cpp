@@ -43,15 +43,15 @@ Status StagingFile::remove_leftover() {
   struct stat status {};
   if (leftover.fd >= 0 && ::fstat(leftover.fd, &status) == 0) {
     if (S_ISDIR(status.st_mode)) {
-      return Status::error(system_error_message("cannot create staging file", path_, EISDIR));
+      return Status::system_error("cannot create staging file", path_, EISDIR);
     }
     if (S_ISREG(status.st_mode) && !take_lock(leftover.fd)) return in_use(path_);
   }
   // The leftover (a file, a link, anything by that name) is removed while
   // its lock is held here, so that no running conversion loses its file.
-  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-    return Status::error(
-        system_error_message("cannot remove the leftover staging file", path_, errno));
+  if (::unlink(path_.c_str()) != 0) {
+    Status failed = Status::from_errno("cannot remove the leftover staging file", path_);
+    if (failed.error_number() != ENOENT) return failed;
   }
   return {};
 }
@@ -60,7 +60,7 @@ Status StagingFile::create() {
   remove();
   if (Status s = remove_leftover(); !s) return s;
   int fd = -1;
-  int error_number = 0;
+  int error_number = 0;  // taken as a number: the creation window allocates nothing
   {
     const SignalCleanup::Creation creation;
     fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
@@ -70,15 +70,15 @@ Status StagingFile::create() {
   if (fd < 0) {
     // EEXIST: another keyindex made it since the leftover was removed.
     if (error_number == EEXIST) return in_use(path_);
-    return Status::error(system_error_message("cannot create staging file", path_, error_number));
+    return Status::system_error("cannot create staging file", path_, error_number);
   }
   file_.reset(::fdopen(fd, "w+b"));
   if (!file_) {
-    const int e = errno;
+    Status failed = Status::from_errno("cannot create staging file", path_);
     ::close(fd);
     ::unlink(path_.c_str());
     cleanup_.release();
-    return Status::error(system_error_message("cannot create staging file", path_, e));
+    return failed;
   }
   // Another keyindex that found the file before its lock was taken here
   // takes it for a leftover and removes it: then this conversion gives way
