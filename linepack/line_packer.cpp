@@ -180,8 +180,8 @@ PackResult pack_lines(std::FILE* in, std::FILE* out, const PackOptions& options,
     }
     return result;
   };
-  const auto read_failed = [&](LineReader::Status status) {
-    if (status == LineReader::Status::too_long) {
+  const auto read_failed = [&](LineReader::Outcome status) {
+    if (status == LineReader::Outcome::too_long) {
       result.status = PackResult::Status::line_over_limit;
       result.line = reader.next_line_number();
     } else {
@@ -194,9 +194,9 @@ PackResult pack_lines(std::FILE* in, std::FILE* out, const PackOptions& options,
   std::string converted_title, converted_text;
   Line title_line, text_line;
   for (;;) {
-    LineReader::Status status = reader.next(title_line);
-    if (status == LineReader::Status::end) break;
-    if (status != LineReader::Status::line) return read_failed(status);
+    LineReader::Outcome status = reader.next(title_line);
+    if (status == LineReader::Outcome::end) break;
+    if (status != LineReader::Outcome::line) return read_failed(status);
     std::string_view title;
     if (!packer.field(title_line, converted_title, title)) return stop();
     // The title stays in the reader (held while the text line is read) when
@@ -211,10 +211,10 @@ PackResult pack_lines(std::FILE* in, std::FILE* out, const PackOptions& options,
     bool text_is_line = true;
     status = reader.next(text_line, title_line);
     if (title_is_line) title = title_line.bytes;
-    if (status == LineReader::Status::error || status == LineReader::Status::too_long) {
+    if (status == LineReader::Outcome::error || status == LineReader::Outcome::too_long) {
       return read_failed(status);
     }
-    if (status == LineReader::Status::end) {
+    if (status == LineReader::Outcome::end) {
       packer.warn({PackWarning::Kind::missing_text, title_line.number});
     } else {
       if (!packer.field(text_line, converted_text, text)) return stop();

@@ -99,27 +99,27 @@ bool LineReader::fill() {
   return size > 0;
 }
 
-LineReader::Status LineReader::read(Line& line) {
+LineReader::Outcome LineReader::read(Line& line) {
   for (;;) {
     if (next_end_ < end_count_) {
       take_indexed(line);
-      return Status::line;
+      return Outcome::line;
     }
     if (!fill()) {
-      if (too_long_) return Status::too_long;
-      if (failed_) return Status::error;
-      if (begin_ == end_) return Status::end;
+      if (too_long_) return Outcome::too_long;
+      if (failed_) return Outcome::error;
+      if (begin_ == end_) return Outcome::end;
       take(line, end_, false, nul_in_line_);
       nul_in_line_ = false;
-      return Status::line;
+      return Outcome::line;
     }
   }
 }
 
-LineReader::Status LineReader::read_holding(Line& line, Line& held) {
+LineReader::Outcome LineReader::read_holding(Line& line, Line& held) {
   hold_previous_ = true;
   held_ = previous_;
-  const Status status = read(line);
+  const Outcome status = read(line);
   hold_previous_ = false;
   held.bytes = std::string_view(data_ + held_, held.bytes.size());
   return status;

@@ -55,7 +55,7 @@ class LineReader {
  public:
   // too_long: the next line runs on past `line_limit` bytes without its end
   // (next_line_number() tells which); nothing more is read.
-  enum class Status { line, end, error, too_long };
+  enum class Outcome { line, end, error, too_long };
 
   static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
 
@@ -64,23 +64,23 @@ class LineReader {
 
   // The next line: from the block's table of line ends when it has one
   // more (the usual case, inline), else from the next block.
-  Status next(Line& line) {
+  Outcome next(Line& line) {
     hold_previous_ = false;
     if (next_end_ == end_count_) return read(line);
     take_indexed(line);
-    return Status::line;
+    return Outcome::line;
   }
 
   // As next(line), while `held`, the line the previous call returned, stays
   // valid until the call after this one: when the reader has to move its
   // bytes to make room, held.bytes is pointed at their new place.
-  Status next(Line& line, Line& held) {
+  Outcome next(Line& line, Line& held) {
     if (next_end_ == end_count_) return read_holding(line, held);
     take_indexed(line);  // nothing moves
-    return Status::line;
+    return Outcome::line;
   }
 
-  // The errno of the failed read, once next() has returned Status::error.
+  // The errno of the failed read, once next() has returned Outcome::error.
   int error_number() const { return error_number_; }
 
   // The number of the line the next call returns.
@@ -89,13 +89,13 @@ class LineReader {
   // Whether a thread reads the stream ahead (block_reader.h).
   bool reads_ahead() const { return blocks_.reads_ahead(); }
 
-  // Where a 0x1A ended the input, once next() has returned Status::end
+  // Where a 0x1A ended the input, once next() has returned Outcome::end
   // (line 0 when the input simply ended).
   const EndMark& end_mark() const { return end_mark_; }
 
  private:
-  Status read(Line& line);
-  Status read_holding(Line& line, Line& held);
+  Outcome read(Line& line);
+  Outcome read_holding(Line& line, Line& held);
 
   // Hands out [begin_, stop) as the next line.
   void take(Line& line, std::size_t stop, bool has_line_end, bool has_nul) {

@@ -36,7 +36,7 @@ Split split(const std::string& bytes, std::size_t block_size, Source source = So
   LineReader reader(in.get(), block_size);
   Split result;
   Line line;
-  while (reader.next(line) == LineReader::Status::line) {
+  while (reader.next(line) == LineReader::Outcome::line) {
     EXPECT_EQ(line.number, result.lines.size() + 1);
     EXPECT_EQ(line.has_nul, line.bytes.find('\0') != std::string_view::npos) << "line " << line.number;
     result.lines.emplace_back(line.bytes);
@@ -106,16 +106,16 @@ TEST(LineReader, HoldsThePreviousLineWhileReadingTheNext) {
     auto in = test::stream_with(input);
     LineReader reader(in.get(), block);
     Line first, second;
-    ASSERT_EQ(reader.next(first), LineReader::Status::line);
-    ASSERT_EQ(reader.next(second, first), LineReader::Status::line);
+    ASSERT_EQ(reader.next(first), LineReader::Outcome::line);
+    ASSERT_EQ(reader.next(second, first), LineReader::Outcome::line);
     EXPECT_EQ(first.bytes, title) << "block size " << block;
     EXPECT_EQ(second.bytes, text) << "block size " << block;
-    ASSERT_EQ(reader.next(first), LineReader::Status::line);
-    ASSERT_EQ(reader.next(second, first), LineReader::Status::line);
+    ASSERT_EQ(reader.next(first), LineReader::Outcome::line);
+    ASSERT_EQ(reader.next(second, first), LineReader::Outcome::line);
     EXPECT_EQ(first.bytes, "kot") << "block size " << block;
     EXPECT_EQ(second.bytes, text) << "block size " << block;
-    ASSERT_EQ(reader.next(first), LineReader::Status::line);
-    EXPECT_EQ(reader.next(second, first), LineReader::Status::end);
+    ASSERT_EQ(reader.next(first), LineReader::Outcome::line);
+    EXPECT_EQ(reader.next(second, first), LineReader::Outcome::end);
     EXPECT_EQ(first.bytes, "last") << "block size " << block;
   }
 }
@@ -136,9 +136,9 @@ TEST(LineReader, ReportsAReadError) {
     ASSERT_TRUE(c.stream) << c.name;
     LineReader reader(c.stream.get());
     Line line;
-    EXPECT_EQ(reader.next(line), LineReader::Status::error) << c.name;
+    EXPECT_EQ(reader.next(line), LineReader::Outcome::error) << c.name;
     EXPECT_NE(reader.error_number(), 0) << c.name;
-    EXPECT_EQ(reader.next(line), LineReader::Status::error) << c.name;
+    EXPECT_EQ(reader.next(line), LineReader::Outcome::error) << c.name;
   }
 }
 
