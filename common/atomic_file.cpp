@@ -88,17 +88,17 @@ void take_over_ownership(int fd, const struct stat& replaced) {
 
 }  // namespace
 
-bool AtomicFile::fail(const std::string& what, int error_number) {
-  error_ = system_error_message(what, target_, error_number);
-  discard();
-  return false;
+Status AtomicFile::fail(Status failure) {
+  status_ = std::move(failure);
+  discard();  // its fclose and unlink may change errno: the Status keeps the cause
+  return status_;
 }
 
-bool AtomicFile::open(const std::string& target) {
+Status AtomicFile::open(const std::string& target) {
   discard();
   target_ = target;
   destination_.clear();
-  error_.clear();
+  status_ = {};
   standard_output_ = false;
   install_signal_cleanup();
 
@@ -119,26 +119,25 @@ bool AtomicFile::open(const std::string& target) {
     if (error_number == 0) {  // a link into /proc: an open file, written as it is
       return open_direct(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
     }
-    error_ = system_error_message("cannot create", target, error_number);
-    return false;
+    status_ = Status::system_error("cannot create", target, error_number);
+    return status_;
   }
   return open_temporary(*destination);
 }
 
-bool AtomicFile::open_direct(int fd) {
+Status AtomicFile::open_direct(int fd) {
   if (fd >= 0) stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
-    const int e = errno;
+    status_ = Status::from_errno("cannot open", target_);
     if (fd >= 0) ::close(fd);
-    error_ = system_error_message("cannot open", target_, e);
     standard_output_ = false;
-    return false;
+    return status_;
   }
   direct_ = true;
-  return true;
+  return {};
 }
 
-bool AtomicFile::open_temporary(const std::string& destination) {
+Status AtomicFile::open_temporary(const std::string& destination) {
   std::string pattern = temporary_pattern(destination);
   int fd = -1;
   int error_number = 0;
@@ -149,8 +148,8 @@ bool AtomicFile::open_temporary(const std::string& destination) {
     if (fd >= 0) cleanup_.enter(pattern);
   }
   if (fd < 0) {
-    error_ = system_error_message("cannot create", target_, error_number);
-    return false;
+    status_ = Status::system_error("cannot create", target_, error_number);
+    return status_;
   }
   temporary_ = pattern;
   destination_ = destination;
@@ -164,53 +163,48 @@ bool AtomicFile::open_temporary(const std::string& destination) {
   }
   stream_ = ::fdopen(fd, "w+b");
   if (stream_ == nullptr) {
-    const int e = errno;
+    Status failed = Status::from_errno("cannot create", target_);
     ::close(fd);
-    return fail("cannot create", e);
+    return fail(std::move(failed));
   }
-  return true;
+  return {};
 }
 
-bool AtomicFile::commit() {
+Status AtomicFile::commit() {
   if (stream_ == nullptr) {
-    if (error_.empty()) error_ = "cannot write " + target_ + ": file is not open";
-    return false;
+    if (status_.ok()) status_ = Status::error("cannot write " + target_ + ": file is not open");
+    return status_;
   }
   errno = 0;
   if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
-    return fail("cannot write", errno != 0 ? errno : EIO);
+    return fail(Status::from_errno("cannot write", target_));
   }
   if (direct_) {
     std::FILE* stream = stream_;
     stream_ = nullptr;
     direct_ = false;
     if (std::fclose(stream) != 0) {
-      error_ = system_error_message("cannot write", target_, errno);
-      return false;
+      status_ = Status::from_errno("cannot write", target_);
+      return status_;
     }
-    return true;
+    return {};
   }
-  if (durability_ == Durability::synced && ::fsync(::fileno(stream_)) != 0 && errno != EINVAL &&
-      errno != EROFS) {
-    return fail("cannot write", errno);
+  if (durability_ == Durability::synced && ::fsync(::fileno(stream_)) != 0) {
+    Status failed = Status::from_errno("cannot write", target_);
+    // A file system that cannot sync (EINVAL) or is read-only is no failure here.
+    if (failed.error_number() != EINVAL && failed.error_number() != EROFS) {
+      return fail(std::move(failed));
+    }
   }
   std::FILE* stream = stream_;
   stream_ = nullptr;
-  if (std::fclose(stream) != 0) {
-    const int e = errno;
-    discard();
-    error_ = system_error_message("cannot write", target_, e);
-    return false;
-  }
+  if (std::fclose(stream) != 0) return fail(Status::from_errno("cannot write", target_));
   if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
-    const int e = errno;
-    discard();
-    error_ = system_error_message("cannot replace", target_, e);
-    return false;
+    return fail(Status::from_errno("cannot replace", target_));
   }
   temporary_.clear();
   cleanup_.release();
-  return true;
+  return {};
 }
 
 void AtomicFile::discard() {

@@ -39,8 +39,9 @@ class AtomicFile {
   ~AtomicFile() { discard(); }
 
   // Creates the temporary file for `target`, opened for reading and writing.
-  // On failure returns false and error() says why, naming the target.
-  bool open(const std::string& target);
+  // On failure the Status says why, naming the target, with the errno of the
+  // call that failed.
+  Status open(const std::string& target);
 
   std::FILE* stream() const { return stream_; }
   const std::string& target() const { return target_; }
@@ -61,24 +62,26 @@ class AtomicFile {
 
   // Flushes, (by default) syncs and closes the temporary file and renames it
   // to the target. On failure the temporary file is removed, the target is
-  // left as it was, and error() says why.
-  bool commit();
+  // left as it was, and the Status says why, with the errno of the call that
+  // failed (not of the clean-up after it).
+  Status commit();
 
   // Closes and removes the temporary file; the target is left as it was.
   void discard();
 
-  const std::string& error() const { return error_; }
+  // The failure of the last open() or commit(); ok when there was none.
+  const Status& status() const { return status_; }
 
  private:
-  bool fail(const std::string& what, int error_number);
-  bool open_direct(int fd);
-  bool open_temporary(const std::string& destination);
+  Status fail(Status failure);
+  Status open_direct(int fd);
+  Status open_temporary(const std::string& destination);
 
   std::FILE* stream_ = nullptr;
   std::string target_;
   std::string destination_;  // the file the target leads to, which commit() replaces
   std::string temporary_;
-  std::string error_;
+  Status status_;
   SignalCleanup cleanup_;  // the temporary file, should a signal end the process
   bool direct_ = false;  // writing to a device or pipe, without a temporary file
   bool standard_output_ = false;

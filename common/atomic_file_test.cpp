@@ -5,8 +5,12 @@
 
 #include <climits>
 
+#include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "failure_support.h"
 #include "test_support.h"
 
 namespace xv {
@@ -25,9 +29,9 @@ TEST_F(AtomicFileTest, CommitReplacesTheTargetEvenWhenReadOnly) {
     fs::permissions(target, fs::perms::owner_read);
     AtomicFile f;
     f.set_durability(durability);
-    ASSERT_TRUE(f.open(target.string())) << f.error();
+    ASSERT_TRUE(f.open(target.string())) << f.status().message();
     std::fputs("new", f.stream());
-    ASSERT_TRUE(f.commit()) << f.error();
+    ASSERT_TRUE(f.commit()) << f.status().message();
     EXPECT_EQ(read_file(target), "new");
     EXPECT_EQ(entries().size(), 1u);
     fs::remove(target);
@@ -50,8 +54,8 @@ TEST_F(AtomicFileTest, MissingFolderIsReportedWithTheTarget) {
   AtomicFile f;
   const std::string target = (dir_ / "no-such-folder" / "out.xv1").string();
   EXPECT_FALSE(f.open(target));
-  EXPECT_NE(f.error().find(target), std::string::npos);
-  EXPECT_NE(f.error().find("No such file or directory"), std::string::npos);
+  EXPECT_NE(f.status().message().find(target), std::string::npos);
+  EXPECT_NE(f.status().message().find("No such file or directory"), std::string::npos);
 }
 
 TEST_F(AtomicFileTest, RenameOntoADirectoryFailsAndCleansUp) {
@@ -61,8 +65,37 @@ TEST_F(AtomicFileTest, RenameOntoADirectoryFailsAndCleansUp) {
   ASSERT_TRUE(f.open(target.string()));
   std::fputs("x", f.stream());
   EXPECT_FALSE(f.commit());
-  EXPECT_NE(f.error().find("cannot replace"), std::string::npos);
+  EXPECT_NE(f.status().message().find("cannot replace"), std::string::npos);
   EXPECT_EQ(entries().size(), 1u);
+}
+
+// A full disk at commit is reported with ENOSPC's text, the errno of the
+// flush that failed, not of the close and unlink of the clean-up after it
+// (which may change errno before the caller looks), and the Status keeps
+// that number for the caller to decide on (Tabulo's "Disk full").
+TEST_F(AtomicFileTest, AFullDiskAtCommitKeepsTheErrnoOfTheFailedWrite) {
+  xv::testing::TmpfsMount disk(dir_ / "disk", 16 * 1024);
+  std::vector<std::string> targets = {"/dev/full"};  // written directly
+  if (disk.mounted()) targets.push_back((dir_ / "disk" / "out.xv1").string());
+  for (const std::string& target : targets) {
+    std::vector<char> buffer(1 << 20);  // outlives the stream
+    AtomicFile f;
+    ASSERT_TRUE(f.open(target)) << f.status().message();
+    // More than the disk holds, kept in the stream's buffer until commit.
+    std::setvbuf(f.stream(), buffer.data(), _IOFBF, buffer.size());
+    const std::string bytes(64 * 1024, 'x');
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f.stream()), bytes.size());
+    errno = 0;
+    const Status committed = f.commit();
+    errno = EPERM;  // whatever runs next
+    ASSERT_FALSE(committed) << target;
+    EXPECT_EQ(committed.error_number(), ENOSPC) << target;
+    EXPECT_EQ(committed.message(), "cannot write " + target + ": No space left on device");
+    EXPECT_EQ(f.status().message(), committed.message());
+  }
+  if (disk.mounted()) {
+    EXPECT_TRUE(fs::is_empty(dir_ / "disk"));  // no temporary file left
+  }
 }
 
 // A link is followed to the file it leads to, which is replaced beside
@@ -78,10 +111,10 @@ TEST_F(AtomicFileTest, ReplacesTheFileALinkLeadsTo) {
     const std::string link = name;
     SCOPED_TRACE(link);
     AtomicFile f;
-    ASSERT_TRUE(f.open((dir_ / link).string())) << f.error();
+    ASSERT_TRUE(f.open((dir_ / link).string())) << f.status().message();
     EXPECT_FALSE(f.writes_standard_output());
     std::fputs(link.c_str(), f.stream());
-    ASSERT_TRUE(f.commit()) << f.error();
+    ASSERT_TRUE(f.commit()) << f.status().message();
     EXPECT_TRUE(fs::is_symlink(dir_ / link));
     EXPECT_EQ(read_file(dir_ / link), link);
   }
@@ -96,7 +129,7 @@ TEST_F(AtomicFileTest, ALoopOfLinksIsReported) {
   fs::create_symlink("a", dir_ / "b");
   AtomicFile f;
   EXPECT_FALSE(f.open((dir_ / "a").string()));
-  EXPECT_NE(f.error().find("Too many levels of symbolic links"), std::string::npos) << f.error();
+  EXPECT_NE(f.status().message().find("Too many levels of symbolic links"), std::string::npos) << f.status().message();
   EXPECT_EQ(entries(), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -106,10 +139,10 @@ TEST_F(AtomicFileTest, TheLongestNamesWork) {
     SCOPED_TRACE(length);
     const fs::path target = dir_ / std::string(length, 'n');
     AtomicFile f;
-    ASSERT_TRUE(f.open(target.string())) << f.error();
+    ASSERT_TRUE(f.open(target.string())) << f.status().message();
     const std::size_t temporary_name = f.temporary_path().size() - dir_.string().size() - 1;
     EXPECT_EQ(temporary_name, std::min<std::size_t>(length + 12, NAME_MAX));
-    ASSERT_TRUE(f.commit()) << f.error();
+    ASSERT_TRUE(f.commit()) << f.status().message();
     EXPECT_TRUE(fs::exists(target));
     fs::remove(target);
   }

@@ -287,8 +287,8 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
 
   AtomicFile out;
   if (!options.sync) out.set_durability(AtomicFile::Durability::unsynced);
-  if (!out.open(paths.output)) {
-    result.status = Status::error(out.error());
+  if (Status opened = out.open(paths.output); !opened) {
+    result.status = std::move(opened);
     return result;
   }
   use_stream_buffer(out.stream(), out_buffer);
@@ -330,9 +330,9 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   } catch (const std::system_error&) {
     staging_removed = staging.remove();
   }
-  const bool committed = out.commit();
+  Status committed = out.commit();
   if (remover.joinable()) remover.join();
-  if (!committed) return fail(Status::error(out.error()));
+  if (!committed) return fail(std::move(committed));
   in.reset();
   result.staging_removed = staging_removed;
   if (!staging_removed) result.staging_error = staging.removal_error();

@@ -46,8 +46,8 @@ int pack(const Command& command) {
   }
   xv::AtomicFile out;
   if (!command.sync) out.set_durability(xv::AtomicFile::Durability::unsynced);
-  if (!out.open(command.output)) {
-    error_line(out.error());
+  if (const xv::Status opened = out.open(command.output); !opened) {
+    error_line(opened.message());
     return 1;
   }
 
@@ -70,8 +70,8 @@ int pack(const Command& command) {
     error_line(xv::linepack::describe_error(command.input, command.output, result));
     return 1;
   }
-  if (!out.commit()) {
-    error_line(out.error());
+  if (const xv::Status committed = out.commit(); !committed) {
+    error_line(committed.message());
     return 1;
   }
   if (auto note = xv::linepack::describe_substitutions(result)) error_line(*note);

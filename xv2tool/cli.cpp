@@ -145,11 +145,10 @@ int run_unpack(const CliOptions& command, std::ostream& out, std::ostream& err) 
     return kExitBadFile;
   }
   AtomicFile output;
-  if (!output.open(command.output)) {
-    err << "xv2tool: " << output.error() << "\n";
+  if (const Status opened = output.open(command.output); !opened) {
+    err << "xv2tool: " << opened.message() << "\n";
     return kExitBadFile;
   }
-  bool stopped = false;
   Status written;  // why a write stopped the unpacking, with the errno of that write
   const auto problem = unpack(
       *view,
@@ -158,16 +157,18 @@ int run_unpack(const CliOptions& command, std::ostream& out, std::ostream& err) 
         written = Status::from_errno("cannot write", command.output);
         return false;
       },
-      &stopped);
+      nullptr);
   if (problem || changed_underfoot(*view, err)) {
     if (problem) report_problem(err, command.file, *problem);
     err << "xv2tool: " << command.output << " was not written\n";
     return kExitBadFile;
   }
-  if (stopped || !output.commit()) {
-    err << "xv2tool: "
-        << (stopped ? written.message() : output.error())
-        << "\n";
+  if (!written) {
+    err << "xv2tool: " << written.message() << "\n";
+    return kExitBadFile;
+  }
+  if (const Status committed = output.commit(); !committed) {
+    err << "xv2tool: " << committed.message() << "\n";
     return kExitBadFile;
   }
   // When the records went to stdout, the note goes to stderr.

@@ -119,8 +119,9 @@ ExportResult run_export(const std::string& database_path, const std::string& out
   // Replacing a name of the database would destroy it.
   if (table.is_database_file(output_path)) return output_is_database_error(output_path);
   AtomicFile file;
-  errno = 0;
-  if (!file.open(output_path)) return output_error(errno, output_path);
+  if (const Status opened = file.open(output_path); !opened) {
+    return output_error(opened.error_number(), output_path);
+  }
   std::setvbuf(file.stream(), nullptr, _IOFBF, kOutputBuffer);
 
   status = table.open_table(kTable, {"titlelexon", "textLexon", "title"});
@@ -134,8 +135,9 @@ ExportResult run_export(const std::string& database_path, const std::string& out
   ExportResult written = write_rows(file.stream(), rows, order.order(), table, output_path);
   if (!written.ok) return written;
   table.close();
-  errno = 0;
-  if (!file.commit()) return output_error(errno, output_path);
+  if (const Status committed = file.commit(); !committed) {
+    return output_error(committed.error_number(), output_path);
+  }
   written.substitutions = read.substitutions;
   written.wide_substitutions = read.wide_substitutions;
   return written;
