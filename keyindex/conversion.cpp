@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -17,20 +18,14 @@
 #include "input_file.h"
 #include "key_trie.h"
 #include "packed_record.h"
+#include "platform/thread.h"
+#include "platform/writable_file.h"
 #include "progress_line.h"
 #include "record_reader.h"
 #include "staging_file.h"
 
 namespace xv::keyindex {
 namespace {
-
-constexpr std::size_t kStreamBuffer = std::size_t{64} << 10;
-
-// Gives `f` a buffer of its own of kStreamBuffer bytes.
-void use_stream_buffer(std::FILE* f, std::vector<char>& buffer) {
-  buffer.resize(kStreamBuffer);
-  std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
-}
 
 // Warnings about records that had to be cut, as lines of text.
 class Warnings {
@@ -181,7 +176,6 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   if (console != nullptr) std::fputs("Converting...\n", console);
   IndexHeader header = make_header(label, options.contact_link);
 
-  std::vector<char> out_buffer;
   int error_number = 0;
   FilePtr in = open_input_file(paths.input, error_number);
   if (!in) {
@@ -197,7 +191,8 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
     result.status = Status::error(out.error());
     return result;
   }
-  use_stream_buffer(out.stream(), out_buffer);
+  // The output is written by its descriptor only, never through the stream.
+  platform::DescriptorFile out_file(::fileno(out.stream()));
 
   StagingFile staging(options.staging_path);
   if (Status s = staging.create(); !s) {
@@ -222,23 +217,30 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   KeyTrie trie(console);
   IndexWriter writer(staging.get(), staging.path());
   writer.set_start_writeback(options.sync);
+  writer.set_range_copy(options.record_copy);
   RecordReader reader(in.get(), kMaxTitleLength, kMaxTextLength, std::size_t{256} << 10);
   const Warnings warnings(paths.input);
   BatchQueue queue;
   Status staging_status, indexing_status;
   std::uint32_t number = 0;  // records staged; read once the staging thread has ended
   {
-    std::thread stager;
-    try {
-      stager = std::thread([&] {
-        staging_status = stage_records(reader, writer, warnings, paths.input, queue, number);
-      });
-    } catch (const std::system_error& e) {
-      return fail(Status::error(std::string("cannot start the staging thread: ") + e.what()));
+    // Joined at the end of the block, also when the indexing side throws:
+    // its stop request stops the queue, so that the stager does not wait
+    // for room that never comes.
+    int no_thread = 0;
+    std::jthread stager = platform::start_thread(
+        "keyindex-stage",
+        [&](std::stop_token stop) {
+          const auto stop_queue = queue.stop_on(std::move(stop));
+          staging_status = stage_records(reader, writer, warnings, paths.input, queue, number);
+        },
+        &no_thread);
+    if (!stager.joinable()) {
+      return fail(Status::error(std::string("cannot start the staging thread: ") +
+                                std::strerror(no_thread)));
     }
     indexing_status = index_batches(queue, trie, console != nullptr ? &progress : nullptr,
                                     options.diagnostics, paths.input);
-    stager.join();
   }
   if (!indexing_status) return fail(std::move(indexing_status));
   if (!staging_status) return fail(std::move(staging_status));
@@ -249,26 +251,23 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   }
   result.records = number;
 
-  if (Status s = writer.write_index(trie, out.stream(), paths.output, header); !s) return fail(s);
+  if (Status s = writer.write_index(trie, out_file, paths.output, header); !s) return fail(s);
   trie.clear();
   header.put_word(kRecordCountOffset, number);
-  errno = 0;
-  if (std::fseek(out.stream(), 0, SEEK_SET) != 0 ||
-      std::fwrite(header.bytes.data(), 1, header.bytes.size(), out.stream()) != header.bytes.size()) {
-    return fail(Status::error(system_error_message("cannot write", paths.output, errno ? errno : EIO)));
+  if (const int e = out_file.write_at(0, header.bytes.data(), header.bytes.size()); e != 0) {
+    return fail(Status::error(system_error_message("cannot write", paths.output, e)));
   }
   // The staging file has been copied: it is closed and deleted (which gives
-  // back its pages) while the output is committed, whose fsync waits for the
-  // disk.
+  // back its pages) on a thread of its own while the output is committed,
+  // whose fsync waits for the disk.
   bool staging_removed = true;
-  std::thread remover;
-  try {
-    remover = std::thread([&] { staging_removed = staging.remove(); });
-  } catch (const std::system_error&) {
-    staging_removed = staging.remove();
+  bool committed = false;
+  {
+    std::jthread remover =
+        platform::start_thread("keyindex-clean", [&] { staging_removed = staging.remove(); });
+    if (!remover.joinable()) staging_removed = staging.remove();
+    committed = out.commit();
   }
-  const bool committed = out.commit();
-  if (remover.joinable()) remover.join();
   if (!committed) return fail(Status::error(out.error()));
   in.reset();
   result.staging_removed = staging_removed;

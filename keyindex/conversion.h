@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_copy.h"
 #include "status.h"
 
 namespace xv::keyindex {
@@ -41,6 +42,9 @@ struct ConversionOptions {
   // previous one (AtomicFile::Durability::synced); false leaves the disk
   // write to the kernel.
   bool sync = true;
+  // How the record area is copied from the staging file: by the kernel, by
+  // hand where it cannot (the default), or always by hand (for tests).
+  platform::RangeCopy record_copy = platform::copy_file;
 };
 
 struct ConversionResult {

@@ -27,7 +27,7 @@
 #include <mutex>
 #include <thread>
 
-#include "block_buffer.h"
+#include "platform/aligned_buffer.h"
 #include "byte_scan.h"
 #include "line_index.h"
 
@@ -36,7 +36,7 @@ namespace xv::linepack {
 class BlockReader {
  public:
   struct Block {
-    BlockBuffer buffer;    // headroom, then the bytes read, then padding
+    platform::AlignedBuffer buffer;    // headroom, then the bytes read, then padding
     std::size_t size = 0;  // bytes read, at buffer.data() + headroom
     BlockIndex index;      // their line ends; index.size is where a 0x1A cut them
     bool last = false;     // the stream ended (at its end, a 0x1A, or an error) with this block

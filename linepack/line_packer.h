@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/writable_file.h"
+
 namespace xv::linepack {
 
 struct PackOptions {
@@ -61,10 +63,10 @@ struct PackResult {
 
 using WarningSink = std::function<void(const PackWarning&)>;
 
-// Reads `in` to its end (or its 0x1A) and appends the records to `out`.
-// The records are flushed to `out` before it returns; `out` may hold a
-// partial result when the status is not ok.
-PackResult pack_lines(std::FILE* in, std::FILE* out, const PackOptions& options,
+// Reads `in` to its end (or its 0x1A) and appends the records to `out` at
+// its position. The records are flushed to `out` before it returns; `out`
+// may hold a partial result when the status is not ok.
+PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOptions& options,
                       const WarningSink& warn);
 
 }  // namespace xv::linepack
