@@ -31,6 +31,18 @@ class BufferRing {
     has_room_.wait(lock, [&] { return stopped_ || filled_ - given_back_ < kSlots; });
     return stopped_ ? nullptr : &slots_[filled_ % kSlots];
   }
+  // Producer: an empty buffer when one is free now, else nullptr (also once
+  // stopped).
+  T* try_acquire() {
+    std::lock_guard lock(mutex_);
+    return !stopped_ && filled_ - given_back_ < kSlots ? &slots_[filled_ % kSlots] : nullptr;
+  }
+  // Producer: waits until a buffer is free; false once stopped.
+  bool wait_for_room() {
+    std::unique_lock lock(mutex_);
+    has_room_.wait(lock, [&] { return stopped_ || filled_ - given_back_ < kSlots; });
+    return !stopped_;
+  }
   // Producer: the buffer from acquire() is filled.
   void publish() {
     {
@@ -86,7 +98,9 @@ class BufferRing {
     return std::stop_callback(std::move(token), [this] { stop(); });
   }
 
-  // Direct access to a buffer, for a producer that works without a consumer.
+  // Direct access to a buffer: the one the n-th acquire() returns is
+  // [n % kSlots] (for a producer that works without a consumer, or one that
+  // goes back to the buffers it published).
   T& operator[](std::size_t i) { return slots_[i]; }
 
  private:
