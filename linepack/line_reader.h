@@ -28,8 +28,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/aligned_buffer.h"
 #include "block_reader.h"
+#include "platform/aligned_buffer.h"
 
 namespace xv::linepack {
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace xv::platform {
@@ -21,14 +22,16 @@ TEST(AlignedBuffer, SizesOnBothSidesOfTheHugePages) {
                                  3 * kHugePage + 5}) {
     AlignedBuffer zeroed(size, AlignedBuffer::Fill::zeroed);
     ASSERT_EQ(zeroed.size(), size);
-    EXPECT_TRUE(std::all_of(zeroed.data(), zeroed.data() + size, [](char c) { return c == 0; })) << size;
+    EXPECT_EQ(std::memcmp(zeroed.data(), std::string(size, '\0').data(), size), 0) << size;
     EXPECT_TRUE(aligned(zeroed.data(), size >= kHugeFrom ? kHugePage : 64)) << size;
 
+    std::string pattern(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) pattern[i] = static_cast<char>(i * 7);
     AlignedBuffer grown(size);
-    for (std::size_t i = 0; i < size; ++i) grown.data()[i] = static_cast<char>(i * 7);
+    std::memcpy(grown.data(), pattern.data(), size);
     grown.resize(size + 2 * kHugePage);
     EXPECT_TRUE(aligned(grown.data(), kHugePage)) << size;
-    for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(grown.data()[i], static_cast<char>(i * 7)) << size;
+    EXPECT_EQ(std::memcmp(grown.data(), pattern.data(), size), 0) << size;
 
     char* const bytes = grown.data();
     AlignedBuffer moved(std::move(grown));
