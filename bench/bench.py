@@ -4,7 +4,6 @@ writes bench/RESULTS.md and bench/scaling.png; exits 1 when a figure misses
 its target. Started by bench/run (which builds the release preset first)."""
 
 import argparse
-import gzip
 import mmap
 import os
 import platform
@@ -24,8 +23,8 @@ KEYINDEX_BYTES_PER_RECORD = 64       # peak memory budget ...
 KEYINDEX_BYTES_PER_NODE = 48         # ... plus this per trie node
 LINEPACK_MAX_CAT_RATIO = 1.3         # linepack / cat + fsync, and linepack --no-sync / cat
 TABULO_MAX_MDB_EXPORT_RATIO = 1.2
-TABULO_TABLE_TEXT_BYTES = 46_127_073  # the large fixture's table text
-TABULO_MAX_MEMORY = 2 * TABULO_TABLE_TEXT_BYTES
+TABULO_ROWS = 200_000                # rows of the generated Access table
+TABULO_MAX_MEMORY_PER_TEXT_BYTE = 2  # peak RSS / the table's text (the .xv1's size)
 
 GUARDED_SET = "syn1m"
 SYNTHETIC = [("syn250k", 250_000), ("syn1m", 1_000_000), ("syn2m", 2_000_000), ("syn4m", 4_000_000)]
@@ -202,8 +201,11 @@ def main():
     linepack = os.path.join(bin_dir, "linepack")
     tabulo = os.path.join(bin_dir, "Tabulo")
 
+    # BENCH_ONLY=tabulo measures the Tabulo entry alone and prints its
+    # figures instead of writing RESULTS.md.
+    only = os.environ.get("BENCH_ONLY", "")
     load_before = os.getloadavg()
-    sets = generate(root, data_dir, quick)
+    sets = [] if only == "tabulo" else generate(root, data_dir, quick)
     failures = []
     rows = []  # per set: dict of figures
 
@@ -291,14 +293,18 @@ def main():
             failures.append(f"keyindex is not linear: time per record at {largest['name']} is "
                             f"{drift:.2f}x that at syn1m (> {KEYINDEX_MAX_LINEAR_DRIFT})")
 
-    # Tabulo against mdb-export of the same table.
+    # Tabulo against mdb-export of the same table, an Access database that
+    # bench/gen_access.py writes (deterministic; made again when the
+    # generator or its template changed).
     tab = None
-    gz = os.path.normpath(os.path.join(root, "..", "shared", "fixtures", "access", "dictionary_large.mdb.gz"))
-    if os.path.exists(gz) and os.path.exists(tabulo) and shutil.which("mdb-export"):
+    gen_access = os.path.join(root, "bench", "gen_access.py")
+    template = os.path.join(root, "tabulo", "testdata", "dictionary_empty.mdb")
+    if os.path.exists(tabulo) and shutil.which("mdb-export"):
         mdb = os.path.join(data_dir, "dictionary_large.mdb")
-        if not os.path.exists(mdb) or os.path.getmtime(mdb) < os.path.getmtime(gz):
-            with gzip.open(gz, "rb") as src, open(mdb, "wb") as dst:
-                shutil.copyfileobj(src, dst)
+        newest_source = max(os.path.getmtime(p) for p in (gen_access, template, os.path.join(root, "bench", "gen_data.py")))
+        if not os.path.exists(mdb) or os.path.getmtime(mdb) < newest_source:
+            log(f"generating dictionary_large.mdb ({TABULO_ROWS} rows)")
+            subprocess.run([sys.executable, gen_access, str(TABULO_ROWS), mdb], check=True)
         out = os.path.join(data_dir, "tabulo.out.xv1")
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         t = measure(guard_runs, {
@@ -308,16 +314,24 @@ def main():
         subprocess.run([tabulo, "--db", mdb, "--out", out], cwd=data_dir, env=env,
                        stdout=subprocess.DEVNULL, check=True)
         (t_wall, t_rss, t_all), (m_wall, _, m_all) = t["tabulo"], t["mdb_export"]
-        tab = dict(records=count_records(out), mdb_bytes=os.path.getsize(mdb),
-                   out_bytes=os.path.getsize(out), t_wall=t_wall, t_rss=t_rss, m_wall=m_wall,
-                   t_all=t_all, m_all=m_all)
+        out_bytes = os.path.getsize(out)  # 8 + title + text per row: the table's text
+        tab = dict(records=count_records(out), mdb_bytes=os.path.getsize(mdb), out_bytes=out_bytes,
+                   max_memory=TABULO_MAX_MEMORY_PER_TEXT_BYTE * out_bytes, t_wall=t_wall, t_rss=t_rss,
+                   m_wall=m_wall, t_all=t_all, m_all=m_all)
         remove(out)
         if t_wall / m_wall > TABULO_MAX_MDB_EXPORT_RATIO:
             failures.append(f"Tabulo export {t_wall / m_wall:.2f}x mdb-export > {TABULO_MAX_MDB_EXPORT_RATIO}x")
-        if t_rss > TABULO_MAX_MEMORY:
-            failures.append(f"Tabulo export peak memory {t_rss} > {TABULO_MAX_MEMORY} bytes")
+        if t_rss > tab["max_memory"]:
+            failures.append(f"Tabulo export peak memory {t_rss} > {tab['max_memory']} bytes")
+        log(f"Tabulo: {fmt_s(t_wall)} s, mdb-export {fmt_s(m_wall)} s, ratio {t_wall / m_wall:.2f}, "
+            f"peak RSS {t_rss / 2**20:.1f} MB")
     else:
-        log("Tabulo skipped: fixture, Tabulo or mdb-export missing")
+        log("Tabulo skipped: Tabulo or mdb-export missing")
+
+    if only == "tabulo":  # one entry alone: the figures above, no RESULTS.md
+        for f in failures:
+            log("TARGET MISSED:", f)
+        return 1 if failures else 0
 
     fsync_s = fsync_cost(data_dir, one_m["xv2_bytes"]) if one_m else None
     load_after = os.getloadavg()
@@ -454,12 +468,12 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
         L.append(f"| dictionary_large.mdb | {tab['records']:,} | {tab['mdb_bytes'] / mb:.1f} | "
                  f"{fmt_s(tab['t_wall'])} | {tab['records'] / tab['t_wall']:,.0f} | "
                  f"{tab['mdb_bytes'] / mb / tab['t_wall']:.0f} | {fmt_s(tab['m_wall'])} | "
-                 f"{tab['t_wall'] / tab['m_wall']:.2f} | {tab['t_rss'] / mb:.1f} | {TABULO_MAX_MEMORY / mb:.1f} |")
+                 f"{tab['t_wall'] / tab['m_wall']:.2f} | {tab['t_rss'] / mb:.1f} | {tab['max_memory'] / mb:.1f} |")
         L.append("")
         L.append("Targets: at most 1.2x mdb-export (to /dev/null); peak RSS at most 2x the table's "
-                 f"text ({TABULO_TABLE_TEXT_BYTES:,} bytes).\n")
+                 f"text ({tab['out_bytes']:,} bytes, the size of the .xv1).\n")
     else:
-        L.append("Skipped: ../shared/fixtures/access/dictionary_large.mdb.gz, Tabulo or mdb-export "
+        L.append("Skipped: Tabulo or mdb-export "
                  "is missing.\n")
     L.append("## Scaling\n")
     if plot_ok:
@@ -482,7 +496,11 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
              "title) and texts of 10-200 bytes, in random order; polish holds every word of "
              "Debian's wpolish list (/usr/share/dict/polish, in its order) as a title with a "
              "generated text. Each set is written as .xv1 and as the two-lines-per-entry text "
-             "file (.xv0, Windows-1250, CR LF).\n")
+             "file (.xv0, Windows-1250, CR LF). dictionary_large.mdb (`bench/gen_access.py`, "
+             "deterministic) is an Access 2000 file built on tabulo/testdata/dictionary_empty.mdb "
+             "whose table Dictionary holds 200,000 rows: titles from the same generator, TitleLexon "
+             "in lower case, TextLexon 20-400 characters of generated words, stored as Access "
+             "stores them.\n")
     with open(os.path.join(root, "bench", "RESULTS.md"), "w") as f:
         f.write("\n".join(L))
 

@@ -8,6 +8,7 @@
 
 #include "cli_options.h"
 #include "dictionary_export.h"
+#include "export_message.h"
 #include "progress_meter.h"
 
 namespace xv::tabulo {
@@ -30,12 +31,11 @@ int run_export(const CliOptions& options) {
       options.database_path, options.output_path,
       [&meter](std::size_t done, std::size_t total) { meter.update(done, total); });
   meter.finish();
-  if (!result.ok) return print(stderr, result.message() + "\n", kExitFailed);
+  if (!result.ok) return print(stderr, export_message(result) + "\n", kExitFailed);
   if (result.substitutions > 0) {
-    std::fprintf(stderr, "Tabulo: %zu character(s) outside Windows-1250 were written as '?'\n",
-                 result.substitutions);
+    std::fprintf(stderr, "Tabulo: %s\n", substitution_note(result).c_str());
   }
-  return print(stdout, result.message() + "\n", kExitOk);
+  return print(stdout, export_message(result) + "\n", kExitOk);
 }
 
 }  // namespace

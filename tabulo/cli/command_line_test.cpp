@@ -60,7 +60,7 @@ TEST(CommandLine, HelpVersionAndWrongArguments) {
 }
 
 TEST(CommandLine, ExportsOrReportsTheError) {
-  std::string folder = ::testing::TempDir() + "tabulo_cli_XXXXXX";
+  std::string folder = ::testing::TempDir() + "tabulo_cli." + std::to_string(::getpid()) + "-XXXXXX";
   ASSERT_NE(::mkdtemp(folder.data()), nullptr);
   const std::string out = folder + "/moj.xv1";
 
@@ -79,7 +79,7 @@ TEST(CommandLine, ExportsOrReportsTheError) {
 
   const CliRun replaced = run({"--db", fixture("dictionary.mdb"), "--out", out});
   EXPECT_EQ(replaced.status, 0);
-  EXPECT_EQ(replaced.err, "Tabulo: 2 character(s) outside Windows-1250 were written as '?'\n");
+  EXPECT_EQ(replaced.err, "Tabulo: 3 characters outside Windows-1250 were written as '?' (an emoji as two)\n");
 
   ::unlink(out.c_str());
   ::rmdir(folder.c_str());

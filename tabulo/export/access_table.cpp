@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "libmdb_messages.h"
+
 namespace xv::tabulo {
 
 namespace {
@@ -20,6 +22,11 @@ constexpr int kRowOffsetMask = 0x1fff;
 constexpr int kMemoOverhead = 12;
 constexpr std::uint32_t kMemoLengthMask = 0x3fffffff;
 constexpr std::size_t kRowsPerUnmap = 8192;
+// Memo flags: the value follows the header, or lies in one long-value row,
+// or in a chain of them each starting with the next one's page and row.
+constexpr std::uint32_t kMemoInline = 0x80000000;
+constexpr std::uint32_t kMemoSingleRow = 0x40000000;
+constexpr std::size_t kChainLinkSize = 4;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -63,6 +70,7 @@ struct AccessTable::Handles {
   std::vector<std::string> values;    // the current row's converted values
   std::size_t rows_read = 0;
   bool row_unreadable = false;  // the current row could not be cracked again
+  LibmdbMessages messages;      // what libmdb printed while it read
 };
 
 AccessTable::AccessTable() : handles_(std::make_unique<Handles>()) {}
@@ -70,6 +78,7 @@ AccessTable::AccessTable() : handles_(std::make_unique<Handles>()) {}
 AccessTable::~AccessTable() { close(); }
 
 void AccessTable::close() {
+  const LibmdbMessages::Catch caught(handles_->messages);
   if (handles_->table != nullptr) {
     mdb_free_tabledef(handles_->table);
     handles_->table = nullptr;
@@ -119,6 +128,8 @@ AccessStatus AccessTable::open_database(const std::string& path) {
   ::close(fd);
   if (mapping == MAP_FAILED) return AccessStatus::cannot_open;
   handles_->mapping = mapping;
+  const LibmdbMessages::Catch caught(handles_->messages);
+  const std::size_t failed_before = handles_->messages.failed_reads();
   handles_->mdb = mdb_open_buffer(mapping, handles_->mapping_size, MDB_NOFLAGS);
   if (handles_->mdb == nullptr) {
     close();
@@ -127,6 +138,10 @@ AccessStatus AccessTable::open_database(const std::string& path) {
   if (mdb_read_catalog(handles_->mdb, MDB_TABLE) == nullptr) {
     close();
     return AccessStatus::not_a_database;
+  }
+  if (handles_->messages.failed_reads() != failed_before) {
+    close();
+    return AccessStatus::damaged;  // a catalog read in part would hide tables
   }
   failed_name_.clear();
   return AccessStatus::ok;
@@ -139,6 +154,7 @@ std::uint16_t AccessTable::lang_id() const {
 AccessStatus AccessTable::open_table(std::string_view name,
                                      const std::vector<std::string>& columns) {
   Handles& h = *handles_;
+  const LibmdbMessages::Catch caught(h.messages);
   failed_name_ = std::string(name);
   if (h.mdb == nullptr || h.mdb->catalog == nullptr) return AccessStatus::table_not_found;
 
@@ -190,12 +206,15 @@ AccessStatus AccessTable::open_table(std::string_view name,
 
 std::size_t AccessTable::rows_read() const { return handles_->rows_read; }
 
+std::size_t AccessTable::failed_reads() const { return handles_->messages.failed_reads(); }
+
 std::size_t AccessTable::row_count() const {
   return handles_->table == nullptr ? 0 : handles_->table->num_rows;
 }
 
 bool AccessTable::next_row() {
   Handles& h = *handles_;
+  const LibmdbMessages::Catch caught(h.messages);
   if (h.table == nullptr || !mdb_fetch_row(h.table)) return false;
   ++h.rows_read;
   // Let go of the pages visited so far: they stay in the page cache, but a
@@ -251,7 +270,14 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
   }
   const std::size_t bind_size = 2 * std::max<std::size_t>(stored, field.siz) + 16;
   mdb_set_bind_size(h.mdb, bind_size);
+  const LibmdbMessages::Catch caught(h.messages);
+  const std::size_t failed_before = h.messages.failed_reads();
   char* text = mdb_col_to_string(h.mdb, h.mdb->pg_buf, field.start, column->col_type, field.siz);
+  if (text != nullptr && h.messages.failed_reads() != failed_before) {
+    // A memo whose pages could not all be read: libmdb gives what it found.
+    g_free(text);
+    text = nullptr;
+  }
   if (text == nullptr) {
     status = AccessStatus::read_failed;
     failed_name_ = column->name;
@@ -275,6 +301,42 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
     failed_name_ = column->name;
   }
   return std::string_view(out);
+}
+
+std::string AccessTable::stored_value(std::size_t i) {
+  Handles& h = *handles_;
+  if (h.row_unreadable || h.field_of[i] < 0 || IS_JET3(h.mdb)) return {};
+  const MdbField& field = h.fields[static_cast<std::size_t>(h.field_of[i])];
+  if (field.is_null || field.siz <= 0) return {};
+  const char* page = reinterpret_cast<const char*>(h.mdb->pg_buf);
+  if (h.columns[i]->col_type != MDB_MEMO) {
+    return std::string(page + field.start, static_cast<std::size_t>(field.siz));
+  }
+  if (field.siz < kMemoOverhead) return {};
+
+  const LibmdbMessages::Catch caught(h.messages);
+  const auto memo = static_cast<std::uint32_t>(mdb_get_int32(h.mdb->pg_buf, field.start));
+  if (memo & kMemoInline) {
+    return std::string(page + field.start + kMemoOverhead,
+                       static_cast<std::size_t>(field.siz - kMemoOverhead));
+  }
+  const std::size_t length = memo & kMemoLengthMask;
+  int pg_row = static_cast<int>(mdb_get_int32(h.mdb->pg_buf, field.start + 4));
+  std::string stored;
+  // Every row of the chain adds at least one byte, so a chain that loops
+  // ends at the length.
+  while (pg_row != 0 && stored.size() < length) {
+    void* buf = nullptr;
+    int start = 0;
+    size_t size = 0;
+    if (mdb_find_pg_row(h.mdb, pg_row, &buf, &start, &size) != 0) return {};
+    const char* row = static_cast<const char*>(buf) + start;
+    if (memo & kMemoSingleRow) return std::string(row, size);
+    if (size <= kChainLinkSize) break;
+    stored.append(row + kChainLinkSize, size - kChainLinkSize);
+    pg_row = static_cast<int>(mdb_get_int32(buf, start));
+  }
+  return stored;
 }
 
 }  // namespace xv::tabulo

@@ -1,6 +1,9 @@
 // One table of an MS Access database (.mdb or .accdb), read row by row
 // through libmdb.
 //
+// libmdb's own messages on stderr are caught (libmdb_messages.h): a read it
+// reports as failed becomes a status here, and nothing of it is printed.
+//
 // libmdb's bound-column interface is not used: it reports an empty string
 // and a Null alike and cuts values at its bind size. Each row is cracked
 // again here to read its null mask, and each value is converted with a bind
@@ -23,6 +26,7 @@ enum class AccessStatus {
   file_not_found,    // the database file does not exist
   cannot_open,       // exists but cannot be read (permissions, a folder)
   not_a_database,    // libmdb does not recognise the file
+  damaged,           // libmdb recognises it but cannot read its catalog whole
   table_not_found,
   column_not_found,
   column_not_text,   // a selected column is neither Text nor Memo
@@ -52,6 +56,8 @@ class AccessTable {
   const std::string& table_name() const { return table_name_; }
   // The stored name of selected column `i`.
   const std::string& column_name(std::size_t i) const { return column_names_[i]; }
+  // How many reads libmdb reported as failed so far (libmdb_messages.h).
+  std::size_t failed_reads() const;
   // What open_database/open_table/next_row/value could not find or read.
   const std::string& failed_name() const { return failed_name_; }
 
@@ -68,6 +74,12 @@ class AccessTable {
   // the value in UTF-8, valid until the next call for the same column or the
   // next row. `status` is set to value_cut when the value may be incomplete.
   std::optional<std::string_view> value(std::size_t i, AccessStatus& status);
+
+  // The stored form of selected column `i` of the current row (see
+  // stored_text.h), which value() converts: for a memo, its pieces on the
+  // long-value pages put together. Empty for a Null, for an Access 97 file
+  // (no UTF-16) and where the pieces cannot be found.
+  std::string stored_value(std::size_t i);
 
   // Closes the table and the database; safe to call at any time.
   void close();

@@ -1,5 +1,7 @@
 #include "collation.h"
 
+#include "word_sort_marks.h"
+
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
@@ -51,13 +53,16 @@ TitleOrder::~TitleOrder() = default;
 
 void TitleOrder::add(std::optional<std::string_view> utf8) {
   null_.push_back(!utf8.has_value());
-  if (utf8 && !utf8->empty()) {
+  if (utf8) {
     // UTF-16 never needs more code units than UTF-8 has bytes.
-    utf16_.resize(utf8->size());
+    utf16_.resize(std::max<std::size_t>(utf8->size(), 1));
     int32_t units = 0;
     UErrorCode status = U_ZERO_ERROR;
     u_strFromUTF8WithSub(utf16_.data(), static_cast<int32_t>(utf16_.size()), &units, utf8->data(),
                          static_cast<int32_t>(utf8->size()), 0xFFFD, nullptr, &status);
+    marks_.clear();
+    units = static_cast<int32_t>(
+        remove_word_sort_marks(utf16_.data(), static_cast<std::size_t>(units), marks_));
     const std::size_t start = keys_.size();
     std::size_t capacity = std::max<std::size_t>(64, 4 * static_cast<std::size_t>(units) + 16);
     for (;;) {
@@ -71,6 +76,9 @@ void TitleOrder::add(std::optional<std::string_view> utf8) {
       }
       capacity = static_cast<std::size_t>(needed);
     }
+    // A collation key holds no 0 byte but its last, so keys that differ
+    // differ before the marks; the marks decide between equal ones.
+    keys_ += marks_;
   }
   key_end_.push_back(keys_.size());
 }
@@ -84,8 +92,7 @@ std::vector<std::uint32_t> TitleOrder::order() const {
   };
   std::stable_sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) {
     if (null_[a] != null_[b]) return static_cast<bool>(null_[a]);
-    // Sort keys compare as unsigned bytes; an empty value has an empty key
-    // and comes before every other.
+    // Sort keys compare as unsigned bytes.
     return key(a) < key(b);
   });
   return rows;

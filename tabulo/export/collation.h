@@ -1,6 +1,7 @@
 // Orders rows by their Title the way an Access database compares text: with
 // the collation of the database's sort order, case-insensitive and
-// accent-sensitive, Nulls first, equal titles kept in reading order.
+// accent-sensitive, trailing spaces dropped, hyphens and apostrophes left to
+// the end (word_sort_marks.h), Nulls first, equal titles kept in reading order.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +35,8 @@ class TitleOrder {
   std::size_t size() const { return key_end_.size(); }
 
   // Row numbers (in the order add() saw them) sorted by value: Nulls first,
-  // then by collation key; rows with equal keys keep their order.
+  // then by collation key, then by the marks; rows equal in both keep their
+  // order.
   std::vector<std::uint32_t> order() const;
 
  private:
@@ -44,6 +46,7 @@ class TitleOrder {
   std::vector<std::size_t> key_end_;  // end of row i's key in keys_
   std::vector<bool> null_;
   std::u16string utf16_;              // scratch
+  std::string marks_;                 // scratch
 };
 
 }  // namespace xv::tabulo

@@ -54,6 +54,85 @@ TEST(TitleOrder, NullsFirstThenEmpty) {
             (std::vector<std::string>{"<Null>", "<Null>", "", "a", "b"}));
 }
 
+// The word sort's marks (hyphen, apostrophe, soft hyphen) over both sort
+// orders: `first` sorts before `second`, or they are equal and keep their
+// reading order. `polish` gives Polish's relation where it differs.
+enum class Rel { before, equal, after };
+struct PairCase {
+  const char* first;
+  const char* second;
+  Rel general;
+  std::optional<Rel> polish = std::nullopt;
+};
+
+TEST(TitleOrder, HyphensApostrophesAndSoftHyphensComeLast) {
+  const std::vector<PairCase> cases = {
+      // Trailing spaces are no part of the key; other spaces sort before letters.
+      {"abc ", "abc", Rel::equal},
+      {"abc  ", "abc-", Rel::before},
+      {"re cover", "recover", Rel::before},
+      {"can t", "canal", Rel::before},
+      // The marks are left out of the first comparison ...
+      {"accidental", "accident-prone", Rel::before},
+      {"accident-prone", "acclaim", Rel::before},
+      {"absently", "absent-minded", Rel::before},
+      {"adamant", "Adam's apple", Rel::before},
+      {"Adam's apple", "adapt", Rel::before},
+      {"ab", "a-z", Rel::before},
+      {"-ism", "it", Rel::before},
+      {"ćma żuk", "ćma-żuk", Rel::before},
+      {"ćma-żuk", "c-moll", Rel::before, Rel::after},  // Polish: ć is a letter after c
+      {"cmentarz", "c-moll", Rel::before},
+      // ... which letters, accents and spaces decide before the marks ...
+      {"e-a", "éa", Rel::before},
+      {"a-b", "a c", Rel::after},
+      // ... and among titles equal without them, no marks first, then each
+      // mark by its position, then apostrophe before hyphen before soft hyphen.
+      {"recover", "re'cover", Rel::before},
+      {"ism", "-ism", Rel::before},
+      {"a", "a-", Rel::before},
+      {"coop", "CO-OP", Rel::before},
+      {"re'cover", "re-cover", Rel::before},
+      {"re-cover", "re\u00ADcover", Rel::before},
+      {"re\u00ADcover", "rec-over", Rel::before},
+      {"rec'over", "re-cover", Rel::after},
+      {"a-bc", "a-b-c", Rel::before},
+      {"a-b'c", "a-b-c", Rel::before},
+      {"a--b", "a-b-", Rel::before},
+      {"", "-", Rel::before},
+      {"'", "-", Rel::before},
+      {"-", "a", Rel::before},
+      // Still equal (case only): reading order.
+      {"CO-OP", "co-op", Rel::equal},
+      {"re-cover", "Re-cover", Rel::equal},
+      {"Can't ", "can't", Rel::equal},
+  };
+  for (const std::string locale : {"", "pl"}) {
+    for (const PairCase& c : cases) {
+      SCOPED_TRACE(locale + ": '" + c.first + "' / '" + c.second + "'");
+      const Rel rel = locale == "pl" && c.polish ? *c.polish : c.general;
+      const std::string a = c.first;
+      const std::string b = c.second;
+      const std::vector<std::string> a_first = sorted(locale, {a, b});
+      const std::vector<std::string> b_first = sorted(locale, {b, a});
+      switch (rel) {
+        case Rel::before:
+          EXPECT_EQ(a_first, (std::vector<std::string>{a, b}));
+          EXPECT_EQ(b_first, (std::vector<std::string>{a, b}));
+          break;
+        case Rel::after:
+          EXPECT_EQ(a_first, (std::vector<std::string>{b, a}));
+          EXPECT_EQ(b_first, (std::vector<std::string>{b, a}));
+          break;
+        case Rel::equal:
+          EXPECT_EQ(a_first, (std::vector<std::string>{a, b}));
+          EXPECT_EQ(b_first, (std::vector<std::string>{b, a}));
+          break;
+      }
+    }
+  }
+}
+
 TEST(TitleOrder, GeneratedPolishWordsFollowTheAlphabet) {
   // Words over letters whose Polish order is known: a < ą < e < ę < l < ł < z < ż,
   // a word before its extensions. Compare with a plain lexicographic sort.

@@ -14,6 +14,7 @@
 #include "export_errors.h"
 #include "packed_record.h"
 #include "row_store.h"
+#include "stored_text.h"
 
 namespace xv::tabulo {
 
@@ -25,6 +26,17 @@ constexpr const char* kTable = "dictionary";
 enum Column : std::size_t { kTitleLexon, kTextLexon, kTitle };
 constexpr std::size_t kProgressEvery = 4096;
 constexpr std::size_t kOutputBuffer = std::size_t{1} << 20;
+
+// Counts the characters of an exported value that libmdb itself delivered
+// as '?': it turns each UTF-16 surrogate into a '?' of its own, so an emoji
+// arrives as "??". The stored value tells them from question marks.
+void count_libmdb_substitutions(AccessTable& table, std::size_t column, std::string_view utf8,
+                                ExportResult& result) {
+  if (utf8.find('?') == std::string_view::npos) return;
+  const Surrogates lost = count_surrogates(table.stored_value(column));
+  result.substitutions += lost.pairs + lost.lone;
+  result.wide_substitutions += lost.pairs;
+}
 
 // Reads every row, converting the exported values to Windows-1250 and
 // collecting the sort keys of Title.
@@ -53,13 +65,17 @@ ExportResult read_rows(AccessTable& table, const std::string& database_path, Row
       text.clear();
       result.substitutions += utf8_to_cp1250(*title_value, title).substitutions;
       result.substitutions += utf8_to_cp1250(*text_value, text).substitutions;
+      count_libmdb_substitutions(table, kTitleLexon, *title_value, result);
+      count_libmdb_substitutions(table, kTextLexon, *text_value, result);
       rows.add(title, text);
     }
     if (progress && rows.size() % kProgressEvery == 0) progress(rows.size(), total);
   }
   // libmdb ends a table quietly at a page it cannot read; a damaged file
   // must not pass for a shorter dictionary.
-  if (table.rows_read() != total) return database_error(AccessStatus::read_failed, database_path, table);
+  if (table.rows_read() != total || table.failed_reads() != 0) {
+    return database_error(AccessStatus::read_failed, database_path, table);
+  }
   if (progress) progress(rows.size(), total);
   return result;
 }
@@ -110,16 +126,11 @@ ExportResult run_export(const std::string& database_path, const std::string& out
   errno = 0;
   if (!file.commit()) return output_error(errno, output_path);
   written.substitutions = read.substitutions;
+  written.wide_substitutions = read.wide_substitutions;
   return written;
 }
 
 }  // namespace
-
-std::string ExportResult::message() const {
-  if (ok) return "Plik xv1 zrobiony!";
-  return "Error " + std::to_string(error_number) + " (" + description +
-         ") in procedure cmdLexon_xv1_Click of Form frmMain";
-}
 
 ExportResult export_dictionary(const std::string& database_path, const std::string& output_path,
                                const ExportProgress& progress) {

@@ -13,16 +13,17 @@
 
 namespace xv::tabulo {
 
+// What an export did. A failure carries a number and a description; the
+// front ends word the message (tabulo/report).
 struct ExportResult {
   bool ok = false;
   long error_number = 0;    // for a failure: the number users of Access know
   std::string description;  // for a failure: what went wrong, naming file, table, column or row
   std::size_t records = 0;        // records written
-  std::size_t substitutions = 0;  // characters outside Windows-1250, written as '?'
-
-  // "Plik xv1 zrobiony!", or "Error <number> (<description>) in procedure
-  // cmdLexon_xv1_Click of Form frmMain".
-  std::string message() const;
+  // Characters outside Windows-1250, written as '?'; of these, the ones
+  // outside the Basic Multilingual Plane (emoji) were written as "??".
+  std::size_t substitutions = 0;
+  std::size_t wide_substitutions = 0;
 };
 
 // Called now and then while rows are read; rows_total is the count the

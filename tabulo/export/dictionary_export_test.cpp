@@ -47,7 +47,7 @@ std::vector<std::string> folder_entries(const std::string& folder) {
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "tabulo_export_XXXXXX";
+    std::string pattern = ::testing::TempDir() + "tabulo_export." + std::to_string(::getpid()) + "-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     out_ = folder_ + "/moj.xv1";
@@ -117,6 +117,65 @@ std::string dictionary_in_order(const std::vector<int>& ids) {
 const std::vector<int> kGeneralOrder = {10, 14, 2, 16, 5, 8, 15, 6, 3, 17, 11, 7, 12, 4, 9, 13, 1};
 const std::vector<int> kPolishOrder = {14, 2, 10, 16, 5, 8, 15, 6, 3, 17, 7, 12, 4, 9, 13, 11, 1};
 
+// dictionary_hyphens.mdb (Title = TitleLexon) in the order of its index on
+// Title, which the database engine's General sort keys fill: hyphens and
+// apostrophes are left to the end of the comparison.
+std::string hyphens_in_engine_order() {
+  return packed({
+      {"a", "the article"},
+      {"a-", "a prefix"},
+      {"a b", "spaced letters"},
+      {"absent", "not present"},
+      {"absentee", "one who is absent"},
+      {"absently", "in an absent way"},
+      {"absent-minded", "forgetful"},
+      {"accident", "a mishap"},
+      {"accidental", "by chance"},
+      {"accident-prone", "often in accidents"},
+      {"acclaim", "praise"},
+      {"adamant", "unyielding"},
+      {"Adam's apple", "the larynx bulge"},
+      {"adapt", "to adjust"},
+      {"białko", "protein"},
+      {"białoczerwony", "joined form"},
+      {"biało-czerwony", "white and red"},
+      {"biały", "white"},
+      {"can t", "spaced"},
+      {"canal", "a waterway"},
+      {"cant", "hypocritical talk"},
+      {"can't", "cannot"},
+      {"can-t", "hyphen variant"},
+      {"ćma żuk", "spaced"},
+      {"ćmażuk", "joined"},
+      {"ćma-żuk", "hyphenated"},
+      {"cmentarz", "cemetery"},
+      {"c-moll", "c minor"},
+      {"coop", "a cage for poultry"},
+      {"CO-OP", "co-operative (capitals)"},
+      {"co-op", "a co-operative"},
+      {"cooped up", "shut in"},
+      {"coordinate", "to organise"},
+      {"email", "enamel; also e-mail"},
+      {"e-mail", "electronic mail"},
+      {"emalia", "enamel"},
+      {"ism", "a doctrine"},
+      {"-ism", "a suffix"},
+      {"it", "the pronoun"},
+      {"ocean", "a sea"},
+      {"oclock", "joined"},
+      {"o'clock", "of the clock"},
+      {"północ", "north"},
+      {"północno-wschodni", "north-eastern"},
+      {"północny", "northern"},
+      {"re cover", "to cover again (spaced)"},
+      {"recover", "to get back"},
+      {"re'cover", "apostrophe variant"},
+      {"re-cover", "to cover again"},
+      {"Re-cover", "capitalised"},
+      {"rec-over", "hyphen later"},
+  });
+}
+
 struct WholeFileCase {
   const char* database;
   std::string expected;
@@ -131,13 +190,13 @@ TEST_F(ExportTest, WritesRowsInTitleOrderOfTheDatabaseCollation) {
       {"dictionary_text255.mdb",
        packed({{"alpha", "krótki tekst"}, {"bravo", "łłłłł" + std::string(250, 'x')}, {"charlie", ""}})},
       {"dictionary_empty.mdb", ""},
+      {"dictionary_hyphens.mdb", hyphens_in_engine_order()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.database);
     write_file(out_, "old content");
     const ExportResult result = export_dictionary(fixture(c.database), out_);
-    ASSERT_TRUE(result.ok) << result.message();
-    EXPECT_EQ(result.message(), "Plik xv1 zrobiony!");
+    ASSERT_TRUE(result.ok) << result.description;
     EXPECT_EQ(read_file(out_), c.expected);
     EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"moj.xv1"});
   }
@@ -165,7 +224,9 @@ TEST_F(ExportTest, LettersBecomeSingleWindows1250Bytes) {
 TEST_F(ExportTest, ReportsSubstitutedCharacters) {
   const ExportResult result = export_dictionary(fixture("dictionary.mdb"), out_);
   EXPECT_EQ(result.records, 17u);
-  EXPECT_EQ(result.substitutions, 2u);  // ω and 中; "??" arrives as two plain '?'
+  // ω, 中 and 😀: the emoji arrives from libmdb as "??" and is written so.
+  EXPECT_EQ(result.substitutions, 3u);
+  EXPECT_EQ(result.wide_substitutions, 1u);
 }
 
 struct FailureCase {
@@ -193,27 +254,28 @@ TEST_F(ExportTest, FailureKeepsThePreviousOutputAndLeavesNoPartialFile) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error_number, c.number);
     for (const auto& m : c.mentions) EXPECT_NE(result.description.find(m), std::string::npos) << result.description;
-    EXPECT_EQ(result.message(), "Error " + std::to_string(c.number) + " (" + result.description +
-                                    ") in procedure cmdLexon_xv1_Click of Form frmMain");
+    EXPECT_EQ(result.description.find("frmMain"), std::string::npos) << "the front ends word the message";
     EXPECT_EQ(read_file(out_), "the last good dictionary");
     EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"moj.xv1"});
   }
 }
 
 TEST_F(ExportTest, DamagedDatabaseFailsInsteadOfGivingAShorterDictionary) {
-  // Cuts of the file at page boundaries that lose the catalog, rows, or most
-  // of the 70,000-character memo. (A cut that loses only the last third of
-  // a long memo is not detected: see docs/tabulo-export.md.)
+  // The file cut at every page boundary: the catalog, rows, or some of the
+  // pages of the 70,000-character memo are lost. libmdb's own complaints
+  // become the export's error; none of them reaches stderr.
   const std::string whole = read_file(fixture("dictionary.mdb"));
   const std::string cut_path = folder_ + "/cut.mdb";
-  for (std::size_t size = 4096; size <= 204800; size += 4096) {
+  for (std::size_t size = 4096; size < whole.size(); size += 4096) {
     SCOPED_TRACE(size);
     write_file(cut_path, whole.substr(0, size));
     write_file(out_, "the last good dictionary");
+    ::testing::internal::CaptureStderr();
     const ExportResult result = export_dictionary(cut_path, out_);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error_number == 3049 || result.error_number == 3343 ||
-                result.error_number == 3078) << result.message();
+                result.error_number == 3078) << result.description;
     EXPECT_EQ(read_file(out_), "the last good dictionary");
   }
 }
@@ -231,7 +293,7 @@ TEST_F(ExportTest, FullDiskKeepsThePreviousOutput) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error_number, 61) << result.message();
+  EXPECT_EQ(result.error_number, 61) << result.description;
   EXPECT_EQ(read_file(out_), "the last good dictionary");
   EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"moj.xv1"});
 }
@@ -250,7 +312,7 @@ TEST_F(ExportTest, ReplacesAReadOnlyOutput) {
   write_file(out_, "old");
   ASSERT_EQ(::chmod(out_.c_str(), 0444), 0);
   const ExportResult result = export_dictionary(fixture("dictionary_lowercase.mdb"), out_);
-  ASSERT_TRUE(result.ok) << result.message();
+  ASSERT_TRUE(result.ok) << result.description;
   EXPECT_EQ(read_file(out_), packed({{"ala", "imię"}, {"kot", "zwierzę domowe"}, {"pies", "zwierzę"}}));
 }
 

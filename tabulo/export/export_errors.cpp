@@ -37,6 +37,10 @@ ExportResult database_error(AccessStatus status, const std::string& database_pat
                                     "need permission to view its data.");
     case AccessStatus::not_a_database:
       return export_error(3343, "Unrecognized database format " + quoted(database_path) + ".");
+    case AccessStatus::damaged:
+      return export_error(3049, "Cannot open database " + quoted(database_path) +
+                                    ". It may not be a database that your application "
+                                    "recognizes, or the file may be corrupt.");
     case AccessStatus::table_not_found:
       return export_error(3078, "The Microsoft Jet database engine cannot find the input table "
                                 "or query " + quoted(name) + in_file +

@@ -4,12 +4,13 @@
 
 #include "app_identity.h"
 #include "dictionary_export.h"
+#include "export_message.h"
 
 namespace xv::tabulo {
 
 void show_export_report(QWidget* parent, const ExportResult& result) {
   QMessageBox box(result.ok ? QMessageBox::Information : QMessageBox::Critical, application_name(),
-                  QString::fromStdString(result.message()), QMessageBox::Ok, parent);
+                  QString::fromStdString(export_message(result)), QMessageBox::Ok, parent);
   box.exec();
 }
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "app_identity.h"
-#include "frm_main.h"
+#include "main_window.h"
 
 namespace xv::tabulo {
 
@@ -14,7 +14,7 @@ int run_window_app(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("tabulo"));
   QApplication::setWindowIcon(application_icon());
 
-  frmMain window;
+  MainWindow window;
   window.setWindowIcon(application_icon());
   window.show();
   return QApplication::exec();

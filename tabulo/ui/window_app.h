@@ -1,10 +1,10 @@
 #pragma once
-// The window mode of Tabulo: the application object and frmMain.
+// The window mode of Tabulo: the application object and the main window.
 
 namespace xv::tabulo {
 
-// Creates the application ("Tabulo", version 1.0, keypad icon), shows
-// frmMain and runs until the window is closed; returns the exit status.
+// Creates the application ("Tabulo", version 1.0, keypad icon), shows the
+// main window and runs until it is closed; returns the exit status.
 int run_window_app(int argc, char** argv);
 
 }  // namespace xv::tabulo

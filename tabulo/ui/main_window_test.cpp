@@ -1,4 +1,4 @@
-#include "frm_main.h"
+#include "main_window.h"
 
 #include <QApplication>
 #include <QCompleter>
@@ -16,7 +16,12 @@
 #include <QTimer>
 #include <memory>
 
-using xv::tabulo::frmMain;
+#include <unistd.h>
+
+#include "form_layout.h"
+
+using xv::tabulo::MainWindow;
+namespace form = xv::tabulo::form;
 
 namespace {
 
@@ -57,6 +62,12 @@ QByteArray read_file(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A fresh folder under the system's temporary folder, named for this process.
+std::unique_ptr<QTemporaryDir> temporary_folder() {
+  return std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tabulo_ui_test.") +
+                                         QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+}
+
 void write_file(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly));
@@ -65,11 +76,11 @@ void write_file(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-class FrmMainTest : public QObject {
+class MainWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<frmMain> window;
+  std::unique_ptr<MainWindow> window;
 
   template <typename Widget>
   Widget* control(const char* name) {
@@ -80,7 +91,7 @@ class FrmMainTest : public QObject {
 
  private slots:
   void init() {
-    window = std::make_unique<frmMain>();
+    window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
   }
@@ -88,48 +99,56 @@ class FrmMainTest : public QObject {
   void cleanup() { window.reset(); }
 
   void caption_size_and_defaults() {
-    QCOMPARE(window->objectName(), QStringLiteral("frmMain"));
+    QCOMPARE(window->objectName(), QString::fromLatin1(form::kWindow.name));
     QCOMPARE(window->windowTitle(), QStringLiteral("Tabulo ver. 1.0"));
     QCOMPARE(window->size(), QSize(351, 184));
     QCOMPARE(window->minimumSize(), window->maximumSize());
+    QCOMPARE(control<QLabel>("lblDBPath")->text(), QStringLiteral("Baza żródłowa"));
     QCOMPARE(control<QLineEdit>("txtDBPath")->text(), QDir::homePath() + "/lexon.mdb");
+    QCOMPARE(control<QLabel>("lblXV1Path")->text(), QStringLiteral("Plik wynikowy"));
     QCOMPARE(control<QLineEdit>("txtXV1Path")->text(), QDir::homePath() + "/moj.xv1");
+    QCOMPARE(control<QPushButton>("cmdLexon_xv1")->text(), QStringLiteral("Generuj XV1"));
+    QCOMPARE(control<QPushButton>("cmdhelp")->text(), QStringLiteral("?"));
   }
 
-  void control_geometry_and_text_data() {
-    QTest::addColumn<QString>("container");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("cmdhelp") << "frmMain" << QRect(333, 0, 17, 17) << "?";
-    QTest::newRow("fraMain") << "frmMain" << QRect(0, 0, 345, 129) << "";
-    QTest::newRow("lblDBPath") << "fraMain" << QRect(8, 16, 129, 17) << "Baza żródłowa";
-    QTest::newRow("txtDBPath") << "fraMain" << QRect(8, 32, 321, 21) << QDir::homePath() + "/lexon.mdb";
-    QTest::newRow("lblXV1Path") << "fraMain" << QRect(8, 64, 137, 17) << "Plik wynikowy";
-    QTest::newRow("txtXV1Path") << "fraMain" << QRect(8, 80, 321, 21) << QDir::homePath() + "/moj.xv1";
-    QTest::newRow("cmdLexon_xv1") << "frmMain" << QRect(272, 144, 73, 33) << "Generuj XV1";
+  void controls_stand_where_the_form_puts_them() {
+    for (const form::Place& place : form::kControls) {
+      auto* widget = control<QWidget>(place.name);
+      QVERIFY2(widget->isVisible(), place.name);
+      QCOMPARE(widget->parentWidget()->objectName(), QString::fromLatin1(place.container));
+      QCOMPARE(widget->geometry(), place.pixels());
+    }
   }
 
-  void control_geometry_and_text() {
-    QFETCH(QString, container);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, text);
-    auto* widget = control<QWidget>(QTest::currentDataTag());
-    QVERIFY(widget->isVisible());
-    QCOMPARE(widget->parentWidget()->objectName(), container);
-    QCOMPARE(widget->geometry(), geometry);
-    QString shown;
-    if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) shown = edit->text();
-    if (auto* button = qobject_cast<QPushButton*>(widget)) shown = button->text();
-    QCOMPARE(shown, text);
-  }
-
-  void frame_has_a_border_and_the_help_button_is_above_it() {
+  // Every control lies inside what holds it, and none covers another but
+  // the help button, which is drawn above the frame's top-right corner. (A
+  // label's box reaches one pixel into its text box, as on the form; what
+  // counts for a label is where its text stands.)
+  void nothing_overlaps_but_the_help_button_over_the_frame() {
+    const auto occupied = [](QWidget* widget) {
+      auto* label = qobject_cast<QLabel*>(widget);
+      if (label == nullptr) return widget->geometry();
+      const QSize text(label->fontMetrics().horizontalAdvance(label->text()), label->fontMetrics().height());
+      return QStyle::alignedRect(label->layoutDirection(), label->alignment(), text, label->contentsRect())
+          .translated(label->pos());
+    };
+    for (const form::Place& place : form::kControls) {
+      auto* widget = control<QWidget>(place.name);
+      QVERIFY2(widget->parentWidget()->rect().contains(widget->geometry()), place.name);
+      for (const form::Place& other : form::kControls) {
+        if (&other == &place || QByteArray(other.container) != place.container) continue;
+        const QByteArray pair = QByteArray(place.name) + "/" + other.name;
+        if (pair == "cmdhelp/fraMain" || pair == "fraMain/cmdhelp") continue;
+        QVERIFY2(!occupied(widget).intersects(occupied(control<QWidget>(other.name))), pair.constData());
+      }
+    }
     auto* frame = control<QFrame>("fraMain");
     QCOMPARE(frame->frameShape(), QFrame::Box);
     QVERIFY(frame->frameWidth() > 0);
-    QCOMPARE(window->childAt(340, 8), control<QPushButton>("cmdhelp"));
-    QCOMPARE(window->childAt(330, 8), frame);
+    const QRect help = control<QPushButton>("cmdhelp")->geometry();
+    QVERIFY(help.intersects(frame->geometry()));
+    QCOMPARE(window->childAt(help.center()), control<QPushButton>("cmdhelp"));
+    QCOMPARE(window->childAt(help.left() - 3, help.center().y()), frame);
   }
 
   // The controls keep their pixel sizes whatever the font; their texts must
@@ -155,13 +174,15 @@ class FrmMainTest : public QObject {
   }
 
   void focus_starts_on_export_and_tab_goes_round() {
-    QCOMPARE(QApplication::focusWidget(), control<QWidget>("cmdLexon_xv1"));
-    for (const char* next : {"txtDBPath", "txtXV1Path", "cmdhelp", "cmdLexon_xv1"}) {
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>(form::kFocusOrder[0].name));
+    for (std::size_t i = 1; i <= form::kFocusOrder.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(next));
+      QCOMPARE(QApplication::focusWidget()->objectName(),
+               QString::fromLatin1(form::kFocusOrder[i % form::kFocusOrder.size()].name));
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdhelp"));
+    QCOMPARE(QApplication::focusWidget()->objectName(),
+             QString::fromLatin1(form::kFocusOrder.back().name));
   }
 
   void help_box_shows_the_lines_in_order() {
@@ -201,8 +222,8 @@ class FrmMainTest : public QObject {
   void export_writes_the_file_and_reports_success() {
     const QString database = QStringLiteral(TABULO_TESTDATA_DIR "/dictionary.mdb");
     QVERIFY2(QFile::exists(database), qPrintable(database));
-    QTemporaryDir folder;
-    const QString output = folder.filePath("słownik.xv1");
+    const auto folder = temporary_folder();
+    const QString output = folder->filePath("słownik.xv1");
     write_file(output, "old content of an earlier export");
 
     control<QLineEdit>("txtDBPath")->setText(database);
@@ -222,11 +243,11 @@ class FrmMainTest : public QObject {
   }
 
   void missing_database_reports_the_error_and_keeps_the_output() {
-    QTemporaryDir folder;
-    const QString output = folder.filePath("moj.xv1");
+    const auto folder = temporary_folder();
+    const QString output = folder->filePath("moj.xv1");
     write_file(output, "earlier export");
 
-    control<QLineEdit>("txtDBPath")->setText(folder.filePath("brak.mdb"));
+    control<QLineEdit>("txtDBPath")->setText(folder->filePath("brak.mdb"));
     control<QLineEdit>("txtXV1Path")->setText(output);
     const SeenBox box = click_and_close_box(control<QPushButton>("cmdLexon_xv1"));
 
@@ -244,21 +265,21 @@ class FrmMainTest : public QObject {
 
   // A folder typed or pasted whole, then the start of a file name.
   void both_path_boxes_complete_file_names() {
-    QTemporaryDir folder;
-    write_file(folder.filePath("slownik.mdb"), "");
+    const auto folder = temporary_folder();
+    write_file(folder->filePath("slownik.mdb"), "");
     for (const char* name : {"txtDBPath", "txtXV1Path"}) {
       auto* edit = control<QLineEdit>(name);
-      edit->setText(folder.path() + '/');
+      edit->setText(folder->path() + '/');
       QTest::keyClicks(edit, "slo");
       QCompleter* completer = edit->completer();
       QVERIFY2(completer != nullptr, name);
       // The file-system model reads folders in the background.
       QTRY_COMPARE((completer->setCompletionPrefix(edit->text()), completer->completionCount()), 1);
       completer->setCurrentRow(0);
-      QCOMPARE(completer->currentCompletion(), folder.filePath("slownik.mdb"));
+      QCOMPARE(completer->currentCompletion(), folder->filePath("slownik.mdb"));
     }
   }
 };
 
-QTEST_MAIN(FrmMainTest)
-#include "frm_main_test.moc"
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

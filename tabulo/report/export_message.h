@@ -1,0 +1,22 @@
+// The words of an export's result, as the window's box and the command line
+// show them.
+#pragma once
+
+#include <string>
+
+#include "dictionary_export.h"
+
+namespace xv::tabulo {
+
+// "Plik xv1 zrobiony!" for a success; for a failure "Error <number>
+// (<description>) in procedure cmdLexon_xv1_Click of Form frmMain", the
+// sentence of the window's export procedure.
+std::string export_message(const ExportResult& result);
+
+// For an export that wrote characters outside Windows-1250 as '?': how many,
+// e.g. "3 characters outside Windows-1250 were written as '?' (an emoji as
+// two)"; the parenthesis only when some were written as two. Empty when
+// there were none.
+std::string substitution_note(const ExportResult& result);
+
+}  // namespace xv::tabulo

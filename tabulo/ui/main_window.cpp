@@ -1,0 +1,95 @@
+#include "main_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app_identity.h"
+#include "dictionary_export.h"
+#include "export_report.h"
+#include "form_layout.h"
+#include "help_text.h"
+#include "path_completion.h"
+
+namespace xv::tabulo {
+namespace {
+
+// Creates a child widget with its object name and place from the form.
+template <typename Widget>
+Widget* place(QWidget* parent, const form::Place& where) {
+  auto* widget = new Widget(parent);
+  widget->setObjectName(QLatin1String(where.name));
+  widget->setGeometry(where.pixels());
+  return widget;
+}
+
+std::string local_path(const QLineEdit* line_edit) {
+  return QFile::encodeName(line_edit->text()).toStdString();
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName(QLatin1String(form::kWindow.name));
+  setFixedSize(form::kWindow.pixels().size());
+  // The pixel layout was drawn for an 11-pixel font; Linux desktop fonts
+  // run larger and would cut "Generuj XV1" off at the button's edges.
+  QFont form_font = font();
+  form_font.setPixelSize(11);
+  setFont(form_font);
+
+  frame_ = place<QFrame>(this, form::kFrame);
+  frame_->setFrameStyle(QFrame::Box | QFrame::Sunken);
+
+  database_label_ = place<QLabel>(frame_, form::kDatabaseLabel);
+  database_label_->setText(QStringLiteral("Baza żródłowa"));
+  database_path_ = place<QLineEdit>(frame_, form::kDatabasePath);
+  database_path_->setText(QDir::homePath() + QStringLiteral("/lexon.mdb"));
+  add_path_completion(database_path_);
+
+  output_label_ = place<QLabel>(frame_, form::kOutputLabel);
+  output_label_->setText(QStringLiteral("Plik wynikowy"));
+  output_path_ = place<QLineEdit>(frame_, form::kOutputPath);
+  output_path_->setText(QDir::homePath() + QStringLiteral("/moj.xv1"));
+  add_path_completion(output_path_);
+
+  export_button_ = place<QPushButton>(this, form::kExportButton);
+  export_button_->setText(QStringLiteral("Generuj XV1"));
+
+  // Created last, so it is drawn over the frame's top-right corner.
+  help_button_ = place<QPushButton>(this, form::kHelpButton);
+  help_button_->setText(QStringLiteral("?"));
+
+  setTabOrder(export_button_, database_path_);
+  setTabOrder(database_path_, output_path_);
+  setTabOrder(output_path_, help_button_);
+  setTabOrder(help_button_, export_button_);
+  export_button_->setFocus();
+
+  connect(help_button_, &QPushButton::clicked, this, &MainWindow::show_help);
+  connect(export_button_, &QPushButton::clicked, this, &MainWindow::run_export);
+
+  setWindowTitle(window_caption());
+}
+
+void MainWindow::show_help() {
+  QMessageBox box(QMessageBox::Information, help_title(), help_text(), QMessageBox::Ok, this);
+  box.exec();
+}
+
+// Runs on this thread: the window takes no input until the export is over.
+void MainWindow::run_export() {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const ExportResult result =
+      export_dictionary(local_path(database_path_), local_path(output_path_));
+  QGuiApplication::restoreOverrideCursor();
+  show_export_report(this, result);
+}
+
+}  // namespace xv::tabulo
