@@ -14,6 +14,8 @@ import subprocess
 import sys
 import time
 
+import bench_xv2tool
+
 # Targets (the regression guard).
 KEYINDEX_MIN_RECORDS_PER_S = 1.5e6   # on the 1M set
 KEYINDEX_MAX_FLOOR_RATIO = 3.0       # wall time / its I/O floor (cp; cp; sync), same run
@@ -201,6 +203,9 @@ def main():
     linepack = os.path.join(bin_dir, "linepack")
     tabulo = os.path.join(bin_dir, "Tabulo")
 
+    if os.environ.get("BENCH_ONLY") == "xv2tool":
+        return xv2tool_only(root, data_dir, bin_dir, runs)
+
     # BENCH_ONLY=tabulo measures the Tabulo entry alone and prints its
     # figures instead of writing RESULTS.md.
     only = os.environ.get("BENCH_ONLY", "")
@@ -333,12 +338,20 @@ def main():
             log("TARGET MISSED:", f)
         return 1 if failures else 0
 
+    xv2 = None
+    if not quick:
+        large = next((b for n, b, _ in sets if n == "polish"), None) or max(
+            (b for n, b, s in sets if s), key=lambda b: os.path.getsize(b + ".xv1"), default=None)
+        if large:
+            xv2, xv2_failures = bench_xv2tool.run(root, data_dir, bin_dir, large, runs)
+            failures += xv2_failures
+
     fsync_s = fsync_cost(data_dir, one_m["xv2_bytes"]) if one_m else None
     load_after = os.getloadavg()
     m = machine(data_dir)
     plot_ok = plot(root, rows)
     write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
-                  failures, plot_ok, quick)
+                  failures, plot_ok, quick, xv2)
     for f in failures:
         log("TARGET MISSED:", f)
     log("results in bench/RESULTS.md" + ("" if failures else "; every target met"))
@@ -375,8 +388,28 @@ plot '{dat}' using 1:2 with linespoints lw 2 title 'keyindex', \\
     return subprocess.run(["gnuplot"], input=script, text=True).returncode == 0
 
 
+def xv2tool_only(root, data_dir, bin_dir, runs):
+    """The xv2tool entry alone (BENCH_ONLY=xv2tool): its table on stdout,
+    RESULTS.md left as it is."""
+    large = os.path.join(data_dir, "polish")
+    if not os.path.exists(WORDLIST):
+        large = os.path.join(data_dir, "syn4m")
+        log("the wpolish list is missing: the large file is syn4m")
+    if not os.path.exists(large + ".xv1"):
+        gen = os.path.join(root, "bench", "gen_data.py")
+        source = ["wordlist", WORDLIST] if large.endswith("polish") else ["synthetic", "4000000"]
+        subprocess.run([sys.executable, gen] + source + [large], check=True)
+    load = os.getloadavg()[0]
+    figures, failures = bench_xv2tool.run(root, data_dir, bin_dir, large, runs)
+    print("\n".join(bench_xv2tool.markdown(figures)))
+    print(f"Load average before: {load:.2f}")
+    for f in failures:
+        log("TARGET MISSED:", f)
+    return 1 if failures else 0
+
+
 def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
-                  failures, plot_ok, quick):
+                  failures, plot_ok, quick, xv2=None):
     mb = 1e6
     L = []
     L.append("# Benchmark results\n")
@@ -461,6 +494,8 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
                  f"{k['floor'][0] / k['cp'][0]:.1f}x with it, before a single title is folded or "
                  f"indexed. The guard therefore holds keyindex to {KEYINDEX_MAX_FLOOR_RATIO:g}x that "
                  "floor instead, measured in the same run; the ratio to cp is reported, not guarded.\n")
+    if xv2:
+        L += bench_xv2tool.markdown(xv2)
     L.append("## Tabulo export against `mdb-export` of the same table\n")
     if tab:
         L.append("| database | rows | database MB | wall s | records/s | MB/s (database) | mdb-export s | ratio | peak RSS MB | memory limit MB |")

@@ -11,6 +11,10 @@ line ends, Windows-1250). Packing the text file gives the .xv1 byte for byte.
   gen_data.py wordlist WORDLIST OUT_BASE [--seed S]
       every line of WORDLIST (UTF-8, e.g. /usr/share/dict/polish from
       Debian's wpolish) as a title, in file order, each with a generated text.
+  gen_data.py chain N OUT_BASE [--seed S]
+      N entries that all have the same key digits (titles of 12 letters from
+      a, b, c: one collision chain of N entries), about 5% repeating an
+      earlier title (dropped duplicates), with short texts.
 
 Writes OUT_BASE.xv1 and OUT_BASE.xv0. The same arguments always give the same
 bytes (the generator is a self-contained xorshift, independent of the Python
@@ -171,15 +175,33 @@ def wordlist(path, base, seed):
     return out.count
 
 
+def chain(count, base, seed):
+    rng = Rng(seed)
+    out = Writer(base)
+    titles = []
+    for i in range(count):
+        if titles and rng.below(100) < 5:
+            title = titles[rng.below(len(titles))]
+        else:
+            n = len(titles)  # the n-th title in base 3: distinct, all typed 2 x 12
+            title = bytes(b"abc"[(n // 3 ** k) % 3] for k in range(12))
+            titles.append(title)
+        out.add(title, b"chain entry %d" % i)
+    out.close()
+    return out.count
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("kind", choices=["synthetic", "wordlist"])
-    parser.add_argument("source", help="entry count (synthetic) or word list path (wordlist)")
+    parser.add_argument("kind", choices=["synthetic", "wordlist", "chain"])
+    parser.add_argument("source", help="entry count (synthetic, chain) or word list path (wordlist)")
     parser.add_argument("out_base")
     parser.add_argument("--seed", type=int, default=20240601)
     args = parser.parse_args()
     if args.kind == "synthetic":
         n = synthetic(int(args.source), args.out_base, args.seed)
+    elif args.kind == "chain":
+        n = chain(int(args.source), args.out_base, args.seed)
     else:
         n = wordlist(args.source, args.out_base, args.seed)
     print(f"{args.out_base}: {n} entries", file=sys.stderr)

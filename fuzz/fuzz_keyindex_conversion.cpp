@@ -12,8 +12,8 @@
 
 #include "conversion.h"
 #include "fuzz_support.h"
-#include "key_index_reader.h"
-#include "verify.h"
+#include "format/key_index_verify.h"
+#include "format/key_index_view.h"
 
 namespace {
 
@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::ifstream in(output, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  const xv::xv2tool::KeyIndexReader reader(bytes);
-  const xv::xv2tool::VerifyReport report = xv::xv2tool::verify(reader, 5);
+  const xv::format::KeyIndexView reader(bytes);
+  const xv::format::VerifyReport report = xv::format::verify(reader, 5);
   if (!report.sound()) {
     std::string problems;
     for (const auto& p : report.problems) problems += "\n  offset " + std::to_string(p.offset) + ": " + p.message;

@@ -8,7 +8,7 @@
 
 #include "fuzz_support.h"
 #include "line_packer.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 
 #ifndef XV_FUZZ_FROM_UTF8
 #define XV_FUZZ_FROM_UTF8 0

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "index_format.h"
-#include "packed_record.h"
+#include "format/key_index.h"
+#include "format/packed_record.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes = xv::fuzz::as_text(data, size);
 
   const std::pair<std::size_t, std::size_t> limits[] = {
-      {3, 5}, {xv::keyindex::kMaxTitleLength, xv::keyindex::kMaxTextLength}};
+      {3, 5}, {xv::format::kMaxTitleLength, xv::format::kMaxTextLength}};
   for (const auto& [title_limit, text_limit] : limits) {
     std::FILE* in = xv::fuzz::memory_file(data, size);
     check(in != nullptr, "cannot open the input in memory");

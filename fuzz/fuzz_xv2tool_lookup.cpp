@@ -1,4 +1,4 @@
-// xv2tool's exact and prefix lookups on arbitrary bytes. The input is
+// The exact and prefix lookups of the key index view on arbitrary bytes. The input is
 //   byte 0        n, the number of key digits (n % 16)
 //   bytes 1..n    the key digits (each % 8 + 1)
 //   the rest      the key index file
@@ -10,21 +10,21 @@
 #include <set>
 
 #include "fuzz_support.h"
-#include "key_index_reader.h"
-#include "lookup.h"
-#include "verify.h"
+#include "format/folding.h"
+#include "format/key_index_verify.h"
+#include "format/key_index_view.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace xv::xv2tool;
+  using namespace xv::format;
   using xv::fuzz::check;
   if (size == 0) return 0;
   const std::size_t n = std::min<std::size_t>(data[0] % 16, size - 1);
   std::string digits;
   for (std::size_t i = 1; i <= n; ++i) digits.push_back(static_cast<char>(data[i] % 8 + 1));
-  const KeyIndexReader reader(xv::fuzz::as_text(data + 1 + n, size - 1 - n));
+  const KeyIndexView reader(xv::fuzz::as_text(data + 1 + n, size - 1 - n));
 
-  const LookupResult exact = find_exact(reader, digits);
-  const LookupResult prefix = find_prefix(reader, digits);
+  const Candidates exact = find_exact(reader, digits);
+  const Candidates prefix = find_prefix(reader, digits);
   if (!verify(reader, 1).sound()) return 0;
   check(exact.damage.empty() && prefix.damage.empty(), "damage found in a sound file");
   std::set<std::uint64_t> by_prefix;

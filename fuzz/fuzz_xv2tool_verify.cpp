@@ -4,17 +4,18 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include "format/key_index_verify.h"
+#include "format/key_index_view.h"
 #include "info.h"
-#include "key_index_reader.h"
 #include "unpack.h"
-#include "verify.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace xv::xv2tool;
-  const KeyIndexReader reader(xv::fuzz::as_text(data, size));
+  using namespace xv::format;
+  const KeyIndexView reader(xv::fuzz::as_text(data, size));
   const VerifyReport report = verify(reader, 20);
   xv::fuzz::check(report.problems.size() <= report.total, "more problems listed than counted");
-  if (foreign_file_reason(reader).empty()) {
+  if (reader.not_key_index_reason().empty()) {
     const std::string text = format_info(gather_info(reader));
     xv::fuzz::check(!text.empty(), "info printed nothing");
   }

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "buffer_ring.h"
-#include "index_format.h"
+#include "format/key_index.h"
 #include "key_trie.h"
 
 namespace xv::keyindex {
@@ -29,7 +29,8 @@ class FoldedBatch {
  public:
   static constexpr std::size_t kCapacity = 1024;
 
-  FoldedBatch() : bytes_(std::make_unique_for_overwrite<char[]>(kCapacity * kMaxTitleLength)) {}
+  FoldedBatch()
+      : bytes_(std::make_unique_for_overwrite<char[]>(kCapacity * format::kMaxTitleLength)) {}
 
   void clear(std::uint32_t first_record) {
     first_record_ = first_record;

@@ -12,12 +12,12 @@
 
 #include "atomic_file.h"
 #include "batch_queue.h"
-#include "folding.h"
-#include "index_format.h"
+#include "format/folding.h"
+#include "format/key_index.h"
+#include "format/packed_record.h"
 #include "index_writer.h"
 #include "input_file.h"
 #include "key_trie.h"
-#include "packed_record.h"
 #include "platform/thread.h"
 #include "platform/writable_file.h"
 #include "progress_line.h"
@@ -58,10 +58,10 @@ class Warnings {
 };
 
 Status check_label(std::string_view label) {
-  if (label.size() <= kMaxLabelLength) return {};
+  if (label.size() <= format::kMaxLabelLength) return {};
   return Status::error("dictionary label \"" + std::string(label) + "\" is " +
                        std::to_string(label.size()) + " bytes long; at most " +
-                       std::to_string(kMaxLabelLength) + " bytes fit the header");
+                       std::to_string(format::kMaxLabelLength) + " bytes fit the header");
 }
 
 // The staging side of the record loop: reads each record, stages it with
@@ -91,8 +91,10 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
         }
         std::string_view title = record.title;
         std::string_view text = record.text;
-        warnings.fit(batch->warnings, title, record.title_length, kMaxTitleLength, "title", number);
-        warnings.fit(batch->warnings, text, record.text_length, kMaxTextLength, "text", number);
+        warnings.fit(batch->warnings, title, record.title_length, format::kMaxTitleLength, "title",
+                     number);
+        warnings.fit(batch->warnings, text, record.text_length, format::kMaxTextLength, "text",
+                     number);
         if (Status s = writer.stage_record(title, text, number); !s) {
           status = std::move(s);
           more = false;
@@ -100,7 +102,7 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
         }
         char* const folded_title = batch->next_title();
         std::copy(title.begin(), title.end(), folded_title);
-        batch->add(fold_title(folded_title, title.size()));
+        batch->add(format::fold_title(folded_title, title.size()));
         ++number;
       }
       if (batch->size() > 0 || !batch->warnings.empty()) queue.publish();
@@ -174,7 +176,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   const Paths paths = make_paths(base_name);
   std::FILE* const console = options.console;
   if (console != nullptr) std::fputs("Converting...\n", console);
-  IndexHeader header = make_header(label, options.contact_link);
+  format::KeyIndexHeader header = format::make_header(label, options.contact_link);
 
   int error_number = 0;
   FilePtr in = open_input_file(paths.input, error_number);
@@ -218,7 +220,8 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   IndexWriter writer(staging.get(), staging.path());
   writer.set_start_writeback(options.sync);
   writer.set_range_copy(options.record_copy);
-  RecordReader reader(in.get(), kMaxTitleLength, kMaxTextLength, std::size_t{256} << 10);
+  RecordReader reader(in.get(), format::kMaxTitleLength, format::kMaxTextLength,
+                      std::size_t{256} << 10);
   const Warnings warnings(paths.input);
   BatchQueue queue;
   Status staging_status, indexing_status;
@@ -253,8 +256,9 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
 
   if (Status s = writer.write_index(trie, out_file, paths.output, header); !s) return fail(s);
   trie.clear();
-  header.put_word(kRecordCountOffset, number);
-  if (const int e = out_file.write_at(0, header.bytes.data(), header.bytes.size()); e != 0) {
+  header.record_count = number;
+  const format::HeaderBytes header_bytes = format::encode_header(header);
+  if (const int e = out_file.write_at(0, header_bytes.data(), header_bytes.size()); e != 0) {
     return fail(Status::error(system_error_message("cannot write", paths.output, e)));
   }
   // The staging file has been copied: it is closed and deleted (which gives

@@ -9,13 +9,15 @@
 #include <set>
 
 #include "byte_order.h"
-#include "folding.h"
-#include "index_format.h"
-#include "packed_record.h"
+#include "format/folding.h"
+#include "format/key_index.h"
+#include "format/packed_record.h"
 #include "platform/file_copy.h"
 #include "test_support.h"
 
 namespace xv::keyindex {
+
+using namespace xv::format;
 namespace {
 
 using xv::testing::read_file;

@@ -1,6 +1,5 @@
 #include "index_writer.h"
 
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,8 @@
 #include "writeback.h"
 
 namespace xv::keyindex {
+
+using namespace xv::format;  // the layout this writer produces
 namespace {
 
 std::string write_error(const std::string& name) {
@@ -22,25 +23,9 @@ std::string write_error(const std::string& name) {
 
 }  // namespace
 
-void IndexHeader::put_word(std::size_t offset, std::uint32_t value) {
-  put_le32(bytes.data() + offset, value);
-}
-
-std::uint32_t IndexHeader::word(std::size_t offset) const { return get_le32(bytes.data() + offset); }
-
-IndexHeader make_header(std::string_view label, std::string_view contact_link) {
-  IndexHeader h;
-  h.put_word(kFixed44Offset, kFixed44);
-  std::memcpy(h.bytes.data() + kLabelOffset, label.data(), std::min(label.size(), kMaxLabelLength));
-  std::memcpy(h.bytes.data() + kContactOffset, contact_link.data(),
-              std::min(contact_link.size(), kMaxContactLength));
-  h.put_word(kFixed666Offset, kFixed666);
-  return h;
-}
-
 Status IndexWriter::stage_record(std::string_view title, std::string_view text,
                                  std::uint32_t record) {
-  const std::size_t size = kIndexRecordFixedSize + title.size() + text.size();
+  const std::size_t size = index_record_size(title.size(), text.size());
   if (staged_ + size > UINT32_MAX) {
     return Status::error("the records do not fit a key index file (4 GiB at most)");
   }
@@ -51,12 +36,7 @@ Status IndexWriter::stage_record(std::string_view title, std::string_view text,
     return Status::error(write_error(staging_name_));
   }
   // An index record is at most 7 + 255 + 65,535 bytes: it always fits a block.
-  unsigned char* p = block_.get() + block_used_;
-  p[0] = static_cast<unsigned char>(title.size());
-  std::memcpy(p + 1, title.data(), title.size());
-  put_le32(p + 1 + title.size(), record);
-  put_le16(p + 5 + title.size(), static_cast<std::uint32_t>(text.size()));
-  std::memcpy(p + 7 + title.size(), text.data(), text.size());
+  encode_index_record(block_.get() + block_used_, title, record, text);
   block_used_ += size;
   staged_ += size;
   return {};
@@ -71,17 +51,16 @@ bool IndexWriter::flush_staged() {
 }
 
 Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
-                                const std::string& out_name,
-                                IndexHeader& header) {
+                                const std::string& out_name, KeyIndexHeader& header) {
   const std::uint64_t nodes = trie.node_count();
   const std::uint64_t records = offsets_.size();
   if (nodes > kMaxNodes) {
     return Status::error("the key trie has " + std::to_string(nodes) +
                          " nodes; a key index file holds at most " + std::to_string(kMaxNodes));
   }
-  const std::uint64_t base = kHeaderSize + kNodeSize * nodes + 4 * records;
+  const std::uint64_t base = kHeaderSize + kNodeSize * nodes + kOffsetEntrySize * records;
   const std::uint64_t file_size = base + staged_;
-  const std::uint32_t mode = file_size > kMaxModeOneFileSize ? kModeRecordNumbers : kModeOffsets;
+  const std::uint32_t mode = index_mode_for_size(file_size);
   if (mode == kModeRecordNumbers && records > std::uint64_t{kMaxSlotPayload} + 1) {
     return Status::error(std::to_string(records) +
                          " records; a key index file of this size holds at most " +
@@ -91,11 +70,8 @@ Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
     return Status::error("the key index file would be " + std::to_string(file_size) +
                          " bytes; it holds at most 4 GiB");
   }
-  header.put_word(kIndexModeOffset, mode);
-
-  header.put_word(kNodeTableOffset, static_cast<std::uint32_t>(kHeaderSize));
-  header.put_word(kOffsetTableOffset, static_cast<std::uint32_t>(kHeaderSize + kNodeSize * nodes));
-  header.put_word(kRecordAreaOffset, static_cast<std::uint32_t>(base));
+  header.index_mode = mode;
+  place_sections(header, nodes, records);
 
   errno = 0;
   if (!flush_staged() || std::fflush(staging_) != 0) return Status::error(write_error(staging_name_));

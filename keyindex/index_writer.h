@@ -1,4 +1,4 @@
-// Writes a key index file (.xv2); the layout is in index_format.h and
+// Writes a key index file (.xv2); the layout is in format/key_index.h and
 // docs/xv2-format.md.
 //
 // Records are streamed: stage_record() appends each record, in its index
@@ -20,25 +20,13 @@
 #include <vector>
 
 #include "chunked_vector.h"
-#include "index_format.h"
+#include "format/key_index.h"
 #include "key_trie.h"
 #include "platform/file_copy.h"
 #include "platform/writable_file.h"
 #include "status.h"
 
 namespace xv::keyindex {
-
-// The 76-byte header of a key index file.
-struct IndexHeader {
-  std::array<unsigned char, kHeaderSize> bytes{};
-
-  void put_word(std::size_t offset, std::uint32_t value);
-  std::uint32_t word(std::size_t offset) const;
-};
-
-// A zeroed header with the label (at most 15 bytes), the contact link (at
-// most 31 bytes) and the fixed words 44 and 666.
-IndexHeader make_header(std::string_view label, std::string_view contact_link);
 
 class IndexWriter {
  public:
@@ -59,12 +47,13 @@ class IndexWriter {
 
   std::uint32_t record_count() const { return static_cast<std::uint32_t>(offsets_.size()); }
 
-  // Writes everything from offset 76 of `out` and fills the index mode and
-  // section offsets of `header`. Releases the trie's nodes as they are
+  // Writes everything from offset 76 of `out` and fills the index mode,
+  // record count and section offsets of `header` (made by
+  // format::make_header()). Releases the trie's nodes as they are
   // written. Fails, writing nothing useful, when the trie or the records do
   // not fit the format's 24-bit slots or 32-bit offsets.
   Status write_index(KeyTrie& trie, platform::DescriptorFile& out, const std::string& out_name,
-                     IndexHeader& header);
+                     format::KeyIndexHeader& header);
 
   // How the record area is copied from the staging file (by default the
   // kernel's copy, or by hand where the kernel cannot); tests run both.

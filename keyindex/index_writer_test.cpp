@@ -8,6 +8,8 @@
 #include <memory>
 
 namespace xv::keyindex {
+
+using namespace xv::format;
 namespace {
 
 using File = xv::FilePtr;
@@ -20,23 +22,10 @@ TEST(IndexWriter, RefusesMoreRecordsThanModeTwoLeavesCanName) {
   IndexWriter writer(staging.get(), "tmp.xxx");
   for (std::uint32_t r = 0; r < 8388609; ++r) ASSERT_TRUE(writer.stage_record("", "", r).ok());
   KeyTrie trie;
-  IndexHeader header = make_header("L", "sms://+1");
+  KeyIndexHeader header = make_header("L", "sms://+1");
   platform::DescriptorFile out_file(::fileno(out.get()));
   const Status s = writer.write_index(trie, out_file, "big.xv2", header);
   EXPECT_EQ(s.message(), "8388609 records; a key index file of this size holds at most 8388608");
 }
-
-TEST(IndexWriter, HeaderFieldsBeforeTheTables) {
-  const IndexHeader h = make_header("PL-EN", "sms://+48123");
-  EXPECT_EQ(h.word(kFixed44Offset), 44u);
-  EXPECT_EQ(h.word(kFixed666Offset), 666u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.bytes.data()) + kLabelOffset), "PL-EN");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.bytes.data()) + kContactOffset),
-            "sms://+48123");
-  EXPECT_EQ(h.word(kIndexModeOffset) | h.word(kRecordCountOffset) | h.word(kRecordAreaOffset) |
-                h.word(kNodeTableOffset) | h.word(kOffsetTableOffset),
-            0u);
-}
-
 }  // namespace
 }  // namespace xv::keyindex

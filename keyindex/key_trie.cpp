@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "folding.h"
+#include "format/folding.h"
 
 namespace xv::keyindex {
 

@@ -22,7 +22,7 @@
 
 #include "chain_words.h"
 #include "chunked_vector.h"
-#include "folding.h"
+#include "format/folding.h"
 #include "word_arena.h"
 
 namespace xv::keyindex {
@@ -60,7 +60,7 @@ struct KeyedWord {
   static KeyedWord of(std::string_view word) {
     std::uint64_t head = 0;
     for (std::size_t i = 0; i < word.size(); ++i) {
-      const std::uint64_t d = KEY_DIGIT[static_cast<unsigned char>(word[i])];
+      const std::uint64_t d = format::KEY_DIGIT[static_cast<unsigned char>(word[i])];
       if (d == 0) return {word, kNoKeyDigits};
       if (i < kHeadDigits) head |= d << (4 * i);
     }
@@ -70,7 +70,7 @@ struct KeyedWord {
   bool has_key_digits() const { return head != kNoKeyDigits; }
   // The key digit at position p, 0 where the word ends (digit_at()).
   std::uint8_t digit(std::size_t p) const {
-    return p < kHeadDigits ? static_cast<std::uint8_t>((head >> (4 * p)) & 15) : digit_at(word, p);
+    return p < kHeadDigits ? static_cast<std::uint8_t>((head >> (4 * p)) & 15) : format::digit_at(word, p);
   }
 };
 
@@ -132,7 +132,7 @@ class KeyTrie {
   ChunkedVector<std::uint64_t> head_digits_;
   std::uint8_t resident_digit(std::uint32_t record, std::size_t p) const {
     return p < kHeadDigits ? static_cast<std::uint8_t>((head_digits_[record] >> (4 * p)) & 15)
-                           : digit_at(word(record), p);
+                           : format::digit_at(word(record), p);
   }
   WordArena words_;
   // The titles of all entries in collision chains.

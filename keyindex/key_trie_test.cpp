@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "folding.h"
+#include "format/folding.h"
 #include "input_file.h"
 
 namespace xv::keyindex {
+
+using namespace xv::format;
 namespace {
 
 // Builds a trie from titles (record number = position) and describes its

@@ -2,7 +2,7 @@
 // and what is left on disk.
 #include <gtest/gtest.h>
 
-#include "packed_record.h"
+#include "format/packed_record.h"
 #include "test_support.h"
 
 namespace xv::keyindex {

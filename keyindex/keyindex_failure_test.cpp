@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "failure_support.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 #include "test_support.h"
 
 namespace xv::keyindex {

@@ -1,7 +1,7 @@
 // Reads the packed records of the input in large blocks and hands out views
 // into its block, instead of one stream read per field.
 //
-// Behaves exactly like xv::PackedReader (common/packed_record.h): the same
+// Behaves exactly like xv::PackedReader (format/packed_record.h): the same
 // records, the same cut at the title and text limits (the bytes beyond a limit
 // are read and dropped), the same end and error statuses, the same count of
 // trailing bytes. Memory is bounded by the block, never by a length read from
@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "packed_record.h"
+#include "format/packed_record.h"
 
 namespace xv::keyindex {
 

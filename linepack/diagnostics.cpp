@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "atomic_file.h"
-#include "index_format.h"
+#include "format/key_index.h"
 
 namespace xv::linepack {
 namespace {
@@ -30,11 +30,11 @@ std::string describe_warning(const std::string& input, const PackWarning& warnin
   switch (warning.kind) {
     case PackWarning::Kind::long_title:
       return where + "title of " + std::to_string(warning.size) +
-             " bytes, over the " + std::to_string(keyindex::kMaxTitleLength) +
+             " bytes, over the " + std::to_string(format::kMaxTitleLength) +
              " a key index holds; written whole, keyindex will cut it";
     case PackWarning::Kind::long_text:
       return where + "text of " + std::to_string(warning.size) + " bytes, over the " +
-             std::to_string(keyindex::kMaxTextLength) +
+             std::to_string(format::kMaxTextLength) +
              " a key index holds; written whole, keyindex will cut it";
     case PackWarning::Kind::nul_byte:
       return where + "NUL byte in the line; written as data, keyindex ends the field there";

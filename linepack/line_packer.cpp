@@ -11,9 +11,9 @@
 #include "block_writer.h"
 #include "byte_order.h"
 #include "cp1250.h"
-#include "index_format.h"
+#include "format/key_index.h"
 #include "line_reader.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 
 namespace xv::linepack {
 namespace {
@@ -198,7 +198,7 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
     // it is the line's bytes as they are; a converted title is in its own string.
     const bool title_is_line = title.data() == title_line.bytes.data();
     result.lines = title_line.number;
-    if (title.size() > keyindex::kMaxTitleLength) {
+    if (title.size() > format::kMaxTitleLength) {
       packer.warn({PackWarning::Kind::long_title, title_line.number, title.size()});
     }
 
@@ -213,7 +213,7 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
       if (!packer.field(text_line, converted_text, text)) return stop();
       text_is_line = text.data() == text_line.bytes.data();
       result.lines = text_line.number;
-      if (text.size() > keyindex::kMaxTextLength) {
+      if (text.size() > format::kMaxTextLength) {
         packer.warn({PackWarning::Kind::long_text, text_line.number, text.size()});
       }
     }

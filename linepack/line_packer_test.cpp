@@ -17,7 +17,7 @@
 
 #include "cp1250.h"
 #include "line_reader.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 #include "test_streams.h"
 
 namespace xv::linepack {

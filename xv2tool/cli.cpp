@@ -6,14 +6,12 @@
 
 #include "atomic_file.h"
 #include "cp1250.h"
-#include "folding.h"
+#include "format/folding.h"
+#include "format/key_index_verify.h"
+#include "format/key_index_view.h"
+#include "format/packed_record.h"
 #include "info.h"
-#include "key_index_reader.h"
-#include "load_file.h"
-#include "lookup.h"
-#include "packed_record.h"
 #include "unpack.h"
-#include "verify.h"
 
 #ifndef XV2TOOL_VERSION
 #define XV2TOOL_VERSION "unknown"
@@ -75,10 +73,6 @@ constexpr std::string_view kUnpackHelp =
     "Writes the records of FILE.xv2, in record order, as the packed dictionary\n"
     "OUT.xv1 (replaced only when complete).\n";
 
-struct Loaded {
-  std::string bytes;
-};
-
 int usage(std::ostream& err, const std::string& message, std::string_view command) {
   err << "xv2tool: " << message << "\n";
   err << "Try 'xv2tool " << (command.empty() ? "" : std::string(command) + " ") << "--help'.\n";
@@ -92,23 +86,24 @@ bool wants_help(const std::vector<std::string>& args) {
   return false;
 }
 
-// Loads the file and checks that it is a key index file at all.
-std::optional<std::string> load_index(const std::string& path, std::ostream& err,
-                                      bool require_key_index) {
-  std::string bytes;
-  std::string error;
-  if (!load_file(path, bytes, error)) {
-    err << "xv2tool: " << error << "\n";
-    return std::nullopt;
-  }
-  if (require_key_index) {
-    const std::string reason = foreign_file_reason(KeyIndexReader(bytes));
-    if (!reason.empty()) {
-      err << "xv2tool: " << path << " is not a key index file (.xv2): " << reason << "\n";
-      return std::nullopt;
-    }
-  }
-  return bytes;
+using format::KeyIndexView;
+using format::Problem;
+
+// Opens the file (mapped, read lazily) and checks that it is a key index
+// file at all.
+std::optional<KeyIndexView> open_index(const std::string& path, std::ostream& err,
+                                       bool require_key_index) {
+  KeyIndexView::OpenResult opened = KeyIndexView::open(path, require_key_index);
+  if (!opened) err << "xv2tool: " << opened.error.message << "\n";
+  return std::move(opened.view);
+}
+
+// True (with the message written) when the file changed size while it was
+// read: nothing read from it is shown.
+bool changed_underfoot(const KeyIndexView& view, std::ostream& err) {
+  if (!view.changed_while_open()) return false;
+  err << "xv2tool: " << view.changed_message() << "\n";
+  return true;
 }
 
 void report_problem(std::ostream& err, const std::string& path, const Problem& p) {
@@ -117,18 +112,20 @@ void report_problem(std::ostream& err, const std::string& path, const Problem& p
 
 int run_info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) return usage(err, "info takes one file", "info");
-  const auto bytes = load_index(args[0], err, true);
-  if (!bytes) return kExitBadFile;
-  out << format_info(gather_info(KeyIndexReader(*bytes)));
+  const auto view = open_index(args[0], err, true);
+  if (!view) return kExitBadFile;
+  const IndexInfo info = gather_info(*view);
+  if (changed_underfoot(*view, err)) return kExitBadFile;
+  out << format_info(info);
   return kExitOk;
 }
 
 int run_verify(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) return usage(err, "verify takes one file", "verify");
-  const auto bytes = load_index(args[0], err, false);
-  if (!bytes) return kExitBadFile;
-  const KeyIndexReader reader(*bytes);
-  const VerifyReport report = verify(reader);
+  const auto view = open_index(args[0], err, false);
+  if (!view) return kExitBadFile;
+  const format::VerifyReport report = format::verify(*view);
+  if (changed_underfoot(*view, err)) return kExitBadFile;
   for (const Problem& p : report.problems) {
     out << "offset " << p.offset << ": " << p.message << "\n";
   }
@@ -136,8 +133,8 @@ int run_verify(const std::vector<std::string>& args, std::ostream& out, std::ost
     out << "... and " << report.total - report.problems.size() << " more problems\n";
   }
   if (report.sound()) {
-    out << args[0] << ": sound (" << reader.header().record_count << " records, "
-        << reader.node_count() << " nodes)\n";
+    out << args[0] << ": sound (" << view->header().record_count << " records, "
+        << view->node_count() << " nodes)\n";
     return kExitOk;
   }
   out << args[0] << ": " << report.total << (report.total == 1 ? " problem" : " problems")
@@ -196,8 +193,8 @@ int run_lookup(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::string cp1250;
     const Utf8ToCp1250Result converted = utf8_to_cp1250(*word, cp1250);
     if (converted.malformed > 0) return usage(err, "the word is not valid UTF-8", "lookup");
-    const std::string folded = keyindex::folded(cp1250);
-    const auto d = keyindex::key_digits(folded);
+    const std::string folded = format::folded(cp1250);
+    const auto d = format::key_digits(folded);
     if (!d) {
       std::string shown_folded;
       cp1250_to_utf8(folded, shown_folded);
@@ -208,23 +205,24 @@ int run_lookup(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     digits = *d;
   } else {
-    const auto d = keyindex::digits_from_keys(positional[1]);
+    const auto d = format::digits_from_keys(positional[1]);
     if (!d) {
       return usage(err, "the keys \"" + positional[1] + "\" are not phone keys 2 to 9", "lookup");
     }
     digits = *d;
   }
 
-  const auto bytes = load_index(positional[0], err, true);
-  if (!bytes) return kExitBadFile;
-  const KeyIndexReader reader(*bytes);
-  const LookupResult result = prefix ? find_prefix(reader, digits) : find_exact(reader, digits);
-  for (const IndexRecord& r : result.entries) {
+  const auto view = open_index(positional[0], err, true);
+  if (!view) return kExitBadFile;
+  const format::Candidates result =
+      prefix ? format::find_prefix(*view, digits) : format::find_exact(*view, digits);
+  if (changed_underfoot(*view, err)) return kExitBadFile;
+  for (const format::IndexRecord& r : result.entries) {
     out << r.record_number << '\t' << shown(r.title, raw) << '\t' << shown(r.text, raw) << '\n';
   }
   if (result.entries.empty() && result.damage.empty()) {
     err << "xv2tool: no entries with the keys "
-        << (digits.empty() ? std::string("(none)") : keyindex::keys_from_digits(digits))
+        << (digits.empty() ? std::string("(none)") : format::keys_from_digits(digits))
         << (prefix ? " or keys beginning with them" : "") << "\n";
   }
   for (const Problem& p : result.damage) report_problem(err, positional[0], p);
@@ -233,9 +231,8 @@ int run_lookup(const std::vector<std::string>& args, std::ostream& out, std::ost
 
 int run_unpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) return usage(err, "unpack takes a file and an output file", "unpack");
-  const auto bytes = load_index(args[0], err, true);
-  if (!bytes) return kExitBadFile;
-  const KeyIndexReader reader(*bytes);
+  const auto view = open_index(args[0], err, true);
+  if (!view) return kExitBadFile;
   AtomicFile output;
   if (!output.open(args[1])) {
     err << "xv2tool: " << output.error() << "\n";
@@ -243,13 +240,13 @@ int run_unpack(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   bool stopped = false;
   const auto problem = unpack(
-      reader,
+      *view,
       [&](std::string_view title, std::string_view text) {
         return write_packed_record(output.stream(), title, text);
       },
       &stopped);
-  if (problem) {
-    report_problem(err, args[0], *problem);
+  if (problem || changed_underfoot(*view, err)) {
+    if (problem) report_problem(err, args[0], *problem);
     err << "xv2tool: " << args[1] << " was not written\n";
     return kExitBadFile;
   }
@@ -259,7 +256,7 @@ int run_unpack(const std::vector<std::string>& args, std::ostream& out, std::ost
         << "\n";
     return kExitBadFile;
   }
-  out << "Wrote " << reader.header().record_count << " records to " << args[1] << "\n";
+  out << "Wrote " << view->header().record_count << " records to " << args[1] << "\n";
   return kExitOk;
 }
 

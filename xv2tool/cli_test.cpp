@@ -5,22 +5,24 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include "packed_record.h"
-#include "test_index_builder.h"
+#include "format/packed_record.h"
+#include "format/test_index_builder.h"
 
 namespace xv::xv2tool {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace test;
+using namespace format::test;
 
 class Cli : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("xv2tool_cli_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+            std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -88,6 +90,19 @@ TEST_F(Cli, MissingAndForeignFiles) {
   EXPECT_EQ(run({"verify", packed}), kExitBadFile);
   EXPECT_NE(out_.find("offset 20: the fixed word is"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "out.xv1"));
+
+  // An endless input is read only as far as its header declares: refused
+  // at once instead of read until memory runs out.
+  for (const char* command : {"info", "lookup", "unpack"}) {
+    std::vector<std::string> args = {command, "/dev/zero"};
+    if (std::string(command) == "lookup") args.push_back("2");
+    if (std::string(command) == "unpack") args.push_back((dir_ / "out.xv1").string());
+    EXPECT_EQ(run(args), kExitBadFile) << command;
+    EXPECT_EQ(err_, "xv2tool: /dev/zero is not a key index file (.xv2): the word at offset 20 "
+                    "is 0, not 44\n");
+  }
+  EXPECT_EQ(run({"verify", "/dev/zero"}), kExitBadFile);
+  EXPECT_NE(out_.find("offset 20: the fixed word is 0, not 44"), std::string::npos);
 }
 
 TEST_F(Cli, LookupVerifyInfoAndUnpack) {

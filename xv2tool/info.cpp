@@ -1,58 +1,18 @@
 #include "info.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "cp1250.h"
-#include "lookup.h"
-#include "trie_shape.h"
 
 namespace xv::xv2tool {
 
-IndexInfo gather_info(const KeyIndexReader& reader) {
-  IndexInfo info;
-  info.header = reader.header();
-  info.file_size = reader.file_size();
-  info.nodes = reader.node_count();
-  const std::uint32_t records = reader.offset_entries();
-
-  std::vector<bool> in_leaf(records, false);
-  for (std::uint32_t n = 0; n < info.nodes; ++n) {
-    for (unsigned s = 0; s < 9; ++s) {
-      const auto slot = reader.slot(n, s);
-      if (!slot || slot->kind != SlotKind::leaf) continue;
-      ++info.leaves;
-      const auto record = reader.leaf_record(slot->payload);
-      if (record && record->record_number < records) in_leaf[record->record_number] = true;
-    }
-  }
-  for (std::uint32_t r = 0; r < records; ++r) {
-    const auto record = reader.record(r);
-    if (!record) continue;
-    if (!title_digits(record->title)) {
-      ++info.without_key_digits;
-    } else if (!in_leaf[r]) {
-      ++info.not_in_trie;
-    }
-  }
-
-  const TrieShape shape = map_trie(reader);
-  for (std::uint32_t n = 0; n < info.nodes; ++n) {
-    if (!shape.is_chain_head(n)) continue;
-    std::uint64_t entries = 0;
-    for (const std::uint32_t level : shape.chain(reader, n)) {
-      for (unsigned s = 0; s < 9; ++s) {
-        const auto slot = reader.slot(level, s);
-        if (slot && slot->kind == SlotKind::leaf) ++entries;
-      }
-    }
-    info.longest_chain = std::max(info.longest_chain, entries);
-  }
-  return info;
+IndexInfo gather_info(const format::KeyIndexView& view) {
+  return {view.header(), view.file_size(), format::gather_statistics(view)};
 }
 
 std::string format_info(const IndexInfo& info) {
-  const Header& h = info.header;
+  const format::KeyIndexHeader& h = info.header;
+  const format::KeyIndexStatistics& stats = info.stats;
   std::string label;
   cp1250_to_utf8(h.label, label);
   const char* mode = h.index_mode == 1   ? " (leaf values are record offsets)"
@@ -67,11 +27,11 @@ std::string format_info(const IndexInfo& info) {
       {"offset table offset", std::to_string(h.offset_table_offset)},
       {"record area offset", std::to_string(h.record_area_offset)},
       {"file size", std::to_string(info.file_size)},
-      {"nodes", std::to_string(info.nodes)},
-      {"leaves", std::to_string(info.leaves)},
-      {"records without key digits", std::to_string(info.without_key_digits)},
-      {"records not in the trie", std::to_string(info.not_in_trie) + " (dropped duplicates)"},
-      {"longest collision chain", std::to_string(info.longest_chain)},
+      {"nodes", std::to_string(stats.nodes)},
+      {"leaves", std::to_string(stats.leaves)},
+      {"records without key digits", std::to_string(stats.without_key_digits)},
+      {"records not in the trie", std::to_string(stats.not_in_trie) + " (dropped duplicates)"},
+      {"longest collision chain", std::to_string(stats.longest_chain)},
   };
   std::string out;
   for (const auto& [name, value] : rows) {

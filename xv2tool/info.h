@@ -4,21 +4,18 @@
 #include <cstdint>
 #include <string>
 
-#include "key_index_reader.h"
+#include "format/key_index_stats.h"
+#include "format/key_index_view.h"
 
 namespace xv::xv2tool {
 
 struct IndexInfo {
-  Header header;
+  format::KeyIndexHeader header;
   std::uint64_t file_size = 0;
-  std::uint32_t nodes = 0;
-  std::uint64_t leaves = 0;
-  std::uint64_t without_key_digits = 0;  // records no key sequence can reach
-  std::uint64_t not_in_trie = 0;         // records with key digits but no leaf: dropped duplicates
-  std::uint64_t longest_chain = 0;       // entries of the longest collision chain (0: none)
+  format::KeyIndexStatistics stats;
 };
 
-IndexInfo gather_info(const KeyIndexReader& reader);
+IndexInfo gather_info(const format::KeyIndexView& view);
 
 // The facts as aligned "name: value" lines.
 std::string format_info(const IndexInfo& info);

@@ -1,40 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "info.h"
-#include "packed_record.h"
-#include "test_index_builder.h"
+#include "format/packed_record.h"
+#include "format/test_index_builder.h"
 #include "unpack.h"
 
 namespace xv::xv2tool {
 namespace {
 
-using namespace test;
-
-TEST(Info, CountsOfTheWorkedExamples) {
-  struct Case {
-    std::string bytes;
-    std::uint32_t nodes;
-    std::uint64_t leaves, without_digits, not_in_trie, longest_chain;
-  } cases[] = {
-      {build_index(two_records(), two_records_nodes()), 2, 2, 0, 0, 0},
-      {build_index(seven_records(), seven_records_nodes()), 9, 5, 0, 2, 2},
-      {build_index(three_letter_titles(18), three_letter_nodes(18)), 7, 18, 0, 0, 18},
-      {build_index({{"a b", "x"}, {"", ""}, {"e-mail", ""}}, {{{0, rec(1)}}}), 1, 1, 2, 0, 0},
-  };
-  for (const Case& c : cases) {
-    const IndexInfo info = gather_info(KeyIndexReader(c.bytes));
-    EXPECT_EQ(info.nodes, c.nodes);
-    EXPECT_EQ(info.leaves, c.leaves);
-    EXPECT_EQ(info.without_key_digits, c.without_digits);
-    EXPECT_EQ(info.not_in_trie, c.not_in_trie);
-    EXPECT_EQ(info.longest_chain, c.longest_chain);
-    EXPECT_EQ(info.file_size, c.bytes.size());
-  }
-}
+using namespace format::test;
 
 TEST(Info, FormatsEveryField) {
   const std::string text =
-      format_info(gather_info(KeyIndexReader(build_index(two_records(), two_records_nodes()))));
+      format_info(gather_info(format::KeyIndexView(build_index(two_records(), two_records_nodes()))));
   EXPECT_EQ(text,
             "label:                       PL\n"
             "contact link:                sms://+48000000000\n"
@@ -64,7 +42,7 @@ TEST(Unpack, GivesBackEveryRecordInRecordOrder) {
   for (const std::uint32_t mode : {1u, 2u}) {
     const std::string bytes = build_index(records, {{{1, rec(1)}}}, "PL", mode);
     std::string out;
-    const auto problem = unpack(KeyIndexReader(bytes), [&](std::string_view t, std::string_view x) {
+    const auto problem = unpack(format::KeyIndexView(bytes), [&](std::string_view t, std::string_view x) {
       encode_packed_record(out, t, x);
       return true;
     });
@@ -77,7 +55,7 @@ TEST(Unpack, StopsAtTheFirstDamagedRecord) {
   std::string bytes = build_index(two_records(), two_records_nodes());
   bytes.resize(155);
   std::size_t seen = 0;
-  const auto problem = unpack(KeyIndexReader(bytes), [&](std::string_view, std::string_view) {
+  const auto problem = unpack(format::KeyIndexView(bytes), [&](std::string_view, std::string_view) {
     ++seen;
     return true;
   });
@@ -86,7 +64,7 @@ TEST(Unpack, StopsAtTheFirstDamagedRecord) {
   EXPECT_EQ(problem->offset, 150u);
   bool stopped = false;
   const auto none = unpack(
-      KeyIndexReader(build_index(two_records(), two_records_nodes())),
+      format::KeyIndexView(build_index(two_records(), two_records_nodes())),
       [](std::string_view, std::string_view) { return false; }, &stopped);
   EXPECT_FALSE(none);
   EXPECT_TRUE(stopped);

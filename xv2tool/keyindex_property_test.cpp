@@ -11,21 +11,22 @@
 #include <random>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include "folding.h"
+#include "format/folding.h"
+#include "format/key_index_verify.h"
+#include "format/key_index_view.h"
 #include "info.h"
-#include "key_index_reader.h"
-#include "lookup.h"
-#include "packed_record.h"
-#include "test_index_builder.h"
+#include "format/packed_record.h"
+#include "format/test_index_builder.h"
 #include "unpack.h"
-#include "verify.h"
 
 namespace xv::xv2tool {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TestRecord;
+using format::test::TestRecord;
+using namespace format;
 
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -42,7 +43,8 @@ class KeyindexOutput : public ::testing::Test {
     keyindex_ = fs::path(bin) / "keyindex";
     dir_ = fs::temp_directory_path() /
            ("xv2tool_prop_" + std::string(::testing::UnitTest::GetInstance()
-                                              ->current_test_info()->name()));
+                                              ->current_test_info()->name()) +
+            "_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -105,8 +107,8 @@ Expected expected_trie(const std::vector<TestRecord>& records) {
   Expected e;
   std::map<std::string, std::vector<std::string>> words;
   for (std::uint32_t r = 0; r < records.size(); ++r) {
-    const std::string word = keyindex::folded(records[r].title);
-    const auto digits = keyindex::key_digits(word);
+    const std::string word = format::folded(records[r].title);
+    const auto digits = format::key_digits(word);
     if (!digits) {
       ++e.without_digits;
       continue;
@@ -122,7 +124,7 @@ Expected expected_trie(const std::vector<TestRecord>& records) {
   return e;
 }
 
-std::vector<std::uint32_t> numbers(const LookupResult& result) {
+std::vector<std::uint32_t> numbers(const Candidates& result) {
   EXPECT_TRUE(result.damage.empty());
   std::vector<std::uint32_t> out;
   for (const IndexRecord& r : result.entries) out.push_back(r.record_number);
@@ -140,14 +142,14 @@ std::string report_text(const VerifyReport& report) {
 // Returns the facts of the file, for the coverage check of the generator.
 IndexInfo check_file(const std::string& bytes, const std::vector<TestRecord>& records,
                      const std::string& packed) {
-  const KeyIndexReader reader(bytes);
+  const KeyIndexView reader(bytes);
   const VerifyReport report = verify(reader);
   EXPECT_TRUE(report.sound()) << report_text(report);
 
   const Expected e = expected_trie(records);
   for (const auto& [digits, kept] : e.by_digits) {
     EXPECT_EQ(numbers(find_exact(reader, digits)), kept)
-        << "keys " << keyindex::keys_from_digits(digits);
+        << "keys " << format::keys_from_digits(digits);
   }
   // Prefix search: sorted by digit string, then record order.
   for (const std::string& prefix : {std::string(), std::string("\x01"), std::string("\x05\x02")}) {
@@ -156,13 +158,13 @@ IndexInfo check_file(const std::string& bytes, const std::vector<TestRecord>& re
       if (digits.starts_with(prefix)) want.insert(want.end(), kept.begin(), kept.end());
     }
     EXPECT_EQ(numbers(find_prefix(reader, prefix)), want)
-        << "prefix " << keyindex::keys_from_digits(prefix);
+        << "prefix " << format::keys_from_digits(prefix);
   }
 
   const IndexInfo info = gather_info(reader);
   EXPECT_EQ(info.header.record_count, records.size());
-  EXPECT_EQ(info.without_key_digits, e.without_digits);
-  EXPECT_EQ(info.not_in_trie, e.dropped);
+  EXPECT_EQ(info.stats.without_key_digits, e.without_digits);
+  EXPECT_EQ(info.stats.not_in_trie, e.dropped);
 
   std::string back;
   EXPECT_FALSE(unpack(reader, [&](std::string_view t, std::string_view x) {
@@ -175,7 +177,7 @@ IndexInfo check_file(const std::string& bytes, const std::vector<TestRecord>& re
 
 TEST_F(KeyindexOutput, GeneratedDictionariesAreSoundAndFoundByTheirKeys) {
   std::mt19937 random(20240611);
-  IndexInfo seen;  // the largest of each count over all rounds
+  KeyIndexStatistics seen;  // the largest of each count over all rounds
   for (int round = 0; round < 25; ++round) {
     std::vector<TestRecord> records(round == 0 ? 0 : 1 + random() % 600);
     for (TestRecord& r : records) {
@@ -188,9 +190,9 @@ TEST_F(KeyindexOutput, GeneratedDictionariesAreSoundAndFoundByTheirKeys) {
                  " records");
     const std::string bytes = convert(records);
     const IndexInfo info = check_file(bytes, records, packed_);
-    seen.not_in_trie = std::max(seen.not_in_trie, info.not_in_trie);
-    seen.without_key_digits = std::max(seen.without_key_digits, info.without_key_digits);
-    seen.longest_chain = std::max(seen.longest_chain, info.longest_chain);
+    seen.not_in_trie = std::max(seen.not_in_trie, info.stats.not_in_trie);
+    seen.without_key_digits = std::max(seen.without_key_digits, info.stats.without_key_digits);
+    seen.longest_chain = std::max(seen.longest_chain, info.stats.longest_chain);
   }
   // The generator reaches what it is meant to: dropped duplicates, entries
   // without key digits and chains of more than one collision level.
@@ -202,16 +204,16 @@ TEST_F(KeyindexOutput, GeneratedDictionariesAreSoundAndFoundByTheirKeys) {
 TEST_F(KeyindexOutput, WorkedExamplesMatchTheHandBuiltFiles) {
   struct Case {
     std::vector<TestRecord> records;
-    std::vector<test::TestNode> nodes;
+    std::vector<format::test::TestNode> nodes;
   } cases[] = {
-      {test::two_records(), test::two_records_nodes()},
-      {test::seven_records(), test::seven_records_nodes()},
-      {test::three_letter_titles(10), test::three_letter_nodes(10)},
-      {test::three_letter_titles(18), test::three_letter_nodes(18)},
+      {format::test::two_records(), format::test::two_records_nodes()},
+      {format::test::seven_records(), format::test::seven_records_nodes()},
+      {format::test::three_letter_titles(10), format::test::three_letter_nodes(10)},
+      {format::test::three_letter_titles(18), format::test::three_letter_nodes(18)},
   };
   for (const Case& c : cases) {
     const std::string bytes = convert(c.records, "PL");
-    std::string expected = test::build_index(c.records, c.nodes, "PL");
+    std::string expected = format::test::build_index(c.records, c.nodes, "PL");
     ASSERT_EQ(bytes.size(), expected.size());
     // The contact link is a build setting of keyindex: take it from its file.
     expected.replace(32, 32, bytes.substr(32, 32));
@@ -232,7 +234,7 @@ TEST_F(KeyindexOutput, LargeFilesUseRecordNumbers) {
   records.push_back({std::string(255, 'a'), std::string(65535, 'z')});
   const std::string bytes = convert(records);
   ASSERT_GT(bytes.size(), 0x7FFFFFu);
-  EXPECT_EQ(KeyIndexReader(bytes).header().index_mode, 2u);
+  EXPECT_EQ(format::KeyIndexView(bytes).header().index_mode, 2u);
   check_file(bytes, records, packed_);
 }
 

@@ -5,8 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "key_index_reader.h"
-#include "problem.h"
+#include "format/key_index_view.h"
 
 namespace xv::xv2tool {
 
@@ -19,7 +18,7 @@ using RecordSink = std::function<bool(std::string_view title, std::string_view t
 // record that is not in the file, or a record that holds another record
 // number. Stopping because `sink` returned false is no problem of the file;
 // `*stopped` tells it.
-std::optional<Problem> unpack(const KeyIndexReader& reader, const RecordSink& sink,
+std::optional<format::Problem> unpack(const format::KeyIndexView& view, const RecordSink& sink,
                               bool* stopped = nullptr);
 
 }  // namespace xv::xv2tool

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "failure_support.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 #include "test_support.h"
 
 namespace xv::xv2tool {
@@ -77,6 +77,32 @@ TEST_F(Xv2toolFailure, InputsThatCannotBeRead) {
   }
   EXPECT_FALSE(fs::exists(path("out.xv1")));
 
+}
+
+// An input that is not a regular file is read only as far as its header and
+// offset table declare: /dev/zero is refused after its first 76 bytes, and
+// a good file followed by zeros (100 MB in all) in a pipe is read up to its last
+// record (verify then says that more follows, without counting it).
+TEST_F(Xv2toolFailure, StreamsAreReadOnlyAsFarAsTheirHeaderDeclares) {
+  const std::string xv2tool = xv::testing::program("xv2tool");
+  auto r = xv::testing::run({xv2tool, "info", "/dev/zero"}, dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "xv2tool: /dev/zero is not a key index file (.xv2): the word at offset 20 is "
+                   "0, not 44\n");
+
+  make_index(path("small"), 3, 10);
+  const std::string small = xv::testing::read_file(path("small.xv2"));
+  r = xv::testing::run({"/bin/sh", "-c", "cat small.xv2 /dev/zero | head -c 100000000 | " +
+                                             xv2tool + " verify /dev/stdin"},
+                       dir_);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "offset " + std::to_string(small.size()) +
+                       ": extra bytes follow the last index record (the input was read no "
+                       "further)\n/dev/stdin: 1 problem\n");
+  r = xv::testing::run({"/bin/sh", "-c", "cat small.xv2 | " + xv2tool + " info /dev/stdin"}, dir_);
+  const auto file = xv::testing::run({xv2tool, "info", "small.xv2"}, dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, file.out);
 }
 
 TEST_F(Xv2toolFailure, AnUnreadableInput) {

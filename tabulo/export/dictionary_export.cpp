@@ -12,7 +12,7 @@
 #include "collation.h"
 #include "cp1250.h"
 #include "export_errors.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 #include "row_store.h"
 #include "stored_text.h"
 

@@ -17,7 +17,7 @@
 
 #include "cp1250.h"
 #include "fixture_path.h"
-#include "packed_record.h"
+#include "format/packed_record.h"
 
 namespace xv::tabulo {
 namespace {

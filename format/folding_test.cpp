@@ -1,8 +1,8 @@
-#include "folding.h"
+#include "format/folding.h"
 
 #include <gtest/gtest.h>
 
-namespace xv::keyindex {
+namespace xv::format {
 namespace {
 
 // The digit string as text: "141" for 1 4 1; "-" for no key digits.
@@ -79,4 +79,4 @@ TEST(Folding, KeysAndDigitsConvert) {
 }
 
 }  // namespace
-}  // namespace xv::keyindex
+}  // namespace xv::format

@@ -1,29 +1,29 @@
-#include "lookup.h"
+#include "format/key_index_view.h"
 
 #include <gtest/gtest.h>
 
-#include "folding.h"
-#include "test_index_builder.h"
+#include "format/folding.h"
+#include "format/test_index_builder.h"
 
-namespace xv::xv2tool {
+namespace xv::format {
 namespace {
 
 using namespace test;
 
-std::vector<std::uint32_t> numbers(const LookupResult& result) {
+std::vector<std::uint32_t> numbers(const Candidates& result) {
   EXPECT_TRUE(result.damage.empty()) << result.damage.front().message;
   std::vector<std::uint32_t> out;
   for (const IndexRecord& r : result.entries) out.push_back(r.record_number);
   return out;
 }
 
-std::string digits(const char* keys) { return *keyindex::digits_from_keys(keys); }
+std::string digits(const char* keys) { return *digits_from_keys(keys); }
 
 using V = std::vector<std::uint32_t>;
 
 TEST(Lookup, SevenRecordTrieExactAndPrefix) {
   const std::string bytes = build_index(seven_records(), seven_records_nodes());
-  const KeyIndexReader reader(bytes);
+  const KeyIndexView view(bytes);
   struct Case {
     const char* keys;
     bool prefix;
@@ -45,7 +45,7 @@ TEST(Lookup, SevenRecordTrieExactAndPrefix) {
   };
   for (const Case& c : cases) {
     const std::string d = digits(c.keys);
-    EXPECT_EQ(numbers(c.prefix ? find_prefix(reader, d) : find_exact(reader, d)), c.expected)
+    EXPECT_EQ(numbers(c.prefix ? find_prefix(view, d) : find_exact(view, d)), c.expected)
         << "keys '" << c.keys << "' prefix " << c.prefix;
   }
 }
@@ -53,23 +53,23 @@ TEST(Lookup, SevenRecordTrieExactAndPrefix) {
 TEST(Lookup, LeafMetOnTheWayIsOnlyACandidate) {
   // One entry "kot" sits in root slot 4 with its further digits unstated by the path.
   const std::string bytes = build_index({{"kot", "cat"}}, {{{4, rec(0)}}});
-  const KeyIndexReader reader(bytes);
-  EXPECT_EQ(numbers(find_exact(reader, digits("568"))), V{0});
-  EXPECT_EQ(numbers(find_exact(reader, digits("56"))), V{});
-  EXPECT_EQ(numbers(find_exact(reader, digits("5689"))), V{});
-  EXPECT_EQ(numbers(find_prefix(reader, digits("56"))), V{0});
-  EXPECT_EQ(numbers(find_prefix(reader, digits("57"))), V{});
+  const KeyIndexView view(bytes);
+  EXPECT_EQ(numbers(find_exact(view, digits("568"))), V{0});
+  EXPECT_EQ(numbers(find_exact(view, digits("56"))), V{});
+  EXPECT_EQ(numbers(find_exact(view, digits("5689"))), V{});
+  EXPECT_EQ(numbers(find_prefix(view, digits("56"))), V{0});
+  EXPECT_EQ(numbers(find_prefix(view, digits("57"))), V{});
 }
 
 TEST(Lookup, CollisionChainsAcrossLevelsKeepRecordOrder) {
   for (const std::size_t count : {10u, 18u}) {
     const std::string bytes = build_index(three_letter_titles(count), three_letter_nodes(count));
-    const KeyIndexReader reader(bytes);
+    const KeyIndexView view(bytes);
     V all(count);
     for (std::uint32_t i = 0; i < count; ++i) all[i] = i;
-    EXPECT_EQ(numbers(find_exact(reader, digits("222"))), all) << count;
-    EXPECT_EQ(numbers(find_prefix(reader, digits("2"))), all) << count;
-    EXPECT_EQ(numbers(find_exact(reader, digits("22"))), V{}) << count;
+    EXPECT_EQ(numbers(find_exact(view, digits("222"))), all) << count;
+    EXPECT_EQ(numbers(find_prefix(view, digits("2"))), all) << count;
+    EXPECT_EQ(numbers(find_exact(view, digits("22"))), V{}) << count;
   }
 }
 
@@ -84,31 +84,31 @@ TEST(Lookup, PrefixOrderIsByDigitStringThenRecord) {
       {{0, rec(0)}, {1, rec(2)}},
   };
   const std::string bytes = build_index(records, nodes);
-  const KeyIndexReader reader(bytes);
-  EXPECT_EQ(numbers(find_prefix(reader, "")), (V{3, 1, 0, 2, 4}));
-  EXPECT_EQ(numbers(find_exact(reader, "")), V{3});
+  const KeyIndexView view(bytes);
+  EXPECT_EQ(numbers(find_prefix(view, "")), (V{3, 1, 0, 2, 4}));
+  EXPECT_EQ(numbers(find_exact(view, "")), V{3});
 }
 
 TEST(Lookup, EmptyNodeTableFindsNothing) {
   const std::string bytes = build_index({{"ala", "x"}}, {});
-  const KeyIndexReader reader(bytes);
-  EXPECT_EQ(numbers(find_prefix(reader, "")), V{});
-  EXPECT_EQ(numbers(find_exact(reader, digits("252"))), V{});
+  const KeyIndexView view(bytes);
+  EXPECT_EQ(numbers(find_prefix(view, "")), V{});
+  EXPECT_EQ(numbers(find_exact(view, digits("252"))), V{});
 }
 
 TEST(Lookup, StopsAtLinksThatDoNotRiseAndReportsThem) {
   // Node 1's slot 1 links back to node 1; node 0 links to node 1 twice.
   const std::string bytes = build_index({{"ab", ""}}, {{{1, node(1)}, {2, node(1)}},
                                                        {{1, node(1)}, {2, rec(0)}}});
-  const KeyIndexReader reader(bytes);
-  const LookupResult exact = find_exact(reader, digits("2222"));
+  const KeyIndexView view(bytes);
+  const Candidates exact = find_exact(view, digits("2222"));
   EXPECT_TRUE(exact.entries.empty());
   ASSERT_EQ(exact.damage.size(), 1u);
   EXPECT_EQ(exact.damage[0].offset, 76u + 27 + 3);
-  const LookupResult prefix = find_prefix(reader, "");
+  const Candidates prefix = find_prefix(view, "");
   EXPECT_EQ(prefix.entries.size(), 1u);
   EXPECT_EQ(prefix.damage.size(), 2u);
 }
 
 }  // namespace
-}  // namespace xv::xv2tool
+}  // namespace xv::format

@@ -1,6 +1,6 @@
-#include "folding.h"
+#include "format/folding.h"
 
-namespace xv::keyindex {
+namespace xv::format {
 namespace {
 
 constexpr std::array<std::uint8_t, 256> make_fold_table() {
@@ -103,6 +103,17 @@ std::optional<std::string> key_digits(std::string_view word) {
   return digits;
 }
 
+std::optional<std::string> title_digits(std::string_view title) {
+  return key_digits(folded(title));
+}
+
+std::optional<std::size_t> first_keyless_byte(std::string_view word) {
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (KEY_DIGIT[static_cast<unsigned char>(word[i])] == 0) return i;
+  }
+  return std::nullopt;
+}
+
 std::string keys_from_digits(std::string_view digits) {
   std::string keys(digits);
   for (char& c : keys) c = static_cast<char>('1' + c);
@@ -118,4 +129,4 @@ std::optional<std::string> digits_from_keys(std::string_view keys) {
   return digits;
 }
 
-}  // namespace xv::keyindex
+}  // namespace xv::format

@@ -1,4 +1,4 @@
-#include "verify.h"
+#include "format/key_index_verify.h"
 
 #include <functional>
 #include <random>
@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "byte_order.h"
-#include "index_format.h"
-#include "info.h"
-#include "lookup.h"
-#include "test_index_builder.h"
-#include "unpack.h"
+#include "format/key_index.h"
+#include "format/key_index_stats.h"
+#include "format/key_index_view.h"
+#include "format/test_index_builder.h"
 
-namespace xv::xv2tool {
+namespace xv::format {
 namespace {
 
 using namespace test;
@@ -35,7 +34,7 @@ TEST(Verify, TheWorkedExamplesAreSound) {
       build_index({{"a b", "x"}, {"1", ""}}, {{{0, rec(1)}}}),  // no key digits; empty folded title
   };
   for (std::size_t i = 0; i < std::size(files); ++i) {
-    const VerifyReport report = verify(KeyIndexReader(files[i]));
+    const VerifyReport report = verify(KeyIndexView(files[i]));
     EXPECT_TRUE(report.sound()) << "file " << i << ":\n" << describe(report);
   }
 }
@@ -152,14 +151,14 @@ TEST(Verify, RejectsEachBrokenRuleWithItsMessageAndOffset) {
        seven_records_at + 3 * 12,
        "record 3 has the keys 254 but no leaf, and no earlier entry with its folded title"},
       {"second of two equal titles left out", &equal_pair, [](std::string&) {},
-       keyindex::kHeaderSize + keyindex::kNodeSize + 2 * 4 + (keyindex::kIndexRecordFixedSize + 3 + 1),
+       kHeaderSize + kNodeSize + 2 * 4 + (kIndexRecordFixedSize + 3 + 1),
        "record 1 has the keys 253 but no leaf; an equal folded title drops an entry only from "
        "the third"},
   };
   for (const Case& c : cases) {
     std::string bytes = *c.base;
     c.corrupt(bytes);
-    const VerifyReport report = verify(KeyIndexReader(bytes));
+    const VerifyReport report = verify(KeyIndexView(bytes));
     bool found = false;
     for (const Problem& p : report.problems) {
       found = found || (p.offset == c.offset &&
@@ -171,7 +170,7 @@ TEST(Verify, RejectsEachBrokenRuleWithItsMessageAndOffset) {
 }
 
 TEST(Verify, FileShorterThanTheHeader) {
-  const VerifyReport report = verify(KeyIndexReader(std::string(75, '\0')));
+  const VerifyReport report = verify(KeyIndexView(std::string(75, '\0')));
   ASSERT_EQ(report.total, 1u);
   EXPECT_EQ(report.problems[0].offset, 0u);
   EXPECT_EQ(report.problems[0].message,
@@ -181,12 +180,12 @@ TEST(Verify, FileShorterThanTheHeader) {
 TEST(Verify, KeepsOnlyTheFirstProblemsButCountsAll) {
   std::string bytes = build_index(three_letter_titles(18), three_letter_nodes(18));
   for (std::size_t i = 76 + 27 * 4; i < 76 + 27 * 7; ++i) bytes[i] = '\x03';
-  const VerifyReport report = verify(KeyIndexReader(bytes), 3);
+  const VerifyReport report = verify(KeyIndexView(bytes), 3);
   EXPECT_EQ(report.problems.size(), 3u);
   EXPECT_GT(report.total, 3u);
 }
 
-// Random damage to the worked examples: every reader of the file must stay
+// Random damage to the worked examples: every view of the file must stay
 // inside it and end (ASan and UBSan builds make any slip fatal), and verify
 // must notice every change that lookup can see.
 TEST(Verify, SurvivesRandomDamage) {
@@ -209,13 +208,14 @@ TEST(Verify, SurvivesRandomDamage) {
       }
       if (bytes.empty()) break;
     }
-    const KeyIndexReader reader(bytes);
-    const VerifyReport report = verify(reader);
-    const IndexInfo info = gather_info(reader);
-    (void)info;
-    const LookupResult all = find_prefix(reader, "");
-    std::size_t unpacked = 0;
-    unpack(reader, [&](std::string_view, std::string_view) { return ++unpacked < 100000; });
+    const KeyIndexView view(bytes);
+    const VerifyReport report = verify(view);
+    const KeyIndexStatistics stats = gather_statistics(view, {true, 10, 100});
+    EXPECT_LE(stats.unreachable.size(), 100u);
+    const Candidates all = find_prefix(view, "");
+    for (std::uint32_t r = 0; r < std::min<std::uint32_t>(view.record_count(), 100000); ++r) {
+      (void)view.record(r);
+    }
     if (report.sound()) {
       EXPECT_TRUE(all.damage.empty()) << "round " << round;
     }
@@ -223,4 +223,4 @@ TEST(Verify, SurvivesRandomDamage) {
 }
 
 }  // namespace
-}  // namespace xv::xv2tool
+}  // namespace xv::format

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <string>
 
-namespace xv::xv2tool {
+namespace xv::format {
 
-TrieShape map_trie(const KeyIndexReader& reader) {
+TrieShape map_trie(const KeyIndexView& view) {
   TrieShape shape;
-  const std::uint32_t count = reader.node_count();
+  const std::uint32_t count = view.node_count();
   shape.nodes.resize(count);
   if (count == 0) return shape;
   shape.nodes[0].kind = NodeKind::trie;
   for (std::uint32_t n = 0; n < count; ++n) {
     const NodeInfo here = shape.nodes[n];
     for (unsigned s = 0; s < 9; ++s) {
-      const auto slot = reader.slot(n, s);
+      const auto slot = view.slot(n, s);
       if (!slot || slot->kind != SlotKind::link) continue;
       const std::uint32_t m = slot->payload;
-      if (!followable(reader, n, m)) continue;
+      if (!followable(view, n, m)) continue;
       NodeInfo& child = shape.nodes[m];
       if (child.links_in < 255) ++child.links_in;
       if (child.kind != NodeKind::unreached || here.kind == NodeKind::unreached) continue;
@@ -44,16 +44,16 @@ bool TrieShape::is_chain_head(std::uint32_t node) const {
          nodes[info.parent].kind == NodeKind::trie;
 }
 
-std::vector<std::uint32_t> TrieShape::chain(const KeyIndexReader& reader,
+std::vector<std::uint32_t> TrieShape::chain(const KeyIndexView& view,
                                             std::uint32_t head) const {
   std::vector<std::uint32_t> levels;
   std::uint32_t node = head;
   while (true) {
     levels.push_back(node);
-    const auto last = reader.slot(node, 8);
+    const auto last = view.slot(node, 8);
     if (!last || last->kind != SlotKind::link) break;
     const std::uint32_t next = last->payload;
-    if (!followable(reader, node, next) || nodes[next].kind != NodeKind::collision ||
+    if (!followable(view, node, next) || nodes[next].kind != NodeKind::collision ||
         nodes[next].parent != node) {
       break;
     }
@@ -73,4 +73,4 @@ std::string TrieShape::path(std::uint32_t node) const {
   return digits;
 }
 
-}  // namespace xv::xv2tool
+}  // namespace xv::format

@@ -1,4 +1,4 @@
-#include "packed_record.h"
+#include "format/packed_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "test_index_builder.h"
+#include "format/test_index_builder.h"
 
 #include <cstring>
 
 #include "byte_order.h"
 
-namespace xv::xv2tool::test {
+namespace xv::format::test {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::string from_hex(const std::string& hex) {
   return out;
 }
 
-}  // namespace xv::xv2tool::test
+}  // namespace xv::format::test

@@ -1,12 +1,12 @@
-#include "lookup.h"
-
+// find_exact() and find_prefix() of key_index_view.h: the phone's walk
+// through the node table, over any bytes.
 #include <string>
+#include <unordered_set>
 
-#include "folding.h"
-#include "trie_shape.h"
+#include "format/folding.h"
+#include "format/key_index_view.h"
 
-namespace xv::xv2tool {
-
+namespace xv::format {
 namespace {
 
 std::string slot_name(std::uint32_t node, unsigned slot) {
@@ -15,41 +15,68 @@ std::string slot_name(std::uint32_t node, unsigned slot) {
 
 class Search {
  public:
-  // An exact search walks one path of strictly rising node numbers and
-  // cannot meet a node twice; a prefix search remembers the nodes it entered.
-  Search(const KeyIndexReader& reader, LookupResult& result, bool prefix)
-      : reader_(reader), result_(result), visited_(prefix ? reader.node_count() : 0, false) {}
+  Search(const KeyIndexView& view, Candidates& result, std::size_t limit)
+      : view_(view), result_(result), limit_(limit) {}
 
+  void run(std::string_view digits, bool prefix) {
+    if (view_.node_count() == 0) return;
+    std::uint32_t node = 0;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      const unsigned d = static_cast<unsigned char>(digits[i]);
+      if (d < 1 || d > 8) return;
+      auto slot = read(node, d);
+      if (!slot || slot->kind == SlotKind::empty) return;
+      if (slot->kind == SlotKind::leaf) {
+        add_candidate(node, d, *slot, digits, prefix);
+        return;
+      }
+      if (!enter(node, d, slot->payload)) return;
+      node = slot->payload;
+    }
+    if (prefix) {
+      subtree(node);
+    } else {
+      ending_here(node);
+    }
+  }
+
+ private:
   std::optional<Slot> read(std::uint32_t node, unsigned s) {
-    auto slot = reader_.slot(node, s);
+    auto slot = view_.slot(node, s);
     if (!slot) damage(node, s, "node " + std::to_string(node) + " lies outside the node table");
     return slot;
   }
 
-  // Follows a link from `from`; false (with the damage noted) when it cannot be followed.
+  // Follows a link from `from`; false (with the damage noted) when it
+  // cannot be followed. An exact search walks one path of strictly rising
+  // node numbers; a prefix search also refuses a node entered twice, so
+  // that a damaged table cannot make it list a subtree more than once.
   bool enter(std::uint32_t from, unsigned s, std::uint32_t to) {
-    if (!followable(reader_, from, to)) {
+    if (to <= from || to >= view_.node_count()) {
       damage(from, s, slot_name(from, s) + " links to node " + std::to_string(to) +
                           ", which is not a higher node of the table");
       return false;
     }
-    if (!visited_.empty() && visited_[to]) {
+    if (!visited_.insert(to).second) {
       damage(from, s, "node " + std::to_string(to) + " is linked more than once");
       return false;
     }
-    if (!visited_.empty()) visited_[to] = true;
     return true;
   }
 
+  bool full() const { return result_.entries.size() >= limit_; }
+
   std::optional<IndexRecord> resolve(std::uint32_t node, unsigned s, const Slot& slot) {
-    auto record = reader_.leaf_record(slot.payload);
-    if (!record) {
-      damage(node, s, "the leaf in " + slot_name(node, s) + " names no index record");
-    }
+    auto record = view_.leaf_record(slot.payload);
+    if (!record) damage(node, s, "the leaf in " + slot_name(node, s) + " names no index record");
     return record;
   }
 
   void add(std::uint32_t node, unsigned s, const Slot& slot) {
+    if (full()) {
+      result_.more = true;
+      return;
+    }
     if (auto record = resolve(node, s, slot)) result_.entries.push_back(*record);
   }
 
@@ -61,14 +88,26 @@ class Search {
     auto own = title_digits(record->title);
     if (!own) return;
     const bool match = prefix ? own->starts_with(digits) : *own == digits;
-    if (match) result_.entries.push_back(*record);
+    if (match && limit_ > 0) result_.entries.push_back(*record);
+    if (match && limit_ == 0) result_.more = true;
+  }
+
+  // The entries whose digit string ends at trie node `node`: its slot 0.
+  void ending_here(std::uint32_t node) {
+    auto end = read(node, 0);
+    if (!end || end->kind == SlotKind::empty) return;
+    if (end->kind == SlotKind::leaf) {
+      add(node, 0, *end);
+    } else if (enter(node, 0, end->payload)) {
+      chain(end->payload);
+    }
   }
 
   // The entries of the collision chain starting at collision node `node`.
   void chain(std::uint32_t node) {
-    while (true) {
+    while (!result_.more) {
       std::uint32_t next = 0;
-      for (unsigned s = 0; s < 9; ++s) {
+      for (unsigned s = 0; s < kSlotsPerNode; ++s) {
         auto slot = read(node, s);
         if (!slot || slot->kind == SlotKind::empty) return;
         if (slot->kind == SlotKind::leaf) {
@@ -95,7 +134,7 @@ class Search {
       Slot value;
     };
     std::vector<Item> stack{{false, root, 0, {}}};
-    while (!stack.empty()) {
+    while (!stack.empty() && !result_.more) {
       const Item item = stack.back();
       stack.pop_back();
       if (item.leaf) {
@@ -103,13 +142,7 @@ class Search {
         continue;
       }
       const std::uint32_t node = item.node;
-      if (auto end = read(node, 0)) {
-        if (end->kind == SlotKind::leaf) {
-          add(node, 0, *end);
-        } else if (end->kind == SlotKind::link && enter(node, 0, end->payload)) {
-          chain(end->payload);
-        }
-      }
+      ending_here(node);
       for (unsigned s = 8; s >= 1; --s) {
         auto slot = read(node, s);
         if (!slot || slot->kind == SlotKind::empty) continue;
@@ -122,60 +155,28 @@ class Search {
     }
   }
 
-  void run(std::string_view digits, bool prefix) {
-    if (reader_.node_count() == 0) return;
-    std::uint32_t node = 0;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-      const unsigned d = static_cast<unsigned char>(digits[i]);
-      if (d < 1 || d > 8) return;
-      auto slot = read(node, d);
-      if (!slot || slot->kind == SlotKind::empty) return;
-      if (slot->kind == SlotKind::leaf) {
-        add_candidate(node, d, *slot, digits, prefix);
-        return;
-      }
-      if (!enter(node, d, slot->payload)) return;
-      node = slot->payload;
-    }
-    if (prefix) {
-      subtree(node);
-      return;
-    }
-    auto end = read(node, 0);
-    if (!end || end->kind == SlotKind::empty) return;
-    if (end->kind == SlotKind::leaf) {
-      add(node, 0, *end);
-    } else if (enter(node, 0, end->payload)) {
-      chain(end->payload);
-    }
-  }
-
- private:
   void damage(std::uint32_t node, unsigned s, std::string message) {
-    result_.damage.push_back({reader_.slot_offset(node, s), std::move(message)});
+    result_.damage.push_back({view_.slot_offset(node, s), std::move(message)});
   }
 
-  const KeyIndexReader& reader_;
-  LookupResult& result_;
-  std::vector<bool> visited_;
+  const KeyIndexView& view_;
+  Candidates& result_;
+  std::size_t limit_;
+  std::unordered_set<std::uint32_t> visited_;
 };
 
 }  // namespace
 
-std::optional<std::string> title_digits(std::string_view title) {
-  return keyindex::key_digits(keyindex::folded(title));
-}
-
-LookupResult find_exact(const KeyIndexReader& reader, std::string_view digits) {
-  LookupResult result;
-  Search(reader, result, false).run(digits, false);
+Candidates find_exact(const KeyIndexView& view, std::string_view digits) {
+  Candidates result;
+  Search(view, result, SIZE_MAX).run(digits, false);
   return result;
 }
 
-LookupResult find_prefix(const KeyIndexReader& reader, std::string_view digits) {
-  LookupResult result;
-  Search(reader, result, true).run(digits, true);
+Candidates find_prefix(const KeyIndexView& view, std::string_view digits, std::size_t limit) {
+  Candidates result;
+  Search(view, result, limit).run(digits, true);
   return result;
 }
 
-}  // namespace xv::xv2tool
+}  // namespace xv::format

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "key_index_reader.h"
+#include "format/key_index_view.h"
 
-namespace xv::xv2tool {
+namespace xv::format {
 
 enum class NodeKind : std::uint8_t { unreached, trie, collision };
 
@@ -32,17 +32,17 @@ struct TrieShape {
   // True when slot 0 of a trie node links to `node`: the first level of a chain.
   bool is_chain_head(std::uint32_t node) const;
   // The collision nodes of the chain that starts at `head`, in order.
-  std::vector<std::uint32_t> chain(const KeyIndexReader& reader, std::uint32_t head) const;
+  std::vector<std::uint32_t> chain(const KeyIndexView& view, std::uint32_t head) const;
   // The key digits (1..8) from the root to trie node `node`; for a collision
   // node, those of the trie node that holds its chain.
   std::string path(std::uint32_t node) const;
 };
 
 // A link that a walk may follow: to a node inside the table with a higher number.
-inline bool followable(const KeyIndexReader& reader, std::uint32_t from, std::uint32_t to) {
-  return to > from && to < reader.node_count();
+inline bool followable(const KeyIndexView& view, std::uint32_t from, std::uint32_t to) {
+  return to > from && to < view.node_count();
 }
 
-TrieShape map_trie(const KeyIndexReader& reader);
+TrieShape map_trie(const KeyIndexView& view);
 
-}  // namespace xv::xv2tool
+}  // namespace xv::format

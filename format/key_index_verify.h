@@ -1,4 +1,5 @@
-// Every structural rule of a key index file that a reader can check.
+// Every structural rule of a key index file that a reader can check
+// (docs/xv2-format.md), as problems with the file offsets where they lie.
 //
 // Header: the fixed words 44 and 666, a known index mode that matches the
 // file size, NUL-terminated zero-filled label and contact link, the section
@@ -13,16 +14,18 @@
 // third entry of a chain on, no folded title repeats. A record with key digits
 // that no leaf holds must repeat the folded title of an earlier entry of its
 // chain (a dropped duplicate).
+//
+// Any bytes at all give a report, never a crash; the time is linear in the
+// file size (n log n in the length of a collision chain).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "key_index_reader.h"
-#include "problem.h"
+#include "format/key_index_view.h"
 
-namespace xv::xv2tool {
+namespace xv::format {
 
 struct VerifyReport {
   std::vector<Problem> problems;  // the first `limit` problems, in the order found
@@ -30,6 +33,6 @@ struct VerifyReport {
   bool sound() const { return total == 0; }
 };
 
-VerifyReport verify(const KeyIndexReader& reader, std::size_t limit = 1000);
+VerifyReport verify(const KeyIndexView& view, std::size_t limit = 1000);
 
-}  // namespace xv::xv2tool
+}  // namespace xv::format

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace xv::xv2tool::test {
+namespace xv::format::test {
 
 struct TestRecord {
   std::string title;
@@ -43,4 +43,4 @@ std::vector<TestNode> three_letter_nodes(std::size_t count);     // count 10 or 
 // Hex digits (spaces ignored) to bytes.
 std::string from_hex(const std::string& hex);
 
-}  // namespace xv::xv2tool::test
+}  // namespace xv::format::test

@@ -1,0 +1,102 @@
+"""The xv2tool entry of the benchmark: a lookup and info on the large key
+index file (the Polish word list, or the largest synthetic set without it),
+and verify on one collision chain of 200,000 entries. Used by bench.py; run
+it alone with BENCH_ONLY=xv2tool bench/run."""
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+LOOKUP_MAX_S = 0.05            # one exact lookup on the large file, start to end
+LOOKUP_MAX_RSS = 16 * 2**20    # peak RSS of that lookup (the program plus the pages it reads)
+VERIFY_CHAIN_MAX_S = 1.0       # verify on a file whose 200,000 entries share one digit string
+CHAIN_ENTRIES = 200_000
+LOOKUP_KEYS = ["5639", "72", "2222222"]  # Łódź and its neighbours, a short and a long sequence
+
+
+def key_index(keyindex, base, data_dir):
+    """BASE.xv2 made from BASE.xv1 (kept between runs; made when missing)."""
+    xv2 = base + ".xv2"
+    if not os.path.exists(xv2) or os.path.getmtime(xv2) < os.path.getmtime(base + ".xv1"):
+        subprocess.run([keyindex, "--no-sync", "BENCH", base], cwd=data_dir,
+                       stdout=subprocess.DEVNULL, check=True)
+    return xv2
+
+
+def chain_set(root, data_dir):
+    base = os.path.join(data_dir, "chain200k")
+    if not os.path.exists(base + ".xv1"):
+        gen = os.path.join(root, "bench", "gen_data.py")
+        subprocess.run([sys.executable, gen, "chain", str(CHAIN_ENTRIES), base], check=True)
+    return base
+
+
+def timed(argv, cwd):
+    """Wall time, CPU time (user + system) and peak RSS of one run."""
+    rss_file = "/tmp/bench-xv2tool-rss.%d" % os.getpid()
+    start = time.perf_counter()
+    proc = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", rss_file] + argv, cwd=cwd,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    wall = time.perf_counter() - start
+    if proc.returncode != 0:
+        raise RuntimeError(f"{' '.join(argv)} failed ({proc.returncode}): {proc.stderr.decode()[:500]}")
+    with open(rss_file) as f:
+        user, system, rss_kb = f.read().split()[-3:]
+    os.remove(rss_file)
+    return wall, float(user) + float(system), int(rss_kb) * 1024
+
+
+def measure(runs, commands, cwd):
+    """name -> (median wall, median CPU, max peak RSS); the commands take turns."""
+    results = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, argv in commands.items():
+            results[name].append(timed(argv, cwd))
+    return {name: (statistics.median(r[0] for r in rs), statistics.median(r[1] for r in rs),
+                   max(r[2] for r in rs)) for name, rs in results.items()}
+
+
+def run(root, data_dir, bin_dir, large_base, runs):
+    """Returns (figures, failures)."""
+    xv2tool = os.path.join(bin_dir, "xv2tool")
+    keyindex = os.path.join(bin_dir, "keyindex")
+    large = key_index(keyindex, large_base, data_dir)
+    chain = key_index(keyindex, chain_set(root, data_dir), data_dir)
+    commands = {f"lookup {k}": [xv2tool, "lookup", large, k] for k in LOOKUP_KEYS}
+    commands["info"] = [xv2tool, "info", large]
+    commands["verify chain"] = [xv2tool, "verify", chain]
+    m = measure(runs, commands, data_dir)
+    figures = dict(large=os.path.basename(large), large_bytes=os.path.getsize(large),
+                   chain_bytes=os.path.getsize(chain), m=m)
+    failures = []
+    for k in LOOKUP_KEYS:
+        wall, _, rss = m[f"lookup {k}"]
+        if wall > LOOKUP_MAX_S:
+            failures.append(f"xv2tool lookup {k} on {figures['large']}: {wall:.3f} s > {LOOKUP_MAX_S} s")
+        if rss > LOOKUP_MAX_RSS:
+            failures.append(f"xv2tool lookup {k} on {figures['large']}: peak RSS {rss} > {LOOKUP_MAX_RSS}")
+    if m["verify chain"][0] > VERIFY_CHAIN_MAX_S:
+        failures.append(f"xv2tool verify on a {CHAIN_ENTRIES:,}-entry chain: "
+                        f"{m['verify chain'][0]:.3f} s > {VERIFY_CHAIN_MAX_S} s")
+    return figures, failures
+
+
+def markdown(figures):
+    mb = 1e6
+    m = figures["m"]
+    L = ["## xv2tool (reading .xv2)\n",
+         f"On {figures['large']} ({figures['large_bytes'] / mb:.0f} MB): an exact lookup of each key "
+         "sequence, and info (which reads every title); on chain200k.xv2 "
+         f"({figures['chain_bytes'] / mb:.1f} MB, {CHAIN_ENTRIES:,} entries with one digit string, "
+         "5% of them dropped duplicates): verify. Wall time includes starting the program; "
+         "peak RSS counts the pages of the mapped file that a command read.\n",
+         "| command | wall s | CPU s (user + system) | peak RSS MB |", "|---|---:|---:|---:|"]
+    for name, (wall, cpu, rss) in m.items():
+        L.append(f"| {name} | {wall:.3f} | {cpu:.2f} | {rss / mb:.1f} |")
+    L.append("")
+    L.append(f"Targets: a lookup at most {LOOKUP_MAX_S * 1000:.0f} ms and "
+             f"{LOOKUP_MAX_RSS / 2**20:.0f} MiB of peak RSS; verify on the chain at most "
+             f"{VERIFY_CHAIN_MAX_S:g} s.\n")
+    return L

@@ -1,0 +1,259 @@
+#include "format/key_index_view.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "atomic_file.h"
+#include "byte_order.h"
+#include "mapped_file.h"
+
+namespace xv::format {
+
+// The bytes behind a view opened from a path: a mapping of a regular file
+// (with its descriptor, to notice a change of size), or, for any other
+// input, the bytes read from it.
+class MappedBytes {
+ public:
+  ~MappedBytes() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::string_view bytes() const { return fd_ >= 0 ? mapping_.bytes() : std::string_view(read_); }
+
+  // Maps the regular file open at `fd` (taking the descriptor); 0 or errno.
+  int map(int fd, std::uint64_t size) {
+    fd_ = fd;
+    return mapping_.map(fd, size);
+  }
+
+  // Reads from `fd` up to the end of what the header and the offset table
+  // declare; 0 or errno. Does not take the descriptor.
+  int read_declared(int fd);
+
+  bool goes_on() const { return goes_on_; }
+
+  bool changed() const {
+    if (fd_ < 0) return false;
+    if (mapping_.cut_short()) return true;
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 &&
+           static_cast<std::uint64_t>(st.st_size) != mapping_.bytes().size();
+  }
+
+ private:
+  // Appends bytes from `fd` until read_ holds `size` bytes or the input
+  // ends; 0 or errno.
+  int read_up_to(int fd, std::uint64_t size);
+
+  int fd_ = -1;
+  MappedFile mapping_;
+  std::string read_;
+  bool goes_on_ = false;  // a stream held a byte after the declared end
+};
+
+int MappedBytes::read_up_to(int fd, std::uint64_t size) {
+  while (read_.size() < size) {
+    constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
+    const auto want = static_cast<std::size_t>(std::min(size - read_.size(), kChunk));
+    const std::size_t old = read_.size();
+    read_.resize(old + want);
+    const ssize_t n = ::read(fd, read_.data() + old, want);
+    if (n < 0 && errno == EINTR) {
+      read_.resize(old);
+      continue;
+    }
+    read_.resize(old + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0) return errno;
+    if (n == 0) break;
+  }
+  return 0;
+}
+
+// What a key index file declares: the header, the node table up to the
+// offset table, the offset table, and every record the offset table names
+// (a sound file's last record ends the file). Nothing of a stream that does
+// not carry the fixed words is read beyond the header.
+int MappedBytes::read_declared(int fd) {
+  if (int e = read_up_to(fd, kHeaderSize)) return e;
+  if (read_.size() < kHeaderSize) return 0;
+  const KeyIndexHeader h = decode_header(reinterpret_cast<const unsigned char*>(read_.data()));
+  if (!h.fixed_words_in_place()) return 0;
+  const std::uint64_t table_end =
+      std::uint64_t{h.offset_table_offset} + kOffsetEntrySize * std::uint64_t{h.record_count};
+  if (int e = read_up_to(fd, std::max<std::uint64_t>(table_end, h.record_area_offset))) return e;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(read_.data());
+  const std::uint64_t entries_end = std::min<std::uint64_t>(table_end, read_.size());
+  std::uint64_t last_record = h.record_area_offset;
+  for (std::uint64_t at = h.offset_table_offset; at + kOffsetEntrySize <= entries_end;
+       at += kOffsetEntrySize) {
+    last_record = std::max<std::uint64_t>(last_record, get_le32(bytes + at));
+  }
+  // The last record: its title length, then its fixed fields, then its text.
+  if (int e = read_up_to(fd, last_record + 1)) return e;
+  if (read_.size() <= last_record) return 0;
+  const std::uint64_t title_length = static_cast<unsigned char>(read_[last_record]);
+  const std::uint64_t text_length_at = last_record + 5 + title_length;
+  if (int e = read_up_to(fd, text_length_at + 2)) return e;
+  if (read_.size() < text_length_at + 2) return 0;
+  const std::uint64_t text_length =
+      get_le16(reinterpret_cast<const unsigned char*>(read_.data()) + text_length_at);
+  const std::uint64_t end = text_length_at + 2 + text_length;
+  if (int e = read_up_to(fd, end)) return e;
+  // One byte more tells whether anything follows (verify reports it).
+  char next = 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, &next, 1);
+  } while (n < 0 && errno == EINTR);
+  goes_on_ = n > 0;
+  return 0;
+}
+
+KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool require_key_index) {
+  OpenResult result;
+  OpenError& error = result.error;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error.cause = OpenError::Cause::cannot_open;
+    error.error_number = errno;
+    error.message = system_error_message("cannot open", path, error.error_number);
+    return result;
+  }
+  struct stat st {};
+  auto storage = std::make_unique<MappedBytes>();
+  int failed = 0;
+  if (::fstat(fd, &st) != 0) {
+    failed = errno;
+    ::close(fd);
+  } else if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    error.cause = OpenError::Cause::is_directory;
+    error.error_number = EISDIR;
+    error.message = "cannot read " + path + ": it is a directory";
+    return result;
+  } else if (S_ISREG(st.st_mode)) {
+    failed = storage->map(fd, static_cast<std::uint64_t>(st.st_size));
+  } else {
+    failed = storage->read_declared(fd);
+    ::close(fd);
+  }
+  if (failed != 0) {
+    error.cause = OpenError::Cause::cannot_read;
+    error.error_number = failed;
+    error.message = system_error_message("cannot read", path, failed);
+    return result;
+  }
+  KeyIndexView view(storage->bytes());
+  view.storage_ = std::move(storage);
+  view.path_ = path;
+  if (require_key_index) {
+    const std::string reason = view.not_key_index_reason();
+    if (!reason.empty()) {
+      error.cause = OpenError::Cause::not_key_index;
+      error.message = path + " is not a key index file (.xv2): " + reason;
+      error.problems.push_back({view.has_header() ? kFixed44Offset : 0, reason});
+      if (view.has_header() && view.header().fixed44 == kFixed44) {
+        error.problems.back().offset = kFixed666Offset;
+      }
+      return result;
+    }
+  }
+  result.view.emplace(std::move(view));
+  return result;
+}
+
+KeyIndexView::KeyIndexView(std::string_view bytes) : bytes_(bytes) { read_layout(); }
+KeyIndexView::KeyIndexView(KeyIndexView&&) noexcept = default;
+KeyIndexView& KeyIndexView::operator=(KeyIndexView&&) noexcept = default;
+KeyIndexView::~KeyIndexView() = default;
+
+void KeyIndexView::read_layout() {
+  if (!has_header()) return;
+  header_ = decode_header(reinterpret_cast<const unsigned char*>(bytes_.data()));
+  const std::uint64_t size = bytes_.size();
+  const std::uint64_t nodes_begin = header_.node_table_offset;
+  const std::uint64_t nodes_end = std::min<std::uint64_t>(header_.offset_table_offset, size);
+  if (nodes_begin <= nodes_end) {
+    node_count_ = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>((nodes_end - nodes_begin) / kNodeSize, kMaxNodes));
+  }
+  const std::uint64_t offsets_begin = header_.offset_table_offset;
+  if (offsets_begin <= size) {
+    offset_entries_ = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(header_.record_count, (size - offsets_begin) / kOffsetEntrySize));
+  }
+}
+
+std::string KeyIndexView::not_key_index_reason() const {
+  if (!has_header()) {
+    return "it is " + std::to_string(file_size()) +
+           " bytes long, shorter than the 76-byte header of a key index file";
+  }
+  if (header_.fixed44 != kFixed44) {
+    return "the word at offset 20 is " + std::to_string(header_.fixed44) + ", not 44";
+  }
+  if (header_.fixed666 != kFixed666) {
+    return "the word at offset 28 is " + std::to_string(header_.fixed666) + ", not 666";
+  }
+  return {};
+}
+
+bool KeyIndexView::stream_goes_on() const { return storage_ && storage_->goes_on(); }
+
+bool KeyIndexView::changed_while_open() const { return storage_ && storage_->changed(); }
+
+std::string KeyIndexView::changed_message() const {
+  return path_ + " changed size while it was read; what was read from it cannot be trusted";
+}
+
+std::uint64_t KeyIndexView::slot_offset(std::uint32_t node, unsigned slot) const {
+  return std::uint64_t{header_.node_table_offset} + std::uint64_t{node} * kNodeSize +
+         std::uint64_t{slot} * kSlotSize;
+}
+
+std::optional<Slot> KeyIndexView::slot(std::uint32_t node, unsigned slot) const {
+  if (node >= node_count_ || slot >= kSlotsPerNode) return std::nullopt;
+  const std::uint64_t offset = slot_offset(node, slot);
+  if (offset + kSlotSize > bytes_.size()) return std::nullopt;
+  return decode_slot(get_le24(reinterpret_cast<const unsigned char*>(bytes_.data()) + offset));
+}
+
+std::uint64_t KeyIndexView::offset_entry_offset(std::uint32_t record) const {
+  return std::uint64_t{header_.offset_table_offset} + std::uint64_t{record} * kOffsetEntrySize;
+}
+
+std::optional<std::uint32_t> KeyIndexView::record_offset(std::uint32_t record) const {
+  if (record >= offset_entries_) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(bytes_.data());
+  return get_le32(bytes + offset_entry_offset(record));
+}
+
+std::optional<IndexRecord> KeyIndexView::record_at(std::uint64_t offset) const {
+  if (offset >= bytes_.size()) return std::nullopt;
+  return decode_index_record(bytes_.substr(offset), offset);
+}
+
+std::optional<IndexRecord> KeyIndexView::record(std::uint32_t record) const {
+  const auto offset = record_offset(record);
+  if (!offset) return std::nullopt;
+  return record_at(*offset);
+}
+
+std::optional<IndexRecord> KeyIndexView::leaf_record(std::uint32_t leaf_value) const {
+  switch (header_.index_mode) {
+    case kModeOffsets:
+      return record_at(leaf_value);
+    case kModeRecordNumbers:
+      if (leaf_value >= header_.record_count) return std::nullopt;
+      return record(leaf_value);
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace xv::format
