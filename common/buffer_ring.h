@@ -16,8 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <utility>
 #include <stop_token>
+#include <utility>
 
 namespace xv {
 

@@ -94,7 +94,9 @@ Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
   } catch (const std::bad_alloc&) {
     return Status::error("out of memory while writing " + out_name);
   }
-  if (tables_error != 0) return Status::error(system_error_message("cannot write", out_name, tables_error));
+  if (tables_error != 0) {
+    return Status::error(system_error_message("cannot write", out_name, tables_error));
+  }
   if (start_writeback_) start_writeback(out.descriptor(), 0, base);
 
   switch (copied.status) {

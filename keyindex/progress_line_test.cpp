@@ -54,8 +54,8 @@ TEST(ProgressLine, PrintsWhatPrintfPrintsAcrossEveryCarry) {
   calls.emplace_back(0, 1);
   calls.emplace_back(1, 1);
   const Printed printed = print_all(calls);
-  const auto mismatch = std::mismatch(printed.line.begin(), printed.line.end(), printed.printf.begin(),
-                                      printed.printf.end());
+  const auto mismatch = std::mismatch(printed.line.begin(), printed.line.end(),
+                                      printed.printf.begin(), printed.printf.end());
   if (mismatch.first != printed.line.end() || mismatch.second != printed.printf.end()) {
     const auto at = static_cast<std::size_t>(mismatch.first - printed.line.begin());
     ADD_FAILURE() << "from byte " << at << ": \"" << printed.line.substr(at > 20 ? at - 20 : 0, 40)

@@ -78,8 +78,8 @@ void BlockReader::run(std::stop_token stop) {
     // No room to read into: index the oldest block read that nobody has
     // taken on. The last kBlocks blocks read are the ones in the ring.
     bool indexed = false;
-    for (checked = std::max(checked, read > kBlocks ? read - kBlocks : 0); checked < read && !indexed;
-         ++checked) {
+    for (checked = std::max(checked, read > kBlocks ? read - kBlocks : 0);
+         checked < read && !indexed; ++checked) {
       indexed = index_if_unclaimed(ring_[checked % kBlocks]);
     }
     if (indexed) continue;

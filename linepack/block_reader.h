@@ -39,8 +39,8 @@ class BlockReader {
  public:
   struct Block {
     platform::AlignedBuffer buffer;  // headroom, then the bytes read, then padding
-    std::size_t size = 0;  // bytes read, at buffer.data() + headroom
-    BlockIndex index;      // their line ends; index.size is where a 0x1A cut them
+    std::size_t size = 0;            // bytes read, at buffer.data() + headroom
+    BlockIndex index;                // their line ends; index.size is where a 0x1A cut them
     bool last = false;     // the stream ended (at its end, a 0x1A, or an error) with this block
     int error_number = 0;  // the read failed: its errno (size is then 0)
     // With a reading thread: one side has taken the indexing on, and it is done.
@@ -85,9 +85,9 @@ class BlockReader {
   std::size_t headroom_;
   ChunkScanner scan_ = best_chunk_scanner();
   BufferRing<Block, kBlocks> ring_;
-  std::size_t next_ = 0;  // without a thread: the block next() reads into
+  std::size_t next_ = 0;                  // without a thread: the block next() reads into
   std::atomic<bool> end_of_text_{false};  // a 0x1A was found: nothing more to read
-  std::jthread thread_;  // not started: blocks are read in next()
+  std::jthread thread_;                   // not started: blocks are read in next()
 };
 
 }  // namespace xv::linepack

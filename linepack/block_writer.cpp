@@ -16,7 +16,8 @@ BlockWriter::BlockWriter(platform::WritableFile& out, std::size_t block_size,
   current_->bytes.resize(block_size_ + kSpare);
   struct stat status {};
   const int fd = out.descriptor();
-  if (fd < 0 || ::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode))) {
+  if (fd < 0 || ::fstat(fd, &status) != 0 ||
+      !(S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode))) {
     // Written by the caller: a memory stream or a device takes the bytes
     // about as fast as they could be handed to a thread.
     threadless_ = true;
@@ -43,7 +44,8 @@ BlockWriter::~BlockWriter() {
 
 bool BlockWriter::submit(std::size_t size) {
   if (!thread_.joinable() && !threadless_) {
-    thread_ = platform::start_thread("linepack-write", [this](std::stop_token stop) { run(std::move(stop)); });
+    thread_ = platform::start_thread("linepack-write",
+                                     [this](std::stop_token stop) { run(std::move(stop)); });
     if (!thread_.joinable()) threadless_ = true;  // no thread to be had
   }
   if (threadless_) {

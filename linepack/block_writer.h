@@ -80,8 +80,9 @@ class BlockWriter {
 
   platform::WritableFile& out_;
   std::size_t block_size_;
-  int fd_ = -1;              // the output's descriptor, for writeback and syncs
-  bool threadless_ = false;  // blocks are written by the caller (on request, or no thread to be had)
+  int fd_ = -1;  // the output's descriptor, for writeback and syncs
+  bool threadless_ =
+      false;  // blocks are written by the caller (on request, or no thread to be had)
 
   BufferRing<Block, kBlocks> ring_;
   Block* current_ = nullptr;  // the block the caller fills

@@ -24,7 +24,8 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // over once it is full (block_writer.h writes it while the next one fills).
 class RecordSink {
  public:
-  RecordSink(platform::WritableFile& out, std::size_t block_size, std::uint64_t sync_every, bool threaded)
+  RecordSink(platform::WritableFile& out, std::size_t block_size, std::uint64_t sync_every,
+             bool threaded)
       : writer_(out, block_size, sync_every, threaded), block_size_(block_size) {}
 
   // `padded`: the fields are lines in the reader's buffer, so bytes behind

@@ -170,7 +170,8 @@ TEST(LinePacker, ReportsReadAndWriteErrors) {
       ASSERT_TRUE(full);
       auto by_descriptor = test::descriptor_of(full.get());
       platform::StreamFile by_stream(full.get());
-      platform::WritableFile& out = stream ? static_cast<platform::WritableFile&>(by_stream) : by_descriptor;
+      platform::WritableFile& out =
+          stream ? static_cast<platform::WritableFile&>(by_stream) : by_descriptor;
       const PackResult result = pack_lines(in.get(), out, {}, {});
       EXPECT_EQ(result.status, PackResult::Status::write_error) << size << stream;
       EXPECT_EQ(result.error_number, ENOSPC) << size << stream;

@@ -70,7 +70,8 @@ int pack(const Command& command) {
   }
   // The output is written by its descriptor only, never through the stream.
   xv::platform::DescriptorFile out_file(::fileno(out.stream()));
-  const xv::linepack::PackResult result = xv::linepack::pack_lines(in.get(), out_file, options, warn);
+  const xv::linepack::PackResult result =
+      xv::linepack::pack_lines(in.get(), out_file, options, warn);
   for (const std::string& line : limiter.summary()) error_line(line);
 
   if (result.status != xv::linepack::PackResult::Status::ok) {

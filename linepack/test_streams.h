@@ -24,6 +24,8 @@ inline std::string contents(std::FILE* f) {
 }
 
 // The descriptor behind `f`, written with write(2); `f` itself is not written.
-inline platform::DescriptorFile descriptor_of(std::FILE* f) { return platform::DescriptorFile(::fileno(f)); }
+inline platform::DescriptorFile descriptor_of(std::FILE* f) {
+  return platform::DescriptorFile(::fileno(f));
+}
 
 }  // namespace xv::linepack::test

@@ -12,12 +12,15 @@ namespace {
 
 constexpr std::size_t kCacheLine = 64;
 
-std::size_t round_up(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
+std::size_t round_up(std::size_t bytes, std::size_t unit) {
+  return (bytes + unit - 1) / unit * unit;
+}
 
 // What taking `bytes` takes: whole huge pages from kHugeFrom on, whole cache
 // lines below.
 std::size_t capacity_for(std::size_t bytes) {
-  return bytes >= kHugeFrom ? round_up(bytes, kHugePage) : round_up(bytes == 0 ? 1 : bytes, kCacheLine);
+  return bytes >= kHugeFrom ? round_up(bytes, kHugePage)
+                            : round_up(bytes == 0 ? 1 : bytes, kCacheLine);
 }
 
 // `capacity` bytes (from capacity_for). Mapped memory is zero-filled, and
@@ -36,7 +39,8 @@ char* take(std::size_t capacity, AlignedBuffer::Fill fill) {
   const std::uintptr_t start = round_up(first, kHugePage);
   const std::uintptr_t end = first + capacity + kHugePage;
   if (start > first) ::munmap(raw, start - first);
-  if (end > start + capacity) ::munmap(reinterpret_cast<void*>(start + capacity), end - (start + capacity));
+  if (end > start + capacity)
+    ::munmap(reinterpret_cast<void*>(start + capacity), end - (start + capacity));
 #ifdef MADV_HUGEPAGE
   ::madvise(reinterpret_cast<void*>(start), capacity, MADV_HUGEPAGE);
 #endif

@@ -18,8 +18,8 @@ bool aligned(const void* p, std::size_t alignment) {
 // zero-filled on request, aligned, keep their bytes when they grow from
 // small to large, and hand their memory on when moved.
 TEST(AlignedBuffer, SizesOnBothSidesOfTheHugePages) {
-  for (const std::size_t size : {std::size_t{1}, std::size_t{100}, kHugeFrom - 1, kHugeFrom,
-                                 3 * kHugePage + 5}) {
+  for (const std::size_t size :
+       {std::size_t{1}, std::size_t{100}, kHugeFrom - 1, kHugeFrom, 3 * kHugePage + 5}) {
     AlignedBuffer zeroed(size, AlignedBuffer::Fill::zeroed);
     ASSERT_EQ(zeroed.size(), size);
     EXPECT_EQ(std::memcmp(zeroed.data(), std::string(size, '\0').data(), size), 0) << size;

@@ -10,7 +10,7 @@ struct CpuFeatures {
   bool avx2 = false;
   bool avx512bw = false;  // with AVX-512F
   bool popcnt = false;
-  bool bmi1 = false;      // TZCNT, BLSR
+  bool bmi1 = false;  // TZCNT, BLSR
 };
 
 const CpuFeatures& cpu_features();

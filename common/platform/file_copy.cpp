@@ -50,7 +50,8 @@ CopyResult copy_by_hand(const CopyRange& range) {
   const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kHandChunk]);
   if (!buffer) return failed(CopyResult::Status::read_error, ENOMEM);
   for (std::uint64_t done = 0; done < range.length;) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(range.length - done, kHandChunk));
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(range.length - done, kHandChunk));
     const ssize_t got = ::pread(range.in_fd, buffer.get(), want, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return failed(CopyResult::Status::read_error, errno);

@@ -47,7 +47,8 @@ int DescriptorFile::append(const void* bytes, std::size_t size) {
 int DescriptorFile::write_at(std::uint64_t offset, const void* bytes, std::size_t size) {
   const char* const from = static_cast<const char*>(bytes);
   for (std::size_t done = 0; done < size;) {
-    const ssize_t written = ::pwrite(fd_, from + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t written =
+        ::pwrite(fd_, from + done, size - done, static_cast<off_t>(offset + done));
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
