@@ -25,6 +25,11 @@ struct Utf8ToCp1250Result {
 // Appends the Windows-1250 form of `utf8` to `out`.
 Utf8ToCp1250Result utf8_to_cp1250(std::string_view utf8, std::string& out);
 
+// Decodes the UTF-8 sequence at s[i] (i < s.size()) into `code_point` and
+// returns its length, or 0 when the bytes there are not a well-formed
+// sequence (overlong forms and surrogates included).
+std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& code_point);
+
 // The Windows-1250 byte for a Unicode code point, or -1 outside the code page.
 int cp1250_from_code_point(char32_t code_point);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "base_name.h"
 #include "batch_queue.h"
 #include "format/folding.h"
 #include "format/key_index.h"
@@ -157,13 +158,8 @@ Status index_batches(BatchQueue& queue, KeyTrie& trie, ProgressLine* progress,
 }  // namespace
 
 Paths make_paths(std::string_view base_name) {
-  const std::size_t slash = base_name.rfind('/');
-  const std::size_t component = slash == std::string_view::npos ? 0 : slash + 1;
-  const std::size_t dot = base_name.find('.', component + 1);
-  const std::string_view base =
-      dot == std::string_view::npos || component >= base_name.size() ? base_name
-                                                                     : base_name.substr(0, dot);
-  return {std::string(base) + ".xv1", std::string(base) + ".xv2"};
+  const std::string base(xv::base_name(base_name));
+  return {base + ".xv1", base + ".xv2"};
 }
 
 ConversionResult convert_dictionary(std::string_view label, std::string_view base_name,

@@ -27,10 +27,10 @@ struct Paths {
   std::string output;  // base + ".xv2"
 };
 
-// The base name is cut at the first '.' of its last path component (a dot
-// that starts the component does not count): "words", "words.xv1" and
-// "words.txt" all give words.xv1 / words.xv2; "my.dicts/words.v2" gives
-// my.dicts/words.xv1.
+// The base name is cut by xv::base_name (base_name.h): at the first '.' of
+// its last path component, a dot that starts the component not counting.
+// "words", "words.xv1" and "words.txt" all give words.xv1 / words.xv2;
+// "my.dicts/words.v2" gives my.dicts/words.xv1.
 Paths make_paths(std::string_view base_name);
 
 struct ConversionOptions {

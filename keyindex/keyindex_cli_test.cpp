@@ -101,7 +101,11 @@ TEST_F(KeyindexCli, ProblemsAreReportedAndTheOtherPairsStillConverted) {
       {{"L", "missing", "L", "good"},
        "keyindex: cannot open missing.xv1: No such file or directory\n"},
       {{"L", "good", "unpaired"},
-       "keyindex: \"unpaired\" has no base name after it; nothing converted for it\n"},
+       "keyindex: \"unpaired\" has no base name after it; nothing converted for it\n"
+       "Try 'keyindex --help'.\n"},
+      {{"ŁÓDŹ 東京", "good", "L", "good"},
+       "keyindex: dictionary label \"ŁÓDŹ 東京\": '東' has no Windows-1250 form, the code page "
+       "of key index files\n"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(path("good.xv2"));
@@ -111,6 +115,64 @@ TEST_F(KeyindexCli, ProblemsAreReportedAndTheOtherPairsStillConverted) {
     EXPECT_TRUE(std::filesystem::exists(path("good.xv2"))) << c.message;
     EXPECT_FALSE(std::filesystem::exists(path("tmp.xxx")));
     EXPECT_FALSE(std::filesystem::exists(path("missing.xv2")));
+  }
+}
+
+// Usage errors: the two lines every program prints, exit status 1, nothing
+// converted and nothing touched.
+TEST_F(KeyindexCli, UsageErrorsConvertNothing) {
+  dictionary("words.xv1");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--no-sync"}, "no LABEL BASENAME pair given"},
+      {{"--"}, "no LABEL BASENAME pair given"},
+      {{"--nosync", "PL", "words"}, "unknown option '--nosync'"},
+      {{"PL", "words", "-x"}, "unknown option '-x'"},
+  };
+  for (const Case& c : cases) {
+    const auto r = keyindex(c.args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "keyindex: " + c.message + "\nTry 'keyindex --help'.\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"words.xv1"}));
+  }
+}
+
+// What users type and what they get: the files read and written, the label
+// stored, and what is said on stderr (stdout is always the progress text).
+TEST_F(KeyindexCli, BaseNamesAndLabelsAsTyped) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;        // written before the run
+    std::string output;       // expected after it
+    std::string header_label; // expected at offset 4, up to its NUL
+    std::string err;
+  } cases[] = {
+      {{"PL", "words.txt"}, "words.xv1", "words.xv2", "PL", ""},
+      {{"PL", "a.b.c.xv1"}, "a.xv1", "a.xv2", "PL",
+       "keyindex: \"a.b.c.xv1\" is cut at the first dot of its file name: reading a.xv1, "
+       "writing a.xv2\n"},
+      {{"PL", "words", "--"}, "words.xv1", "words.xv2", "PL", ""},
+      {{"--", "-PL", "words"}, "words.xv1", "words.xv2", "-PL", ""},
+      {{"ŁÓDŹ-PL", "words"}, "words.xv1", "words.xv2", "\xA3\xD3\x44\x8F-PL", ""},
+      // Ten Polish letters are 20 bytes of UTF-8 but fit as 10.
+      {{"ŻÓŁWIĄTKOĘ", "words"}, "words.xv1", "words.xv2", "\xAF\xD3\xA3WI\xA5TKO\xCA", ""},
+      // Not UTF-8 (already Windows-1250): stored as typed.
+      {{"\xA3\xF3\x64\x9F", "words"}, "words.xv1", "words.xv2", "\xA3\xF3\x64\x9F", ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    dictionary(c.input);
+    const auto r = keyindex(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << " " << r.err;
+    EXPECT_EQ(r.out, "Converting...\n0 1\r1 1\r");
+    EXPECT_EQ(r.err, c.err);
+    const std::string file = read_file(path(c.output));
+    ASSERT_GT(file.size(), 20u) << c.output;
+    EXPECT_EQ(std::string(file.c_str() + 4), c.header_label);
   }
 }
 

@@ -1,7 +1,15 @@
 // The progress text keyindex prints after every record: "%d %d\r", the
 // record number and the number of trie nodes, with no line feed.
+//
+// Into a file or a pipe the text goes through the stream's buffer as it is.
+// On a terminal the stream is flushed a few times a second as well, so that
+// the counter moves visibly instead of in bursts of a full buffer; the bytes
+// are the same either way.
 #pragma once
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +23,17 @@ namespace xv::keyindex {
 // changes.
 class ProgressLine {
  public:
-  explicit ProgressLine(std::FILE* console) : console_(console) {}
+  // Flushes every `flush_interval` (zero: never), checking the clock every
+  // kClockEvery lines, and after the first line.
+  ProgressLine(std::FILE* console, std::chrono::nanoseconds flush_interval)
+      : console_(console), flush_interval_(flush_interval) {}
+  // Flushes a few times a second when `console` is a terminal.
+  explicit ProgressLine(std::FILE* console)
+      : ProgressLine(console, is_terminal(console) ? kTerminalInterval
+                                                   : std::chrono::nanoseconds::zero()) {}
+
+  static constexpr std::chrono::milliseconds kTerminalInterval{100};
+  static constexpr std::uint32_t kClockEvery = 64;
 
   void print(std::uint32_t record, std::size_t nodes) {
     if (record != next_record_) set_number(record_, record_start_, record);
@@ -33,10 +51,24 @@ class ProgressLine {
     line[record_digits + 1 + node_digits] = '\r';
     fwrite_unlocked(line, 1, record_digits + node_digits + 2, console_);
     increment_record();
+    if (flush_interval_.count() != 0 && --until_clock_ == 0) flush_if_due();
   }
 
  private:
   static constexpr std::size_t kDigits = 20;
+
+  static bool is_terminal(std::FILE* stream) {
+    return stream != nullptr && ::isatty(::fileno(stream)) == 1;
+  }
+
+  void flush_if_due() {
+    until_clock_ = kClockEvery;
+    const auto now = std::chrono::steady_clock::now();
+    if (flushed_ && now - last_flush_ < flush_interval_) return;
+    std::fflush(console_);
+    flushed_ = true;
+    last_flush_ = now;
+  }
 
   static void set_number(char* digits, std::size_t& start, std::uint64_t value) {
     start = kDigits;
@@ -63,6 +95,10 @@ class ProgressLine {
   char nodes_[kDigits] = {};
   std::size_t nodes_start_ = kDigits;
   std::size_t nodes_shown_ = static_cast<std::size_t>(-1);
+  std::chrono::nanoseconds flush_interval_;
+  std::uint32_t until_clock_ = 1;  // lines until the clock is read again
+  bool flushed_ = false;
+  std::chrono::steady_clock::time_point last_flush_{};
 };
 
 }  // namespace xv::keyindex

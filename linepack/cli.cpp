@@ -3,36 +3,19 @@
 #include <string_view>
 #include <vector>
 
+#include "base_name.h"
+#include "xv_version.h"
+
 namespace xv::linepack {
 
 Command parse_command_line(std::span<const char* const> args) {
   Command command;
-  std::vector<std::string> paths;
-  bool options_ended = false;
-  for (const char* raw : args) {
-    const std::string_view arg(raw);
-    if (!options_ended && arg.size() > 1 && arg.front() == '-') {
-      if (arg == "--") {
-        options_ended = true;
-      } else if (arg == "--from-utf8") {
-        command.from_utf8 = true;
-      } else if (arg == "--no-sync") {
-        command.sync = false;
-      } else if (arg == "--help" || arg == "-h") {
-        command.action = Command::Action::help;
-        return command;
-      } else if (arg == "--version") {
-        command.action = Command::Action::version;
-        return command;
-      } else {
-        command.action = Command::Action::usage_error;
-        command.error = "unknown option '" + std::string(arg) + "'";
-        return command;
-      }
-      continue;
-    }
-    paths.emplace_back(arg);
-  }
+  bool no_sync = false;
+  static_cast<FlagArguments&>(command) =
+      parse_flag_arguments(args, {{"--from-utf8", &command.from_utf8}, {"--no-sync", &no_sync}});
+  command.sync = !no_sync;
+  if (command.action != Command::Action::run) return command;
+  const std::vector<std::string>& paths = command.operands;
   if (paths.size() > 2) {
     command.action = Command::Action::usage_error;
     command.error = "too many arguments: '" + paths[2] + "'";
@@ -46,9 +29,12 @@ Command parse_command_line(std::span<const char* const> args) {
     }
   }
   if (paths.size() >= 1) command.input = paths[0];
+  if (paths.size() == 1) command.output = output_beside(paths[0]);
   if (paths.size() >= 2) command.output = paths[1];
   return command;
 }
+
+std::string output_beside(std::string_view input) { return std::string(base_name(input)) + ".xv1"; }
 
 std::string help_text() {
   return std::string(
@@ -56,27 +42,33 @@ std::string help_text() {
              "Packs a text dictionary into a packed dictionary for keyindex.\n"
              "\n"
              "INPUT holds two lines per entry: the title (headword) line, then the\n"
-             "text line. Lines end with LF or CR LF; a byte 0x1A ends the input.\n"
+             "text line. Lines end with LF or CR LF; a byte 0x1A ends the input (when\n"
+             "bytes follow it, a warning names its line and what was ignored).\n"
              "Without paths, reads \"") +
          kDefaultInput + "\" and writes \"" + kDefaultOutput +
          "\" in the working directory.\n"
+         "With INPUT alone, writes beside it: INPUT cut at the first '.' of its file\n"
+         "name (as keyindex cuts base names) + \".xv1\", so words/de-pl.txt gives\n"
+         "words/de-pl.xv1.\n"
          "The output is replaced only when it is complete.\n"
          "\n"
-         "  --from-utf8  the input is UTF-8: convert it to Windows-1250, one byte\n"
-         "               per character, '?' for a character outside the code page\n"
-         "               (counted on stderr); malformed UTF-8 stops with its line\n"
-         "  --no-sync    do not wait for the disk before replacing OUTPUT (faster; after\n"
-         "               a crash or power loss right after the run, OUTPUT may be empty\n"
-         "               or incomplete)\n"
-         "  --help       show this help and exit\n"
-         "  --version    show the version and exit\n"
+         "  --from-utf8    the input is UTF-8: convert it to Windows-1250, one byte\n"
+         "                 per character, '?' for a character outside the code page\n"
+         "                 (counted on stderr); malformed UTF-8 stops with its line\n"
+         "  --no-sync      do not wait for the disk before replacing OUTPUT (faster;\n"
+         "                 after a crash or power loss right after the run, OUTPUT\n"
+         "                 may be empty or incomplete)\n"
+         "  -h, --help     show this help and exit\n"
+         "  -V, --version  show the version and exit\n"
+         "  --             end of the options: INPUT or OUTPUT may start with '-'\n"
          "\n"
          "Without --from-utf8 every byte is copied unchanged (Windows-1250 input).\n"
          "Warnings on stderr name the lines that keyindex cannot take whole: a\n"
          "title over 255 bytes, a text over 65535 bytes, a NUL byte; and a last\n"
          "title without a text line, which gets an empty text.\n"
          "\n"
-         "Exit status: 0 when the output was written, 1 otherwise.\n";
+         "Exit status: 0 when the output was written, 1 otherwise (a wrong command\n"
+         "line included).\n";
 }
 
 std::string version_text() { return std::string("linepack ") + kVersion + "\n"; }

@@ -3,28 +3,37 @@
 //   linepack [--from-utf8] [--no-sync] [INPUT [OUTPUT]]
 //   linepack --help | --version
 //
-// INPUT defaults to "moj.xv0" and OUTPUT to "moj.xv1", both in the working
-// directory. "--" ends the options, for a file name that starts with '-'.
+// Without paths, INPUT is "moj.xv0" and OUTPUT "moj.xv1", both in the
+// working directory. With INPUT alone, OUTPUT is written beside it: INPUT cut
+// at the first '.' of its file name (xv::base_name, the rule keyindex uses
+// for base names) + ".xv1", so "words/de-pl.txt" gives "words/de-pl.xv1".
+// Options may stand anywhere; "--" ends them, for a file name that starts
+// with '-'.
 #pragma once
 
 #include <span>
 #include <string>
+#include <string_view>
+
+#include "flag_arguments.h"
 
 namespace xv::linepack {
 
 inline constexpr const char* kDefaultInput = "moj.xv0";
 inline constexpr const char* kDefaultOutput = "moj.xv1";
-inline constexpr const char* kVersion = "1.0";
 
-struct Command {
-  enum class Action { pack, help, version, usage_error };
-  Action action = Action::pack;
+// action (run: pack), the operands and the error of a usage error come
+// from FlagArguments.
+struct Command : FlagArguments {
+  using Action = CommandAction;
   std::string input = kDefaultInput;
   std::string output = kDefaultOutput;
   bool from_utf8 = false;
   bool sync = true;  // wait for the disk before replacing the output (--no-sync: false)
-  std::string error;  // for usage_error
 };
+
+// OUTPUT for INPUT given alone: "words/de-pl.txt" -> "words/de-pl.xv1".
+std::string output_beside(std::string_view input);
 
 // `args` are the arguments after the program name.
 Command parse_command_line(std::span<const char* const> args);

@@ -21,19 +21,26 @@ TEST(CommandLine, ParsesPathsAndOptions) {
     bool sync = true;
   };
   const std::vector<Case> cases = {
-      {{}, Action::pack, "moj.xv0", "moj.xv1", false},
-      {{"in.txt"}, Action::pack, "in.txt", "moj.xv1", false},
-      {{"in.txt", "out.xv1"}, Action::pack, "in.txt", "out.xv1", false},
-      {{"--from-utf8", "in.txt", "out.xv1"}, Action::pack, "in.txt", "out.xv1", true},
-      {{"in.txt", "--from-utf8"}, Action::pack, "in.txt", "moj.xv1", true},
-      {{"--", "-dash.txt", "--from-utf8"}, Action::pack, "-dash.txt", "--from-utf8", false},
-      {{"-"}, Action::pack, "-", "moj.xv1", false},
-      {{"--no-sync"}, Action::pack, "moj.xv0", "moj.xv1", false, false},
-      {{"in.txt", "--no-sync", "out.xv1", "--from-utf8"}, Action::pack, "in.txt", "out.xv1", true, false},
-      {{"--", "--no-sync"}, Action::pack, "--no-sync", "moj.xv1", false, true},
+      {{}, Action::run, "moj.xv0", "moj.xv1", false},
+      // INPUT alone: OUTPUT beside it, cut at the first dot of the file name.
+      {{"in.txt"}, Action::run, "in.txt", "in.xv1", false},
+      {{"words/de-pl.txt"}, Action::run, "words/de-pl.txt", "words/de-pl.xv1", false},
+      {{"my.dicts/a.b.txt"}, Action::run, "my.dicts/a.b.txt", "my.dicts/a.xv1", false},
+      {{"moj.xv0"}, Action::run, "moj.xv0", "moj.xv1", false},
+      {{"noext"}, Action::run, "noext", "noext.xv1", false},
+      {{"in.txt", "out.xv1"}, Action::run, "in.txt", "out.xv1", false},
+      {{"--from-utf8", "in.txt", "out.xv1"}, Action::run, "in.txt", "out.xv1", true},
+      {{"in.txt", "--from-utf8"}, Action::run, "in.txt", "in.xv1", true},
+      {{"--", "-dash.txt", "--from-utf8"}, Action::run, "-dash.txt", "--from-utf8", false},
+      {{"-"}, Action::run, "-", "-.xv1", false},
+      {{"--no-sync"}, Action::run, "moj.xv0", "moj.xv1", false, false},
+      {{"in.txt", "--no-sync", "out.xv1", "--from-utf8"}, Action::run, "in.txt", "out.xv1", true, false},
+      {{"--", "--no-sync"}, Action::run, "--no-sync", "--no-sync.xv1", false, true},
+      {{"in.txt", "--", "-out.xv1"}, Action::run, "in.txt", "-out.xv1", false},
       {{"--help", "--bogus"}, Action::help, "moj.xv0", "moj.xv1", false},
       {{"-h"}, Action::help, "moj.xv0", "moj.xv1", false},
       {{"--version"}, Action::version, "moj.xv0", "moj.xv1", false},
+      {{"-V"}, Action::version, "moj.xv0", "moj.xv1", false},
   };
   for (const Case& c : cases) {
     const Command command = parse(c.args);

@@ -19,6 +19,7 @@ const char* kind_name(PackWarning::Kind kind) {
     case PackWarning::Kind::nul_byte: return "lines with a NUL byte";
     case PackWarning::Kind::missing_text: return "titles without a text line";
     case PackWarning::Kind::utf8_bom: return "byte order marks";
+    case PackWarning::Kind::end_mark: return "end-of-file marks";
   }
   return "warnings";
 }
@@ -43,6 +44,11 @@ std::string describe_warning(const std::string& input, const PackWarning& warnin
     case PackWarning::Kind::utf8_bom:
       return where + "the input starts with a UTF-8 byte order mark; "
                      "if the file is UTF-8, run again with --from-utf8";
+    case PackWarning::Kind::end_mark:
+      return where + "an end-of-file mark (byte 0x1A) ends the input here; the " +
+             std::to_string(warning.size) + (warning.size == 1 ? " byte" : " bytes") + " (" +
+             std::to_string(warning.lines) + (warning.lines == 1 ? " line" : " lines") +
+             ") after it " + (warning.size == 1 ? "was" : "were") + " ignored";
   }
   return where + "unknown warning";
 }

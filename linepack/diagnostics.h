@@ -37,7 +37,7 @@ class WarningLimiter {
   std::vector<std::string> summary() const;
 
  private:
-  static constexpr std::size_t kKinds = 5;
+  static constexpr std::size_t kKinds = 6;
   std::string input_;
   std::size_t per_kind_;
   std::array<std::uint64_t, kKinds> counts_{};

@@ -225,6 +225,12 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
     }
     ++result.entries;
   }
+  if (const EndMark& mark = reader.end_mark(); mark.line != 0) {
+    const TextCount ignored = count_after_mark(in, mark);
+    if (ignored.bytes() > 0) {
+      packer.warn({PackWarning::Kind::end_mark, mark.line, ignored.bytes(), ignored.lines()});
+    }
+  }
   if (!sink.finish()) {
     result.status = PackResult::Status::write_error;
     result.error_number = sink.error_number();

@@ -35,10 +35,13 @@ struct PackWarning {
     nul_byte,      // a NUL byte inside the line
     missing_text,  // the last title has no text line; its text is empty
     utf8_bom,      // the input starts with a UTF-8 byte order mark (not skipped)
+    end_mark,      // a 0x1A ended the input with bytes behind it, which were not read
   };
   Kind kind;
-  std::uint64_t line;      // 1-based line number
-  std::uint64_t size = 0;  // the field's length in bytes, for long_title and long_text
+  std::uint64_t line;      // 1-based line number (of the 0x1A, for end_mark)
+  std::uint64_t size = 0;  // the field's length in bytes, for long_title and long_text;
+                           // the bytes behind the 0x1A, for end_mark
+  std::uint64_t lines = 0; // the lines behind the 0x1A, for end_mark
 
   bool operator==(const PackWarning&) const = default;
 };
@@ -64,8 +67,10 @@ struct PackResult {
 using WarningSink = std::function<void(const PackWarning&)>;
 
 // Reads `in` to its end (or its 0x1A) and appends the records to `out` at
-// its position. The records are flushed to `out` before it returns; `out`
-// may hold a partial result when the status is not ok.
+// its position. When a 0x1A ends the input with bytes behind it, those are
+// counted (read to the end) and reported as an end_mark warning.
+// The records are flushed to `out` before it returns; `out` may hold a
+// partial result when the status is not ok.
 PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOptions& options,
                       const WarningSink& warn);
 

@@ -1,5 +1,7 @@
 #include "line_reader.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -28,7 +30,8 @@ std::size_t headroom_for(std::size_t block_size) {
 }  // namespace
 
 LineReader::LineReader(std::FILE* in, std::size_t block_size)
-    : blocks_(in, usable_block_size(block_size), headroom_for(usable_block_size(block_size)),
+    : read_(static_cast<std::uint64_t>(std::max<off_t>(0, ::ftello(in)))),
+      blocks_(in, usable_block_size(block_size), headroom_for(usable_block_size(block_size)),
               kLinePadding) {}
 
 bool LineReader::fill() {
@@ -42,6 +45,13 @@ bool LineReader::fill() {
   }
   at_end_ = block.last;
   const std::size_t size = block.index.size;  // up to a 0x1A
+  if (block.index.end_of_text) {
+    end_mark_.line = number_ + block.index.count + 1;
+    end_mark_.offset = read_ + size;
+    end_mark_.rest_of_block.add(block.buffer.data() + blocks_.headroom() + size + 1,
+                                block.size - size - 1);
+  }
+  read_ += block.size;
 
   // The bytes still needed: the line begun, and the one held.
   const std::size_t keep = hold_previous_ ? previous_ : begin_;

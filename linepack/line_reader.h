@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "block_reader.h"
+#include "end_mark.h"
 #include "platform/aligned_buffer.h"
 
 namespace xv::linepack {
@@ -80,6 +81,10 @@ class LineReader {
   // Whether a thread reads the stream ahead (block_reader.h).
   bool reads_ahead() const { return blocks_.reads_ahead(); }
 
+  // Where a 0x1A ended the input, once next() has returned Status::end
+  // (line 0 when the input simply ended).
+  const EndMark& end_mark() const { return end_mark_; }
+
  private:
   Status read(Line& line);
   Status read_holding(Line& line, Line& held);
@@ -104,6 +109,7 @@ class LineReader {
   // it; false at the end of the input or on an error.
   bool fill();
 
+  std::uint64_t read_;  // the stream's offset where the next block starts
   BlockReader blocks_;
   bool holding_block_ = false;  // a block of blocks_ is the current one
   // The bytes lines are handed out from: the current block's buffer, or
@@ -129,6 +135,7 @@ class LineReader {
   bool failed_ = false;
   int error_number_ = 0;
   std::uint64_t number_ = 0;
+  EndMark end_mark_;
 };
 
 }  // namespace xv::linepack

@@ -130,7 +130,7 @@ TEST_F(LinepackProgram, TakesPathsAndOptions) {
   EXPECT_EQ(done.exit_status, 0);
   EXPECT_EQ(read_file(dir_ / "out.xv1"), kExampleOutput);
   EXPECT_EQ(run({"--", "in.txt"}).exit_status, 0);
-  EXPECT_EQ(read_file(dir_ / "moj.xv1"), kExampleOutput);
+  EXPECT_EQ(read_file(dir_ / "in.xv1"), kExampleOutput);
 
   const Outcome help = run({"--help"});
   EXPECT_EQ(help.exit_status, 0);
@@ -147,6 +147,49 @@ TEST_F(LinepackProgram, TakesPathsAndOptions) {
     EXPECT_NE(outcome.err.find("linepack --help"), std::string::npos) << outcome.err;
   }
   EXPECT_FALSE(fs::exists(dir_ / "a.xv1"));
+}
+
+// What a run says and where its output goes, for the command lines whose
+// meaning is not obvious.
+TEST_F(LinepackProgram, SaysWhatItDid) {
+  fs::create_directories(dir_ / "words");
+  fs::create_directories(dir_ / "my.dicts");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input_name, input;
+    std::string output_name;  // empty: nothing written
+    int status;
+    std::string out, err;
+  } cases[] = {
+      // INPUT alone: written beside it, whatever is in the working folder.
+      {{"words/de-pl.txt"}, "words/de-pl.txt", kExampleInput, "words/de-pl.xv1", 0, "Gotowe\n", ""},
+      {{"my.dicts/a.b.txt"}, "my.dicts/a.b.txt", kExampleInput, "my.dicts/a.xv1", 0, "Gotowe\n", ""},
+      // A stray end-of-file mark: the text rule holds, and it is said.
+      {{"in.txt", "out.xv1"}, "in.txt", kExampleInput + "\x1A" "lost\r\nlost too\n", "out.xv1", 0,
+       "Gotowe\n",
+       "linepack: in.txt:3: warning: an end-of-file mark (byte 0x1A) ends the input here; the "
+       "15 bytes (2 lines) after it were ignored\n"},
+      {{"in.txt", "out.xv1"}, "in.txt", kExampleInput + "\x1A", "out.xv1", 0, "Gotowe\n", ""},
+      // Usage errors: the two lines every program prints.
+      {{"--bogus"}, "in.txt", kExampleInput, "", 1, "",
+       "linepack: unknown option '--bogus'\nTry 'linepack --help'.\n"},
+      {{"a", "b", "c"}, "in.txt", kExampleInput, "", 1, "",
+       "linepack: too many arguments: 'c'\nTry 'linepack --help'.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    write_file(dir_ / c.input_name, c.input);
+    write_file(dir_ / "moj.xv1", "untouched");
+    const Outcome outcome = run(c.args);
+    EXPECT_EQ(outcome.exit_status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(read_file(dir_ / "moj.xv1"), "untouched");
+    if (!c.output_name.empty()) {
+      EXPECT_EQ(read_file(dir_ / c.output_name), kExampleOutput);
+      fs::remove(dir_ / c.output_name);
+    }
+  }
 }
 
 // Every failure after the input is open: exit 1, a message on stderr, no

@@ -1,6 +1,6 @@
 // linepack: packs a two-lines-per-entry text dictionary into a packed
 // dictionary (.xv1). Without arguments it reads "moj.xv0" and writes
-// "moj.xv1" in the working directory.
+// "moj.xv1" in the working directory (the command line: cli.h).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -93,19 +93,9 @@ int pack(const Command& command) {
 int main(int argc, char** argv) {
   const Command command = xv::linepack::parse_command_line(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
-  switch (command.action) {
-    case Command::Action::help:
-      std::fputs(xv::linepack::help_text().c_str(), stdout);
-      return 0;
-    case Command::Action::version:
-      std::fputs(xv::linepack::version_text().c_str(), stdout);
-      return 0;
-    case Command::Action::usage_error:
-      error_line(command.error);
-      std::fputs("Try 'linepack --help'.\n", stderr);
-      return 1;
-    case Command::Action::pack:
-      break;
+  if (const auto status = xv::answer_without_running(command, "linepack", xv::linepack::help_text(),
+                                                     xv::linepack::version_text())) {
+    return *status;
   }
   return pack(command);
 }

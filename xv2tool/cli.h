@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xv::xv2tool {
@@ -16,6 +17,10 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitBadFile = 1;
 inline constexpr int kExitUsage = 2;
 
-int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `args` are the arguments after the program name (parsed by
+// parse_cli_options); `codeset` is the terminal's character set, for the
+// label `info` shows (terminal_text.h).
+int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            std::string_view codeset = "UTF-8");
 
 }  // namespace xv::xv2tool

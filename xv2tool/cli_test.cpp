@@ -57,6 +57,10 @@ TEST_F(Cli, HelpVersionAndUsageErrors) {
   EXPECT_EQ(out_.rfind("xv2tool ", 0), 0u);
 
   const std::string file = write("a.xv2", build_index(two_records(), two_records_nodes()));
+  EXPECT_EQ(run({"lookup", file, "--bogus"}), kExitUsage);
+  EXPECT_EQ(err_, "xv2tool: unknown option '--bogus' for lookup\nTry 'xv2tool lookup --help'.\n");
+  EXPECT_EQ(run({"frobnicate"}), kExitUsage);
+  EXPECT_EQ(err_, "xv2tool: unknown command 'frobnicate'\nTry 'xv2tool --help'.\n");
   const std::vector<std::vector<std::string>> usage_errors = {
       {}, {"frobnicate"}, {"info"}, {"info", file, file}, {"verify"}, {"lookup", file},
       {"lookup", file, "5210"}, {"lookup", file, "23a"}, {"lookup", file, "--word"},
@@ -143,6 +147,22 @@ TEST_F(Cli, WordsAreConvertedFromUtf8AndFolded) {
   EXPECT_EQ(out_, "0\tŁódź\tmiasto\n");
   EXPECT_EQ(run({"lookup", file, "5639"}), kExitOk);
   EXPECT_EQ(out_, "0\tŁódź\tmiasto\n");
+}
+
+// --word says on stderr when folding ended the word before its end: what
+// was searched, and where the word ended (in characters).
+TEST_F(Cli, WordsCutByFoldingAreReported) {
+  // "na", keys 6 2: one leaf in the root's slot of key 6.
+  const std::string file = write("na.xv2", build_index({{"na", "on"}}, {{{5, rec(0)}}}));
+  EXPECT_EQ(run({"lookup", file, "--word", "naïve"}), kExitOk);
+  EXPECT_EQ(out_, "0\tna\ton\n");
+  EXPECT_EQ(err_, "xv2tool: searched 'na', keys 6-2: the word ends at 'ï', which has no key "
+                  "(column 3)\n");
+  EXPECT_EQ(run({"lookup", file, "--word", "na"}), kExitOk);
+  EXPECT_EQ(err_, "");
+  EXPECT_EQ(run({"lookup", file, "--word", "żó-w"}), kExitUsage);
+  EXPECT_EQ(err_, "xv2tool: the word \"żó-w\" cannot be typed: '-' at column 3 is on no phone key\n"
+                  "Try 'xv2tool lookup --help'.\n");
 }
 
 TEST_F(Cli, DamagedFilesGiveStatusOne) {

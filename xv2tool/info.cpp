@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cp1250.h"
+#include "terminal_text.h"
 
 namespace xv::xv2tool {
 
@@ -10,11 +10,10 @@ IndexInfo gather_info(const format::KeyIndexView& view) {
   return {view.header(), view.file_size(), format::gather_statistics(view)};
 }
 
-std::string format_info(const IndexInfo& info) {
+std::string format_info(const IndexInfo& info, std::string_view codeset) {
   const format::KeyIndexHeader& h = info.header;
   const format::KeyIndexStatistics& stats = info.stats;
-  std::string label;
-  cp1250_to_utf8(h.label, label);
+  const std::string label = text_for_terminal(h.label, codeset);
   const char* mode = h.index_mode == 1   ? " (leaf values are record offsets)"
                      : h.index_mode == 2 ? " (leaf values are record numbers)"
                                          : " (unknown)";

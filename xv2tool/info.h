@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "format/key_index_stats.h"
 #include "format/key_index_view.h"
@@ -17,7 +18,8 @@ struct IndexInfo {
 
 IndexInfo gather_info(const format::KeyIndexView& view);
 
-// The facts as aligned "name: value" lines.
-std::string format_info(const IndexInfo& info);
+// The facts as aligned "name: value" lines; the label in the character set
+// `codeset` (terminal_text.h).
+std::string format_info(const IndexInfo& info, std::string_view codeset = "UTF-8");
 
 }  // namespace xv::xv2tool

@@ -222,6 +222,19 @@ TEST_F(KeyindexOutput, WorkedExamplesMatchTheHandBuiltFiles) {
   }
 }
 
+// A label typed in a UTF-8 terminal is stored in Windows-1250 and shown by
+// `xv2tool info` as typed: in a UTF-8 terminal as UTF-8, in an ISO 8859-2
+// one in that character set.
+TEST_F(KeyindexOutput, Utf8LabelsRoundTrip) {
+  const std::string bytes = convert(format::test::two_records(), "ŁÓDŹ-PL");
+  ASSERT_GT(bytes.size(), 20u);
+  EXPECT_EQ(std::string(bytes.c_str() + 4), "\xA3\xD3\x44\x8F-PL");
+  const std::string info = format_info(gather_info(KeyIndexView(bytes)), "UTF-8");
+  EXPECT_EQ(info.substr(0, info.find('\n')), "label:                       ŁÓDŹ-PL");
+  const std::string latin2 = format_info(gather_info(KeyIndexView(bytes)), "ISO-8859-2");
+  EXPECT_EQ(latin2.substr(0, latin2.find('\n')), "label:                       \xA3\xD3\x44\xAC-PL");
+}
+
 TEST_F(KeyindexOutput, LargeFilesUseRecordNumbers) {
   std::mt19937 random(8);
   std::vector<TestRecord> records;

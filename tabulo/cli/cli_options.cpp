@@ -1,13 +1,15 @@
 #include "cli_options.h"
 
-#include "tabulo_version.h"
+#include <algorithm>
+
+#include "xv_version.h"
 
 namespace xv::tabulo {
 
 namespace {
 
 bool asks_for_command_line(const std::string& arg) {
-  return arg.rfind("--", 0) == 0 || arg == "-h" || arg == "-V";
+  return (arg.rfind("--", 0) == 0 && arg != "--") || arg == "-h" || arg == "-V";
 }
 
 CliOptions usage_error(std::string what) {
@@ -17,12 +19,38 @@ CliOptions usage_error(std::string what) {
   return options;
 }
 
+using Arguments = std::vector<std::string>;
+
+// The window's paths: the arguments that are not the toolkit's, and all
+// those after "--".
+CliOptions window_options(const Arguments& args, Arguments::const_iterator end_of_options) {
+  CliOptions options;
+  std::vector<std::string> paths;
+  for (auto it = args.begin(); it != args.end(); ++it) {
+    if (it == end_of_options) continue;  // the "--" itself
+    if (it < end_of_options && it->size() > 1 && it->front() == '-') {
+      options.toolkit_arguments = true;
+    } else {
+      paths.push_back(*it);
+    }
+  }
+  if (options.toolkit_arguments) return options;  // the paths are not known yet
+  if (paths.size() > 2) {
+    return usage_error("too many paths for the window: '" + paths[2] +
+                       "' (it takes DATABASE and FILE)");
+  }
+  if (paths.size() > 0) options.database_path = paths[0];
+  if (paths.size() > 1) options.output_path = paths[1];
+  return options;
+}
+
 }  // namespace
 
 CliOptions parse_cli_options(const std::vector<std::string>& args) {
-  bool command_line = false;
-  for (const auto& arg : args) command_line = command_line || asks_for_command_line(arg);
-  if (!command_line) return {};
+  const auto end_of_options = std::find(args.begin(), args.end(), "--");
+  if (std::none_of(args.begin(), end_of_options, asks_for_command_line)) {
+    return window_options(args, end_of_options);
+  }
 
   CliOptions options;
   bool help = false;
@@ -31,6 +59,10 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
   bool have_out = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (arg == "--") {
+      if (i + 1 < args.size()) return usage_error("unexpected argument " + args[i + 1]);
+      break;
+    }
     if (arg == "--help" || arg == "-h") {
       help = true;
       continue;
@@ -73,11 +105,11 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
 }
 
 std::string cli_version_text() {
-  return "Tabulo " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor);
+  return std::string("Tabulo ") + xv::kVersion;
 }
 
 std::string cli_help_text() {
-  return "Usage: Tabulo                          open the window\n"
+  return "Usage: Tabulo [DATABASE [FILE]]         open the window\n"
          "       Tabulo --db DATABASE --out FILE  export without a window\n"
          "       Tabulo --help | --version\n"
          "\n"
@@ -90,9 +122,16 @@ std::string cli_help_text() {
          "                 export succeeds\n"
          "  -h, --help     show this help\n"
          "  -V, --version  show the version\n"
+         "  --             end of the options: the paths after it may start with '-'\n"
+         "\n"
+         "The window's boxes hold DATABASE and FILE when they are given (otherwise\n"
+         "~/lexon.mdb and ~/moj.xv1). The window needs a display (X11 or Wayland);\n"
+         "without one Tabulo says so and exits with status 2: export with --db and\n"
+         "--out instead. Single-dash options (-platform offscreen, ...) go to the\n"
+         "window toolkit.\n"
          "\n"
          "Exit status: 0 done, 1 the export failed (the error is on standard error),\n"
-         "2 wrong arguments.\n";
+         "2 wrong arguments, or no display for the window.\n";
 }
 
 }  // namespace xv::tabulo

@@ -1,4 +1,14 @@
 // Parsing Tabulo's command-line options; no I/O.
+//
+//   Tabulo [DATABASE [FILE]]          the window, its two boxes filled with
+//                                     the paths given (the defaults otherwise)
+//   Tabulo --db DATABASE --out FILE   the export without a window
+//   Tabulo --help | --version
+//
+// Any argument starting with "--" (or -h, -V) before a "--" asks for the
+// command line; the other single-dash arguments (-platform offscreen, ...)
+// belong to the window toolkit, which takes them out of the arguments when
+// the window starts. "--" ends the options: what follows it are paths.
 #pragma once
 
 #include <string>
@@ -9,8 +19,12 @@ namespace xv::tabulo {
 struct CliOptions {
   enum class Action { window, export_dictionary, help, version, usage_error };
   Action action = Action::window;
-  std::string database_path;
+  std::string database_path;  // for the window: empty keeps the box's default
   std::string output_path;
+  // window: single-dash arguments for the toolkit were given. Their values
+  // cannot be told from paths until the toolkit has taken them out, so the
+  // paths are left empty (parse again after that).
+  bool toolkit_arguments = false;
   std::string error;  // for usage_error: what is wrong, one line
 };
 

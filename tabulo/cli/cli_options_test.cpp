@@ -22,6 +22,18 @@ TEST(CliOptions, Table) {
   const std::vector<Case> cases = {
       {{}, Action::window},
       {{"-platform", "offscreen"}, Action::window},  // the window toolkit's own
+      // Paths without options fill the window's boxes.
+      {{"lexon.mdb"}, Action::window, "lexon.mdb"},
+      {{"lexon.mdb", "out.xv1"}, Action::window, "lexon.mdb", "out.xv1"},
+      {{"--", "-a.mdb", "--out"}, Action::window, "-a.mdb", "--out"},
+      {{"a.mdb", "--", "--help"}, Action::window, "a.mdb", "--help"},
+      {{"a", "b", "c"}, Action::usage_error, "", "", "too many paths for the window: 'c' (it takes DATABASE and FILE)"},
+      {{"--", "a", "b", "c"}, Action::usage_error, "", "", "too many paths for the window: 'c' (it takes DATABASE and FILE)"},
+      // With the toolkit's options, its values and the paths are told apart later.
+      {{"-style", "fusion", "a", "b", "c"}, Action::window},
+      {{"--db", "a.mdb", "--out", "b.xv1", "--"}, Action::export_dictionary, "a.mdb", "b.xv1"},
+      {{"--db", "a.mdb", "--", "--out", "b.xv1"}, Action::usage_error, "", "", "unexpected argument --out"},
+      {{"--db", "--", "--out", "b.xv1"}, Action::export_dictionary, "--", "b.xv1"},  // a value
       {{"--db", "a.mdb", "--out", "b.xv1"}, Action::export_dictionary, "a.mdb", "b.xv1"},
       {{"--out=b b.xv1", "--db=a.mdb"}, Action::export_dictionary, "a.mdb", "b b.xv1"},
       {{"--db", "--out", "--out", "x"}, Action::export_dictionary, "--out", "x"},  // a value is a value

@@ -79,5 +79,45 @@ TEST_F(TabuloFailure, AnOutputFolderThatTakesNoFiles) {
   expect_failure(fixture("dictionary.mdb"), path("locked/moj.xv1"), "Error 70 ");
 }
 
+// The window without a display: never an abort (134), but what to do
+// instead, exit status 2, and nothing written.
+TEST_F(TabuloFailure, TheWindowWithoutADisplay) {
+  const std::string no_display = "Tabulo: the window needs a display, and DISPLAY and "
+                                 "WAYLAND_DISPLAY are not set; to export without one: ";
+  const std::string hint = "\nTry 'Tabulo --help'.\n";
+  struct Case {
+    std::vector<std::string> environment;
+    std::vector<std::string> args;
+    std::string err;  // the whole of it, or (ending in "...") its start
+  } cases[] = {
+      {{}, {"lexon.mdb", "out.xv1"}, no_display + "Tabulo --db lexon.mdb --out out.xv1" + hint},
+      {{}, {}, no_display + "Tabulo --db DATABASE --out FILE" + hint},
+      {{}, {"a", "b", "c"}, "Tabulo: too many paths for the window: 'c' (it takes DATABASE and FILE)" + hint},
+      {{"QT_QPA_PLATFORM=xcb"}, {"lexon.mdb"},
+       "Tabulo: the window needs a display, and QT_QPA_PLATFORM is xcb but DISPLAY is not set; "
+       "to export without one: Tabulo --db lexon.mdb --out FILE" + hint},
+      // A display that is set but cannot be reached: Qt's own words, then ours.
+      {{"QT_QPA_PLATFORM=xcb", "DISPLAY=:65000"}, {"lexon.mdb", "out.xv1"}, "..."},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                      "-u", "QT_QPA_PLATFORM"};
+    args.insert(args.end(), c.environment.begin(), c.environment.end());
+    args.push_back(xv::testing::program("Tabulo"));
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = xv::testing::run(args, dir_);
+    SCOPED_TRACE(c.environment.empty() ? "no display" : c.environment.back());
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    if (c.err == "...") {
+      EXPECT_TRUE(r.err.ends_with("it could not be reached; to export without one: Tabulo --db "
+                                  "lexon.mdb --out out.xv1" + hint)) << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(entries().empty());
+  }
+}
+
 }  // namespace
 }  // namespace xv::tabulo

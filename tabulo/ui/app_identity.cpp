@@ -11,7 +11,7 @@ namespace xv::tabulo {
 QString application_name() { return QStringLiteral("Tabulo"); }
 
 QString version_text() {
-  return QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor);
+  return QStringLiteral("%1.%2").arg(xv::kVersionMajor).arg(xv::kVersionMinor);
 }
 
 QString window_caption() { return application_name() + QStringLiteral(" ver. ") + version_text(); }

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QString>
 
-#include "tabulo_version.h"
+#include "xv_version.h"
 
 namespace xv::tabulo {
 

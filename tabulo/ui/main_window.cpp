@@ -78,6 +78,11 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setWindowTitle(window_caption());
 }
 
+void MainWindow::fill_paths(const QString& database_path, const QString& output_path) {
+  if (!database_path.isEmpty()) database_path_->setText(database_path);
+  if (!output_path.isEmpty()) output_path_->setText(output_path);
+}
+
 void MainWindow::show_help() {
   QMessageBox box(QMessageBox::Information, help_title(), help_text(), QMessageBox::Ok, this);
   box.exec();

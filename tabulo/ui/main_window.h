@@ -20,6 +20,10 @@ class MainWindow : public QWidget {
  public:
   explicit MainWindow(QWidget* parent = nullptr);
 
+  // Puts the paths given on the command line into the two boxes; an empty
+  // path keeps the box's default.
+  void fill_paths(const QString& database_path, const QString& output_path);
+
  private slots:
   void show_help();
   void run_export();

@@ -111,6 +111,17 @@ class MainWindowTest : public QObject {
     QCOMPARE(control<QPushButton>("cmdhelp")->text(), QStringLiteral("?"));
   }
 
+  // Tabulo DATABASE [FILE]: the paths given replace the defaults; an empty
+  // one keeps its box's default.
+  void paths_from_the_command_line_fill_the_boxes() {
+    window->fill_paths(QStringLiteral("słownik.mdb"), QString());
+    QCOMPARE(control<QLineEdit>("txtDBPath")->text(), QStringLiteral("słownik.mdb"));
+    QCOMPARE(control<QLineEdit>("txtXV1Path")->text(), QDir::homePath() + "/moj.xv1");
+    window->fill_paths(QString(), QStringLiteral("out/moj.xv1"));
+    QCOMPARE(control<QLineEdit>("txtDBPath")->text(), QStringLiteral("słownik.mdb"));
+    QCOMPARE(control<QLineEdit>("txtXV1Path")->text(), QStringLiteral("out/moj.xv1"));
+  }
+
   void controls_stand_where_the_form_puts_them() {
     for (const form::Place& place : form::kControls) {
       auto* widget = control<QWidget>(place.name);

@@ -1,20 +1,70 @@
 #include "window_app.h"
 
 #include <QApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app_identity.h"
+#include "cli_options.h"
 #include "main_window.h"
+#include "usage_error.h"
+#include "window_display.h"
 
 namespace xv::tabulo {
+namespace {
+
+// What to say when the toolkit cannot start after all (a display that is
+// set but cannot be reached), and the handler that was there before.
+std::string no_display_text;
+QtMessageHandler previous_handler = nullptr;
+
+// Installed while the toolkit starts: its fatal message (no platform could
+// be initialized) ends the program with Tabulo's words and status 2 instead
+// of an abort; every other message passes on as before.
+void handle_start_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fputs(no_display_text.c_str(), stderr);
+    std::_Exit(kExitNoDisplay);
+  }
+  if (previous_handler != nullptr) previous_handler(type, context, text);
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+}
+
+}  // namespace
 
 int run_window_app(int argc, char** argv) {
+  const std::vector<std::string> typed = arguments(argc, argv);
+  const CliOptions before_start = parse_cli_options(typed);
+  if (const std::string reason = missing_display(display_settings(typed)); !reason.empty()) {
+    std::fputs(no_display_message(before_start, reason).c_str(), stderr);
+    return kExitNoDisplay;
+  }
+  no_display_text = no_display_message(before_start, "it could not be reached");
+  previous_handler = qInstallMessageHandler(handle_start_message);
   QApplication app(argc, argv);
+  qInstallMessageHandler(previous_handler);
+
+  // The toolkit has taken its own arguments out: the rest are the paths.
+  const CliOptions options = parse_cli_options(arguments(argc, argv));
+  if (options.action == CliOptions::Action::usage_error) {
+    std::fputs(usage_error_text("Tabulo", options.error).c_str(), stderr);
+    return kExitNoDisplay;
+  }
   QApplication::setApplicationName(application_name());
   QApplication::setApplicationVersion(version_text());
   QGuiApplication::setDesktopFileName(QStringLiteral("tabulo"));
   QApplication::setWindowIcon(application_icon());
 
   MainWindow window;
+  window.fill_paths(QFile::decodeName(options.database_path.c_str()),
+                    QFile::decodeName(options.output_path.c_str()));
   window.setWindowIcon(application_icon());
   window.show();
   return QApplication::exec();

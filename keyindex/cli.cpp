@@ -1,0 +1,81 @@
+#include "cli.h"
+
+#include <algorithm>
+
+#include "base_name.h"
+#include "conversion.h"
+#include "xv_version.h"
+
+namespace xv::keyindex {
+
+Command parse_command_line(std::span<const char* const> args) {
+  Command command;
+  bool no_sync = false;
+  static_cast<FlagArguments&>(command) = parse_flag_arguments(args, {{"--no-sync", &no_sync}});
+  command.sync = !no_sync;
+  if (command.action != Command::Action::run) return command;
+  const std::vector<std::string>& operands = command.operands;
+  if (operands.empty()) {
+    command.action = Command::Action::usage_error;
+    command.error = "no LABEL BASENAME pair given";
+    return command;
+  }
+  for (std::size_t i = 0; i + 1 < operands.size(); i += 2) {
+    command.pairs.push_back({operands[i], operands[i + 1]});
+  }
+  if (operands.size() % 2 != 0) command.unpaired = operands.back();
+  return command;
+}
+
+std::string unpaired_error(std::string_view argument) {
+  return "\"" + std::string(argument) + "\" has no base name after it; nothing converted for it";
+}
+
+std::optional<std::string> base_name_note(std::string_view base_name) {
+  const std::string_view dropped = base_name.substr(xv::base_name(base_name).size());
+  if (std::count(dropped.begin(), dropped.end(), '.') < 2) return std::nullopt;
+  const Paths paths = make_paths(base_name);
+  return "\"" + std::string(base_name) + "\" is cut at the first dot of its file name: reading " +
+         paths.input + ", writing " + paths.output;
+}
+
+std::string help_text() {
+  return "Usage: keyindex [--no-sync] LABEL BASENAME [LABEL BASENAME ...]\n"
+         "\n"
+         "Builds the key index file BASENAME.xv2, which the phone dictionary reads,\n"
+         "from the packed dictionary BASENAME.xv1, for each pair in turn.\n"
+         "\n"
+         "  LABEL     the dictionary's name in the file's header, at most 15 bytes;\n"
+         "            a label typed in UTF-8 is stored in Windows-1250, the code page\n"
+         "            of the file (at most 15 characters then)\n"
+         "  BASENAME  path of the dictionary, cut at the first '.' of its file name\n"
+         "            (the part after the last '/'; a '.' that starts it does not\n"
+         "            count). So \"words\", \"words.xv1\" and \"words.txt\" all read\n"
+         "            words.xv1 and write words.xv2, and \"a.b.c.xv1\" reads a.xv1 and\n"
+         "            writes a.xv2 (said on stderr when more than one extension is cut)\n"
+         "\n"
+         "The staging file \"tmp.xxx\" is made in the working directory during each\n"
+         "conversion and removed afterwards, so run one keyindex per directory at a time.\n"
+         "A failed conversion leaves an existing .xv2 untouched.\n"
+         "Titles over 255 bytes and texts over 65,535 bytes are cut, with a warning.\n"
+         "\n"
+         "Output: \"Converting...\", then the record number and the trie's node count\n"
+         "after every record.\n"
+         "Exit status: 0 when every conversion succeeded, 1 when one failed, an\n"
+         "argument was left without a base name or the command line was wrong, 255\n"
+         "when the staging file could not be removed.\n"
+         "\n"
+         "  --no-sync      do not wait for the disk before replacing BASENAME.xv2\n"
+         "                 (faster; after a crash or power loss right after the run,\n"
+         "                 the file may be empty or incomplete)\n"
+         "  -h, --help     show this text\n"
+         "  -V, --version  show the version and the contact link written into headers\n"
+         "  --             end of the options: a LABEL or BASENAME may start with '-'\n";
+}
+
+std::string version_text(std::string_view contact_link) {
+  return std::string("keyindex ") + kVersion + " (contact link " + std::string(contact_link) +
+         ")\n";
+}
+
+}  // namespace xv::keyindex

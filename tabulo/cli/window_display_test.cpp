@@ -1,0 +1,54 @@
+#include "window_display.h"
+
+#include <gtest/gtest.h>
+
+namespace xv::tabulo {
+namespace {
+
+TEST(WindowDisplay, MissingWhenNothingCouldShowTheWindow) {
+  struct Case {
+    DisplaySettings settings;
+    std::string missing;
+  } cases[] = {
+      {{"", "", "", false}, "DISPLAY and WAYLAND_DISPLAY are not set"},
+      {{"", ":0", "", false}, ""},
+      {{"", "", "wayland-0", false}, ""},
+      {{"xcb", "", "wayland-0", false}, "QT_QPA_PLATFORM is xcb but DISPLAY is not set"},
+      {{"xcb", ":0", "", false}, ""},
+      {{"offscreen", "", "", false}, ""},
+      {{"vnc:size=800x600", "", "", false}, ""},
+      {{"", "", "", true}, ""},  // -platform NAME: left to Qt
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(missing_display(c.settings), c.missing)
+        << "[" << c.settings.qpa_platform << "][" << c.settings.display << "]["
+        << c.settings.wayland_display << "]";
+  }
+}
+
+TEST(WindowDisplay, TheMessageSaysHowToExportWithoutAWindow) {
+  const std::string reason = "DISPLAY and WAYLAND_DISPLAY are not set";
+  const std::string start = "Tabulo: the window needs a display, and " + reason +
+                            "; to export without one: Tabulo --db ";
+  const std::string hint = "\nTry 'Tabulo --help'.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string command;
+  } cases[] = {
+      {{}, "DATABASE --out FILE"},
+      {{"lexon.mdb", "out.xv1"}, "lexon.mdb --out out.xv1"},
+      {{"lexon.mdb"}, "lexon.mdb --out FILE"},
+      {{"my lexon.mdb", "it's.xv1"}, "'my lexon.mdb' --out 'it'\\''s.xv1'"},
+      {{"--", "-odd.mdb", "out.xv1"}, "'-odd.mdb' --out out.xv1"},
+      // The toolkit's arguments: the paths are not known yet.
+      {{"-platform", "xcb", "lexon.mdb"}, "DATABASE --out FILE"},
+  };
+  for (const Case& c : cases) {
+    const CliOptions options = parse_cli_options(c.args);
+    ASSERT_EQ(options.action, CliOptions::Action::window);
+    EXPECT_EQ(no_display_message(options, reason), start + c.command + hint);
+  }
+}
+
+}  // namespace
+}  // namespace xv::tabulo

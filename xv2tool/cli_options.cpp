@@ -1,0 +1,158 @@
+#include "cli_options.h"
+
+namespace xv::xv2tool {
+namespace {
+
+constexpr std::string_view kMainHelp =
+    "Usage: xv2tool COMMAND [OPTIONS] FILE.xv2 ...\n"
+    "Reads key index files (.xv2), the dictionaries the phone looks up by keys.\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE.xv2                    header fields and trie statistics\n"
+    "  verify FILE.xv2                  check every structural rule; exit 1 if unsound\n"
+    "  lookup FILE.xv2 KEYS             entries typed with the phone keys KEYS (2-9)\n"
+    "  lookup FILE.xv2 --word WORD      entries typed like WORD\n"
+    "  unpack FILE.xv2 OUT.xv1          the records back as a packed dictionary\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help       show this help (also: xv2tool COMMAND --help)\n"
+    "  -V, --version    show the version\n"
+    "  --               after a command: end of its options (for a file name\n"
+    "                   that starts with '-')\n"
+    "\n"
+    "Exit status: 0 success, 1 a file that cannot be read or is not sound,\n"
+    "2 a usage error.\n";
+
+constexpr std::string_view kInfoHelp =
+    "Usage: xv2tool info FILE.xv2\n"
+    "Shows the label, contact link, record count, index mode, the three section\n"
+    "offsets, the file size, the number of nodes and leaves, the records without\n"
+    "key digits, the records not in the trie (dropped duplicates) and the length\n"
+    "of the longest collision chain. The label is shown in the terminal's\n"
+    "character set (the locale's LC_CTYPE; UTF-8 unless it names another).\n";
+
+constexpr std::string_view kVerifyHelp =
+    "Usage: xv2tool verify FILE.xv2\n"
+    "Checks the header, the offset table and record area, and the node table\n"
+    "(links, collision chains, and that every leaf's title gives the keys of its\n"
+    "place in the trie). Prints each problem with its file offset.\n"
+    "Exit status 0 when the file is sound, 1 otherwise.\n";
+
+constexpr std::string_view kLookupHelp =
+    "Usage: xv2tool lookup [--prefix] [--raw] FILE.xv2 KEYS\n"
+    "       xv2tool lookup [--prefix] [--raw] FILE.xv2 --word WORD\n"
+    "Lists the entries whose titles are typed with exactly the phone keys KEYS\n"
+    "(digits 2-9, e.g. 5239), in the order the phone lists them. --word WORD\n"
+    "(UTF-8) takes the keys of WORD instead, folded as keyindex folds titles;\n"
+    "when folding ends the word early (at a character no key types), stderr\n"
+    "says what was searched and where the word ended (columns in characters).\n"
+    "\n"
+    "  --prefix     also the entries whose keys begin with KEYS, sorted by keys\n"
+    "               (shorter first); entries with the same keys in record order\n"
+    "  --raw        print titles and texts as their Windows-1250 bytes, unescaped\n"
+    "\n"
+    "Each entry is one line: record number, title and text, separated by tabs.\n"
+    "Without --raw, titles and texts are UTF-8 and a tab, line feed, carriage\n"
+    "return or backslash in them is written as \\t, \\n, \\r or \\\\.\n";
+
+constexpr std::string_view kUnpackHelp =
+    "Usage: xv2tool unpack FILE.xv2 OUT.xv1\n"
+    "Writes the records of FILE.xv2, in record order, as the packed dictionary\n"
+    "OUT.xv1 (replaced only when complete).\n";
+
+struct CommandSpec {
+  std::string_view name;
+  CliOptions::Action action;
+  std::string_view help;
+  std::size_t operands;        // files, and keys for lookup by keys
+  std::string_view operands_error;
+};
+
+constexpr CommandSpec kCommands[] = {
+    {"info", CliOptions::Action::info, kInfoHelp, 1, "info takes one file"},
+    {"verify", CliOptions::Action::verify, kVerifyHelp, 1, "verify takes one file"},
+    {"lookup", CliOptions::Action::lookup, kLookupHelp, 2, "lookup takes a file and the keys"},
+    {"unpack", CliOptions::Action::unpack, kUnpackHelp, 2,
+     "unpack takes a file and an output file"},
+};
+
+CliOptions usage_error(std::string_view command, std::string what) {
+  CliOptions options;
+  options.action = CliOptions::Action::usage_error;
+  options.command = command;
+  options.error = std::move(what);
+  return options;
+}
+
+bool is_option(std::string_view arg) { return arg.size() > 1 && arg.front() == '-'; }
+
+}  // namespace
+
+CliOptions parse_cli_options(const std::vector<std::string>& args) {
+  if (args.empty()) return usage_error("", "no command given");
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h" || first == "help") {
+    CliOptions options;
+    options.action = CliOptions::Action::help;
+    options.help_text = kMainHelp;
+    return options;
+  }
+  if (first == "--version" || first == "-V") {
+    CliOptions options;
+    options.action = CliOptions::Action::version;
+    return options;
+  }
+  const CommandSpec* spec = nullptr;
+  for (const CommandSpec& c : kCommands) {
+    if (first == c.name) spec = &c;
+  }
+  if (spec == nullptr) return usage_error("", "unknown command '" + first + "'");
+
+  CliOptions options;
+  options.action = spec->action;
+  options.command = spec->name;
+  const bool lookup = spec->action == CliOptions::Action::lookup;
+  std::vector<std::string> operands;
+  bool options_ended = false;
+  std::optional<std::string> bad_option;  // reported unless --help follows
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || !is_option(arg)) {
+      operands.push_back(arg);
+    } else if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.action = CliOptions::Action::help;
+      options.help_text = spec->help;
+      return options;
+    } else if (bad_option) {
+      continue;
+    } else if (lookup && arg == "--prefix") {
+      options.prefix = true;
+    } else if (lookup && arg == "--raw") {
+      options.raw = true;
+    } else if (lookup && arg == "--word") {
+      if (i + 1 == args.size()) {
+        bad_option = "--word needs a word";
+      } else {
+        options.word = args[++i];
+      }
+    } else if (lookup && arg.starts_with("--word=")) {
+      options.word = arg.substr(7);
+    } else {
+      bad_option = "unknown option '" + arg + "' for " + std::string(spec->name);
+    }
+  }
+  if (bad_option) return usage_error(spec->name, *bad_option);
+  const std::size_t wanted = options.word ? 1 : spec->operands;
+  if (operands.size() != wanted) {
+    return usage_error(spec->name,
+                       options.word ? "lookup --word takes one file" : std::string(spec->operands_error));
+  }
+  options.file = operands[0];
+  if (spec->action == CliOptions::Action::unpack) options.output = operands[1];
+  if (lookup && !options.word) options.keys = operands[1];
+  return options;
+}
+
+}  // namespace xv::xv2tool
