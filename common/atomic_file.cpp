@@ -5,16 +5,85 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "file_identity.h"
 
 namespace xv {
 namespace {
+
+// The most links followed from one target, as the kernel's own limit.
+constexpr int kMostLinks = 40;
+// What the temporary name adds to the target's: "." and ".tmp-XXXXXX".
+constexpr std::size_t kTemporaryAffixes = 1 + 11;
 
 mode_t current_umask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
+}
+
+std::string folder_of(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The path a chain of symbolic links starting at `path` ends at (`path`
+// itself when it is no link); the file there need not exist. A link inside
+// /proc (/dev/stdout, /dev/fd/N lead there) names an open file rather than a
+// path, so the chain is not followed into it: nullopt with error_number 0.
+// nullopt with ELOOP for a loop or an over-long chain.
+std::optional<std::string> end_of_links(const std::string& path, int& error_number) {
+  std::string current = path;
+  for (int links = 0;; ++links) {
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+    if (links == kMostLinks) {
+      error_number = ELOOP;
+      return std::nullopt;
+    }
+    if (current.starts_with("/proc/")) {
+      error_number = 0;
+      return std::nullopt;
+    }
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+      error_number = length < 0 ? errno : ENAMETOOLONG;
+      return std::nullopt;
+    }
+    const std::string link(buffer.data(), static_cast<std::size_t>(length));
+    current = link.starts_with("/") ? link : folder_of(current) + link;
+  }
+}
+
+// The hidden temporary name beside `destination`, with the target's name
+// cut so that the whole fits the folder's longest name.
+std::string temporary_pattern(const std::string& destination) {
+  const std::string folder = folder_of(destination);
+  std::string name = destination.substr(folder.size());
+  long name_max = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  if (name_max <= 0) name_max = NAME_MAX;
+  const auto room = static_cast<std::size_t>(name_max) - kTemporaryAffixes;
+  if (name.size() > room) name.resize(room);
+  return folder + "." + name + ".tmp-XXXXXX";
+}
+
+// Gives the new file at `fd` the owner, group and mode of the file it
+// replaces, as far as the process may: the owner only as root, the group
+// where the process belongs to it. Set-user and set-group bits are kept only
+// with both.
+void take_over_ownership(int fd, const struct stat& replaced) {
+  bool owner_kept = replaced.st_uid == ::geteuid();
+  if (!owner_kept) owner_kept = ::fchown(fd, replaced.st_uid, replaced.st_gid) == 0;
+  struct stat fresh {};
+  bool group_kept = ::fstat(fd, &fresh) == 0 && fresh.st_gid == replaced.st_gid;
+  if (!group_kept) group_kept = ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0;
+  const mode_t bits = owner_kept && group_kept ? 07777 : 0777;
+  ::fchmod(fd, replaced.st_mode & bits);
 }
 
 }  // namespace
@@ -33,39 +102,71 @@ bool AtomicFile::fail(const std::string& what, int error_number) {
 bool AtomicFile::open(const std::string& target) {
   discard();
   target_ = target;
+  destination_.clear();
   error_.clear();
+  standard_output_ = false;
+  install_signal_cleanup();
 
-  // A device or pipe (/dev/full, /dev/stdout, a FIFO) is written directly:
-  // renaming a file over it would replace the device itself.
+  if (is_standard_output(target)) {
+    standard_output_ = true;
+    return open_direct(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+  }
+  // A device or pipe (/dev/full, a FIFO) is written directly: renaming a
+  // file over it would replace the device itself.
   struct stat status {};
   if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
       !S_ISDIR(status.st_mode)) {
-    stream_ = std::fopen(target.c_str(), "wb");
-    if (stream_ == nullptr) {
-      error_ = system_error_message("cannot open", target, errno);
-      return false;
-    }
-    direct_ = true;
-    return true;
+    return open_direct(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
   }
-
-  const std::string::size_type slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string pattern = folder + "." + name + ".tmp-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-
-  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd < 0) {
-    const int e = errno;
-    error_ = system_error_message("cannot create", target, e);
+  int error_number = 0;
+  const std::optional<std::string> destination = end_of_links(target, error_number);
+  if (!destination) {
+    if (error_number == 0) {  // a link into /proc: an open file, written as it is
+      return open_direct(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+    }
+    error_ = system_error_message("cannot create", target, error_number);
     return false;
   }
-  temporary_ = buffer.data();
-  // mkstemp creates the file private (0600); give it the mode a plain
-  // fopen would have given the target.
-  ::fchmod(fd, 0666 & ~current_umask());
+  return open_temporary(*destination);
+}
+
+bool AtomicFile::open_direct(int fd) {
+  if (fd >= 0) stream_ = ::fdopen(fd, "wb");
+  if (stream_ == nullptr) {
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    error_ = system_error_message("cannot open", target_, e);
+    standard_output_ = false;
+    return false;
+  }
+  direct_ = true;
+  return true;
+}
+
+bool AtomicFile::open_temporary(const std::string& destination) {
+  std::string pattern = temporary_pattern(destination);
+  int fd = -1;
+  int error_number = 0;
+  {
+    const SignalCleanup::Creation creation;
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    error_number = errno;
+    if (fd >= 0) cleanup_.enter(pattern);
+  }
+  if (fd < 0) {
+    error_ = system_error_message("cannot create", target_, error_number);
+    return false;
+  }
+  temporary_ = pattern;
+  destination_ = destination;
+  struct stat replaced {};
+  if (::stat(destination.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    take_over_ownership(fd, replaced);
+  } else {
+    // mkstemp creates the file private (0600); give it the mode a plain
+    // fopen would have given the target.
+    ::fchmod(fd, 0666 & ~current_umask());
+  }
   stream_ = ::fdopen(fd, "w+b");
   if (stream_ == nullptr) {
     const int e = errno;
@@ -102,19 +203,18 @@ bool AtomicFile::commit() {
   stream_ = nullptr;
   if (std::fclose(stream) != 0) {
     const int e = errno;
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
+    discard();
     error_ = system_error_message("cannot write", target_, e);
     return false;
   }
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
     const int e = errno;
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
+    discard();
     error_ = system_error_message("cannot replace", target_, e);
     return false;
   }
   temporary_.clear();
+  cleanup_.release();
   return true;
 }
 
@@ -128,6 +228,7 @@ void AtomicFile::discard() {
     ::unlink(temporary_.c_str());
     temporary_.clear();
   }
+  cleanup_.release();
 }
 
 }  // namespace xv

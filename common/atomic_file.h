@@ -4,14 +4,29 @@
 // final rename never crosses file systems); commit() flushes it to disk and
 // renames it over the target in one step. Until then the previous target is
 // untouched, and a file that is not committed is removed, so a failed run
-// leaves neither a partial output nor a stray temporary file.
+// leaves neither a partial output nor a stray temporary file. Nor does a
+// run ended by SIGINT, SIGTERM or SIGHUP (signal_cleanup.h).
 //
-// A target that is a device or a pipe (/dev/full, /dev/stdout, a FIFO) is
-// written directly instead, since renaming over it would replace the device.
+// What is replaced is the file the target leads to:
+//   - a symbolic link is followed (through any chain of links) and the file
+//     it leads to is replaced, beside itself; the link stays a link;
+//   - the replacement keeps the mode of the file it replaces and, where the
+//     process may give them, its owner and group (a new file gets 0666 less
+//     the umask, as a plain fopen would give it);
+//   - the temporary name (".NAME.tmp-XXXXXX", NAME cut where it must be)
+//     fits the folder whenever the target's name does.
+// A target that is not a regular file (a device, a pipe, a terminal:
+// /dev/full, a FIFO) is written directly, since renaming over it would
+// replace it; so is the process's own standard output (/dev/stdout, or a
+// name of the file it is redirected to), through the descriptor it already
+// has, from where it stands: writes_standard_output() tells the program to
+// send its messages to stderr.
 #pragma once
 
 #include <cstdio>
 #include <string>
+
+#include "platform/signal_cleanup.h"
 
 namespace xv {
 
@@ -29,6 +44,8 @@ class AtomicFile {
   std::FILE* stream() const { return stream_; }
   const std::string& target() const { return target_; }
   const std::string& temporary_path() const { return temporary_; }
+  // Whether the content goes to this process's standard output.
+  bool writes_standard_output() const { return standard_output_; }
 
   // How commit() treats the disk. `synced` (the default) waits until the
   // content is on the disk before the rename, so that a crash or power loss
@@ -53,12 +70,17 @@ class AtomicFile {
 
  private:
   bool fail(const std::string& what, int error_number);
+  bool open_direct(int fd);
+  bool open_temporary(const std::string& destination);
 
   std::FILE* stream_ = nullptr;
   std::string target_;
+  std::string destination_;  // the file the target leads to, which commit() replaces
   std::string temporary_;
   std::string error_;
+  SignalCleanup cleanup_;  // the temporary file, should a signal end the process
   bool direct_ = false;  // writing to a device or pipe, without a temporary file
+  bool standard_output_ = false;
   Durability durability_ = Durability::synced;
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
+
 #include <filesystem>
 
 #include "test_support.h"
@@ -61,6 +63,56 @@ TEST_F(AtomicFileTest, RenameOntoADirectoryFailsAndCleansUp) {
   EXPECT_FALSE(f.commit());
   EXPECT_NE(f.error().find("cannot replace"), std::string::npos);
   EXPECT_EQ(entries().size(), 1u);
+}
+
+// A link is followed to the file it leads to, which is replaced beside
+// itself with its mode; the link stays. A loop of links is an error.
+TEST_F(AtomicFileTest, ReplacesTheFileALinkLeadsTo) {
+  fs::create_directories(dir_ / "real");
+  write_file(dir_ / "real/out.xv1", "old");
+  ::chmod((dir_ / "real/out.xv1").c_str(), 0640);
+  fs::create_symlink("real/out.xv1", dir_ / "first");
+  fs::create_symlink(dir_ / "first", dir_ / "second");
+  fs::create_symlink("real/new.xv1", dir_ / "dangling");
+  for (const char* name : {"first", "second", "dangling"}) {
+    const std::string link = name;
+    SCOPED_TRACE(link);
+    AtomicFile f;
+    ASSERT_TRUE(f.open((dir_ / link).string())) << f.error();
+    EXPECT_FALSE(f.writes_standard_output());
+    std::fputs(link.c_str(), f.stream());
+    ASSERT_TRUE(f.commit()) << f.error();
+    EXPECT_TRUE(fs::is_symlink(dir_ / link));
+    EXPECT_EQ(read_file(dir_ / link), link);
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"dangling", "first", "real", "second"}));
+  EXPECT_EQ(read_file(dir_ / "real/new.xv1"), "dangling");
+  EXPECT_EQ(fs::status(dir_ / "real/out.xv1").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(AtomicFileTest, ALoopOfLinksIsReported) {
+  fs::create_symlink("b", dir_ / "a");
+  fs::create_symlink("a", dir_ / "b");
+  AtomicFile f;
+  EXPECT_FALSE(f.open((dir_ / "a").string()));
+  EXPECT_NE(f.error().find("Too many levels of symbolic links"), std::string::npos) << f.error();
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a", "b"}));
+}
+
+// The temporary name fits wherever the target's name does.
+TEST_F(AtomicFileTest, TheLongestNamesWork) {
+  for (const std::size_t length : {1, 243, 244, NAME_MAX}) {
+    SCOPED_TRACE(length);
+    const fs::path target = dir_ / std::string(length, 'n');
+    AtomicFile f;
+    ASSERT_TRUE(f.open(target.string())) << f.error();
+    const std::size_t temporary_name = f.temporary_path().size() - dir_.string().size() - 1;
+    EXPECT_EQ(temporary_name, std::min<std::size_t>(length + 12, NAME_MAX));
+    ASSERT_TRUE(f.commit()) << f.error();
+    EXPECT_TRUE(fs::exists(target));
+    fs::remove(target);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "atomic_file.h"
 #include "base_name.h"
 #include "batch_queue.h"
+#include "file_identity.h"
 #include "format/folding.h"
 #include "format/key_index.h"
 #include "format/packed_record.h"
@@ -155,6 +156,24 @@ Status index_batches(BatchQueue& queue, KeyTrie& trie, ProgressLine* progress,
   return status;
 }
 
+// Refuses paths that lead to one file: the output and the input (open as
+// `input_fd`), or a leftover staging file (which is removed) and either.
+Status check_distinct_files(const Paths& paths, int input_fd, const std::string& staging) {
+  const auto refuse = [](const std::string& what, const std::string& other) {
+    return Status::error(what + " is " + other + " (a link to it); nothing converted");
+  };
+  if (names_open_file(paths.output, input_fd)) {
+    return refuse("the output " + paths.output, "the input " + paths.input);
+  }
+  if (names_open_file(staging, input_fd)) {
+    return refuse("the staging file " + staging, "the input " + paths.input);
+  }
+  if (same_file(staging, paths.output)) {
+    return refuse("the staging file " + staging, "the output " + paths.output);
+  }
+  return {};
+}
+
 }  // namespace
 
 Paths make_paths(std::string_view base_name) {
@@ -170,7 +189,8 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
     return result;
   }
   const Paths paths = make_paths(base_name);
-  std::FILE* const console = options.console;
+  std::FILE* const console =
+      options.console == stdout && is_standard_output(paths.output) ? stderr : options.console;
   if (console != nullptr) std::fputs("Converting...\n", console);
   format::KeyIndexHeader header = format::make_header(label, options.contact_link);
 
@@ -182,6 +202,10 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   }
   // RecordReader reads blocks of its own: no second buffer in between.
   std::setvbuf(in.get(), nullptr, _IONBF, 0);
+  if (Status s = check_distinct_files(paths, ::fileno(in.get()), options.staging_path); !s) {
+    result.status = s;
+    return result;
+  }
 
   AtomicFile out;
   if (!options.sync) out.set_durability(AtomicFile::Durability::unsynced);
@@ -195,6 +219,12 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   StagingFile staging(options.staging_path);
   if (Status s = staging.create(); !s) {
     result.status = s;
+    return result;
+  }
+  // An output that is a dangling link to the staging file leads to it now.
+  if (names_open_file(paths.output, ::fileno(staging.get()))) {
+    result.status = Status::error("the output " + paths.output + " is the staging file " +
+                                  staging.path() + " (a link to it); nothing converted");
     return result;
   }
   // IndexWriter gathers the staged records in blocks of its own.
@@ -271,6 +301,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   if (!committed) return fail(Status::error(out.error()));
   in.reset();
   result.staging_removed = staging_removed;
+  if (!staging_removed) result.staging_error = staging.removal_error();
   return result;
 }
 

@@ -9,7 +9,12 @@
 //
 // Nothing is lost: the key index file is written to a temporary file beside
 // it and renamed into place only when complete, so a failed conversion leaves
-// a previous file as it was; the staging file is removed in every case.
+// a previous file as it was; the staging file is removed in every case. A
+// conversion whose output, input and staging file are not three different
+// files (a link from one to another) is refused before anything is written;
+// so is one whose staging file another keyindex holds (staging_file.h).
+// When the key index file is the process's standard output, the console
+// text goes to stderr instead of stdout.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +56,7 @@ struct ConversionResult {
   Status status;                  // why the conversion failed, naming the file
   std::uint32_t records = 0;      // records converted
   bool staging_removed = true;    // whether the staging file could be deleted at the end
+  std::string staging_error;      // if not, why
 };
 
 ConversionResult convert_dictionary(std::string_view label, std::string_view base_name,

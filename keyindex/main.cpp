@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "cli.h"
@@ -44,11 +46,20 @@ int main(int argc, char** argv) {
       continue;
     }
     if (note) std::fprintf(stderr, "keyindex: %s\n", note->c_str());
-    const auto result = xv::keyindex::convert_dictionary(label.bytes, pair.base_name, options);
+    xv::keyindex::ConversionResult result;
+    try {
+      result = xv::keyindex::convert_dictionary(label.bytes, pair.base_name, options);
+    } catch (const std::bad_alloc&) {  // its files are removed by now
+      result.status = xv::Status::error("out of memory converting " + pair.base_name);
+    }
     if (!result.status.ok()) {
       std::fflush(stdout);
       std::fprintf(stderr, "keyindex: %s\n", result.status.message().c_str());
       failed = true;
+    }
+    if (!result.staging_removed) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "keyindex: %s\n", result.staging_error.c_str());
     }
     staging_removed = result.staging_removed;
   }

@@ -1,51 +1,57 @@
 // The staging file "tmp.xxx": the index records of one conversion, written
 // as they are read and copied behind the tables at the end.
+//
+// It lies in the working directory under a fixed name, so it is made with
+// care for what else may be there:
+//   - a leftover from an earlier run is removed (a symbolic link by that
+//     name too: the link, never the file it leads to);
+//   - the file is then created exclusively and without following a link
+//     (O_CREAT | O_EXCL | O_NOFOLLOW), so a name that someone else planted
+//     or could not be removed is never written through;
+//   - the conversion holds an advisory lock (flock) on it to the end, so
+//     that a second keyindex in the same folder stops at once instead of
+//     removing the file of the first; a leftover is only removed once its
+//     lock has been taken;
+//   - at the end it is removed only while its name still leads to it.
 #pragma once
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <utility>
 
-#include "atomic_file.h"
 #include "input_file.h"
+#include "platform/signal_cleanup.h"
 #include "status.h"
 
 namespace xv::keyindex {
 
-// The staging file: deleted if left over, created empty for reading and
-// writing, and always removed again at the end of the conversion.
 class StagingFile {
  public:
   explicit StagingFile(std::string path) : path_(std::move(path)) {}
   ~StagingFile() { remove(); }
+  StagingFile(const StagingFile&) = delete;
+  StagingFile& operator=(const StagingFile&) = delete;
 
-  Status create() {
-    ::unlink(path_.c_str());
-    file_.reset(std::fopen(path_.c_str(), "w+b"));
-    if (!file_) return Status::error(system_error_message("cannot create staging file", path_, errno));
-    created_ = true;
-    return {};
-  }
+  // Removes a leftover and creates the file empty, for reading and writing.
+  // Fails, naming the file, when it cannot be made, when a leftover cannot
+  // be removed, or when another keyindex converts with it.
+  Status create();
 
   std::FILE* get() const { return file_.get(); }
   const std::string& path() const { return path_; }
 
-  // Closes and deletes the file; false when it could not be deleted.
-  bool remove() {
-    file_.reset();
-    if (!created_) return true;
-    created_ = false;
-    return ::unlink(path_.c_str()) == 0;
-  }
+  // Removes the file and closes it; false, with removal_error() saying why,
+  // when it could not be removed or its name no longer leads to it.
+  bool remove();
+  const std::string& removal_error() const { return removal_error_; }
 
  private:
+  Status remove_leftover();
+
   std::string path_;
   FilePtr file_;
+  SignalCleanup cleanup_;
   bool created_ = false;
+  std::string removal_error_;
 };
 
 }  // namespace xv::keyindex

@@ -69,6 +69,9 @@ std::string describe_error(const std::string& input, const std::string& output,
     case PackResult::Status::line_too_long:
       return at_line(input, result.line) +
              "error: line too long for a packed record (over 4294967295 bytes)";
+    case PackResult::Status::line_over_limit:
+      return at_line(input, result.line) + "error: line longer than " +
+             std::to_string(kLineLimit) + " bytes; is it a text dictionary?";
   }
   return "unknown error";
 }

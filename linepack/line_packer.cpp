@@ -161,7 +161,7 @@ class Packer {
 
 PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOptions& options,
                       const WarningSink& warn) {
-  LineReader reader(in, options.block_size);
+  LineReader reader(in, options.block_size, options.line_limit);
   // A thread that writes the blocks pays only when it has a core of its own:
   // with a thread reading ahead and only two cores, the packer writes them
   // itself (measured: a third thread made it slower there, not faster).
@@ -181,9 +181,14 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
     }
     return result;
   };
-  const auto read_failed = [&] {
-    result.status = PackResult::Status::read_error;
-    result.error_number = reader.error_number();
+  const auto read_failed = [&](LineReader::Status status) {
+    if (status == LineReader::Status::too_long) {
+      result.status = PackResult::Status::line_over_limit;
+      result.line = reader.next_line_number();
+    } else {
+      result.status = PackResult::Status::read_error;
+      result.error_number = reader.error_number();
+    }
     return stop();
   };
 
@@ -192,7 +197,7 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
   for (;;) {
     LineReader::Status status = reader.next(title_line);
     if (status == LineReader::Status::end) break;
-    if (status == LineReader::Status::error) return read_failed();
+    if (status != LineReader::Status::line) return read_failed(status);
     std::string_view title;
     if (!packer.field(title_line, converted_title, title)) return stop();
     // The title stays in the reader (held while the text line is read) when
@@ -207,7 +212,9 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
     bool text_is_line = true;
     status = reader.next(text_line, title_line);
     if (title_is_line) title = title_line.bytes;
-    if (status == LineReader::Status::error) return read_failed();
+    if (status == LineReader::Status::error || status == LineReader::Status::too_long) {
+      return read_failed(status);
+    }
     if (status == LineReader::Status::end) {
       packer.warn({PackWarning::Kind::missing_text, title_line.number});
     } else {

@@ -7,7 +7,7 @@
 // a warning: a title over 255 bytes, a text over 65,535 bytes, a NUL byte in
 // a line. A last title without a text line gets an empty text, with a
 // warning. Errors stop the packing: a read or write error, malformed UTF-8,
-// a line too long for a 32-bit length.
+// a line too long for a 32-bit length, a line over the line limit.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,15 @@
 
 namespace xv::linepack {
 
+// The longest line packed (64 MiB, far beyond what a key index takes): a
+// line is held whole in memory, so an input that never ends a line, such as
+// /dev/zero, must be refused before it takes all of it.
+inline constexpr std::size_t kLineLimit = std::size_t{64} << 20;
+
 struct PackOptions {
   bool from_utf8 = false;                  // convert UTF-8 input to Windows-1250
   std::uint64_t field_limit = 0xFFFFFFFF;  // longest field a record can state
+  std::size_t line_limit = kLineLimit;     // longest line, in bytes before its LF (a CR counts)
   std::size_t block_size = std::size_t{1} << 20;  // read and write block size
   // When nonzero and the output is a regular file: sync it in the background
   // each time this many more bytes are written (the caller's fsync then
@@ -53,6 +59,7 @@ struct PackResult {
     write_error,     // error_number says why
     malformed_utf8,  // line and column name the first bad byte
     line_too_long,   // line names the line; its length does not fit a record
+    line_over_limit,  // line names the line; it runs on past PackOptions::line_limit
   };
   Status status = Status::ok;
   int error_number = 0;

@@ -152,6 +152,22 @@ TEST(LinePacker, RefusesALineLongerThanARecordCanState) {
   EXPECT_EQ(run.result.line, 4u);
 }
 
+// A line longer than the line limit stops the packing at that line, before
+// it is all read; a line of exactly the limit is packed.
+TEST(LinePacker, StopsAtALineOverTheLineLimit) {
+  PackOptions options;
+  options.block_size = 4;  // lines run over many blocks
+  options.line_limit = 8;
+  const Packed fits = pack("12345678\nab\n1234567\r\n", options);
+  EXPECT_EQ(fits.result.status, PackResult::Status::ok);
+  const Packed run = pack("kot\nA\n" + std::string(1000, 'x') + "\nB\n", options);
+  EXPECT_EQ(run.result.status, PackResult::Status::line_over_limit);
+  EXPECT_EQ(run.result.line, 3u);
+  const Packed text = pack("kot\n" + std::string(1000, 'x'), options);
+  EXPECT_EQ(text.result.status, PackResult::Status::line_over_limit);
+  EXPECT_EQ(text.result.line, 2u);
+}
+
 TEST(LinePacker, ReportsReadAndWriteErrors) {
   {
     test::File write_only(std::fopen("/dev/null", "wb"));

@@ -29,13 +29,20 @@ std::size_t headroom_for(std::size_t block_size) {
 
 }  // namespace
 
-LineReader::LineReader(std::FILE* in, std::size_t block_size)
+LineReader::LineReader(std::FILE* in, std::size_t block_size, std::size_t line_limit)
     : read_(static_cast<std::uint64_t>(std::max<off_t>(0, ::ftello(in)))),
       blocks_(in, usable_block_size(block_size), headroom_for(usable_block_size(block_size)),
-              kLinePadding) {}
+              kLinePadding),
+      line_limit_(line_limit) {}
 
 bool LineReader::fill() {
   if (at_end_) return false;
+  // What is left of the block is the start of a line without its end.
+  if (end_ - begin_ > line_limit_) {
+    too_long_ = true;
+    at_end_ = true;
+    return false;
+  }
   BlockReader::Block& block = blocks_.next();
   if (block.error_number != 0) {
     error_number_ = block.error_number;
@@ -99,6 +106,7 @@ LineReader::Status LineReader::read(Line& line) {
       return Status::line;
     }
     if (!fill()) {
+      if (too_long_) return Status::too_long;
       if (failed_) return Status::error;
       if (begin_ == end_) return Status::end;
       take(line, end_, false, nul_in_line_);

@@ -8,8 +8,10 @@
 //   - a last line without a line end is taken whole; an LF at the very end
 //     does not start another, empty line.
 //
-// Every other byte, NUL and 0x80-0xFF included, is data. Lines of any length
-// are delivered whole.
+// Every other byte, NUL and 0x80-0xFF included, is data. Lines are delivered
+// whole, up to a limit on their length that the caller may set (so that an
+// input without line ends, such as /dev/zero, is refused rather than held in
+// memory without bound).
 //
 // The stream is read in large blocks whose line ends are found in one pass
 // (line_index.h); a regular file is read ahead on another core, which also
@@ -51,11 +53,14 @@ struct Line {
 
 class LineReader {
  public:
-  enum class Status { line, end, error };
+  // too_long: the next line runs on past `line_limit` bytes without its end
+  // (next_line_number() tells which); nothing more is read.
+  enum class Status { line, end, error, too_long };
 
   static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
 
-  explicit LineReader(std::FILE* in, std::size_t block_size = kDefaultBlockSize);
+  explicit LineReader(std::FILE* in, std::size_t block_size = kDefaultBlockSize,
+                      std::size_t line_limit = SIZE_MAX);
 
   // The next line: from the block's table of line ends when it has one
   // more (the usual case, inline), else from the next block.
@@ -77,6 +82,9 @@ class LineReader {
 
   // The errno of the failed read, once next() has returned Status::error.
   int error_number() const { return error_number_; }
+
+  // The number of the line the next call returns.
+  std::uint64_t next_line_number() const { return number_ + 1; }
 
   // Whether a thread reads the stream ahead (block_reader.h).
   bool reads_ahead() const { return blocks_.reads_ahead(); }
@@ -133,6 +141,8 @@ class LineReader {
   bool hold_previous_ = false;
   bool at_end_ = false;  // no block follows
   bool failed_ = false;
+  std::size_t line_limit_;
+  bool too_long_ = false;  // the unfinished line is over line_limit_ bytes
   int error_number_ = 0;
   std::uint64_t number_ = 0;
   EndMark end_mark_;

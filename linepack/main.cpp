@@ -1,16 +1,16 @@
 // linepack: packs a two-lines-per-entry text dictionary into a packed
 // dictionary (.xv1). Without arguments it reads "moj.xv0" and writes
 // "moj.xv1" in the working directory (the command line: cli.h).
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 
 #include "atomic_file.h"
 #include "cli.h"
 #include "diagnostics.h"
+#include "file_identity.h"
 #include "input_file.h"
 #include "line_packer.h"
 #include "platform/writable_file.h"
@@ -23,30 +23,26 @@ void error_line(const std::string& message) {
   std::fprintf(stderr, "linepack: %s\n", message.c_str());
 }
 
-// Opens the input; on failure prints the not-found message on stdout and the
-// reason on stderr.
-xv::FilePtr open_input(const std::string& path) {
+// Opens the input; on failure prints the not-found message on `messages`
+// (stdout, unless the packed dictionary goes there) and the reason on stderr.
+xv::FilePtr open_input(const std::string& path, std::FILE* messages) {
   int error_number = 0;
   xv::FilePtr in = xv::open_input_file(path, error_number);
   if (!in) {
-    std::printf("Nie moge odnalezc pliku %s\n", path.c_str());
-    std::fflush(stdout);
+    std::fprintf(messages, "Nie moge odnalezc pliku %s\n", path.c_str());
+    std::fflush(messages);
     error_line(xv::system_error_message("cannot open", path, error_number));
   }
   return in;
 }
 
-// True when `output` names the file `in` reads: replacing it would lose the input.
-bool same_file(std::FILE* in, const std::string& output) {
-  struct stat in_status {}, out_status {};
-  return ::fstat(::fileno(in), &in_status) == 0 && ::stat(output.c_str(), &out_status) == 0 &&
-         in_status.st_dev == out_status.st_dev && in_status.st_ino == out_status.st_ino;
-}
-
 int pack(const Command& command) {
-  const auto in = open_input(command.input);
+  // When the packed dictionary goes to stdout, the messages go to stderr.
+  std::FILE* const messages = xv::is_standard_output(command.output) ? stderr : stdout;
+  const auto in = open_input(command.input, messages);
   if (!in) return 1;
-  if (same_file(in.get(), command.output)) {
+  // Replacing a name of the input would lose the input.
+  if (xv::names_open_file(command.output, ::fileno(in.get()))) {
     error_line("the output " + command.output + " is the input file; give another name");
     return 1;
   }
@@ -84,8 +80,8 @@ int pack(const Command& command) {
     return 1;
   }
   if (auto note = xv::linepack::describe_substitutions(result)) error_line(*note);
-  std::printf("Gotowe\n");
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  std::fputs("Gotowe\n", messages);
+  return std::fflush(messages) == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -97,5 +93,10 @@ int main(int argc, char** argv) {
                                                      xv::linepack::version_text())) {
     return *status;
   }
-  return pack(command);
+  try {
+    return pack(command);
+  } catch (const std::bad_alloc&) {  // the temporary file is removed by now
+    error_line("out of memory");
+    return 1;
+  }
 }

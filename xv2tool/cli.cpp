@@ -7,6 +7,7 @@
 #include "atomic_file.h"
 #include "cli_options.h"
 #include "cp1250.h"
+#include "file_identity.h"
 #include "format/folding.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
@@ -138,6 +139,11 @@ int run_lookup(const CliOptions& command, std::ostream& out, std::ostream& err) 
 int run_unpack(const CliOptions& command, std::ostream& out, std::ostream& err) {
   const auto view = open_index(command.file, err, true);
   if (!view) return kExitBadFile;
+  // Replacing a name of the input would lose it.
+  if (same_file(command.file, command.output)) {
+    err << "xv2tool: the output " << command.output << " is the input file; give another name\n";
+    return kExitBadFile;
+  }
   AtomicFile output;
   if (!output.open(command.output)) {
     err << "xv2tool: " << output.error() << "\n";
@@ -162,7 +168,9 @@ int run_unpack(const CliOptions& command, std::ostream& out, std::ostream& err) 
         << "\n";
     return kExitBadFile;
   }
-  out << "Wrote " << view->header().record_count << " records to " << command.output << "\n";
+  // When the records went to stdout, the note goes to stderr.
+  (output.writes_standard_output() ? err : out)
+      << "Wrote " << view->header().record_count << " records to " << command.output << "\n";
   return kExitOk;
 }
 

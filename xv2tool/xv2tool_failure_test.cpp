@@ -4,8 +4,11 @@
 // (Missing and foreign files are in cli_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "failure_support.h"
 #include "format/packed_record.h"
+#include "running_program.h"
 #include "test_support.h"
 
 namespace xv::xv2tool {
@@ -17,12 +20,16 @@ using xv::testing::write_file;
 class Xv2toolFailure : public xv::testing::TempDirTest {
  protected:
   // A key index file made by the keyindex program (records of `text_size` bytes).
-  void make_index(const fs::path& base, int records, std::size_t text_size) {
-    std::string packed;
+  static std::string packed(int records, std::size_t text_size) {
+    std::string bytes;
     for (int i = 0; i < records; ++i) {
-      encode_packed_record(packed, "word" + std::to_string(i), std::string(text_size, 'x'));
+      encode_packed_record(bytes, "word" + std::to_string(i), std::string(text_size, 'x'));
     }
-    write_file(base.string() + ".xv1", packed);
+    return bytes;
+  }
+
+  void make_index(const fs::path& base, int records, std::size_t text_size) {
+    write_file(base.string() + ".xv1", packed(records, text_size));
     const auto r = xv::testing::run({xv::testing::program("keyindex"), "L", base.string()}, dir_);
     ASSERT_EQ(r.status, 0) << r.err;
     fs::remove(base.string() + ".xv1");
@@ -110,6 +117,78 @@ TEST_F(Xv2toolFailure, AnUnreadableInput) {
   make_index(path("secret"), 3, 10);
   fs::permissions(path("secret.xv2"), fs::perms::none);
   expect_failure({"verify", "secret.xv2"}, "cannot open secret.xv2: Permission denied", {});
+}
+
+// unpack onto its own input, by its name or another: refused before
+// anything is written, the key index file kept.
+TEST_F(Xv2toolFailure, UnpackOntoItsInput) {
+  make_index(path("u"), 3, 10);
+  const std::string bytes = xv::testing::read_file(path("u.xv2"));
+  fs::create_hard_link(path("u.xv2"), path("hard.xv1"));
+  fs::create_symlink("u.xv2", path("soft.xv1"));
+  for (const char* output : {"u.xv2", "./u.xv2", "hard.xv1", "soft.xv1"}) {
+    SCOPED_TRACE(output);
+    expect_failure({"unpack", "u.xv2", output},
+                   std::string("xv2tool: the output ") + output + " is the input file", {});
+    EXPECT_EQ(xv::testing::read_file(path("u.xv2")), bytes);
+  }
+}
+
+// unpack to standard output (a link of the test's own to /proc/self/fd/1,
+// or /dev/stdout in a /dev of its own), through a pipe or into a file: the
+// records alone go there, the note to stderr.
+TEST_F(Xv2toolFailure, UnpackToStandardOutput) {
+  make_index(path("u"), 3, 10);
+  fs::create_symlink("/proc/self/fd/1", path("stdout-link"));
+  const std::string no_private_dev = xv::testing::why_no_private_dev();
+  for (const bool pipe : {true, false}) {
+    for (const bool real_dev : {true, false}) {
+      if (real_dev && !no_private_dev.empty()) continue;
+      SCOPED_TRACE(std::string(pipe ? "pipe" : "file") + (real_dev ? ", /dev/stdout" : ", link"));
+      const std::string output = real_dev ? "/dev/stdout" : "stdout-link";
+      xv::testing::Launch launch({xv::testing::program("xv2tool"), "unpack", "u.xv2", output}, dir_);
+      launch.stdout_to_pipe = pipe;
+      launch.private_dev = real_dev;
+      const auto r = xv::testing::run(launch);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, packed(3, 10));
+      EXPECT_EQ(r.err, "Wrote 3 records to " + output + "\n");
+      EXPECT_TRUE(fs::is_symlink(path("stdout-link")));
+    }
+  }
+}
+
+// SIGHUP at the worst moment, the complete new file about to replace the
+// old one (xv2tool stops itself at its fsync): the temporary file is
+// removed and the previous output kept.
+TEST_F(Xv2toolFailure, UnpackEndedBySighupLeavesNothingBehind) {
+  make_index(path("u"), 3, 10);
+  write_file(path("out.xv1"), "previous");
+  xv::testing::Launch launch({xv::testing::program("xv2tool"), "unpack", "u.xv2", "out.xv1"}, dir_);
+  launch.environment = xv::testing::stop_at_fsync_environment();
+  xv::testing::RunningProgram xv2tool(launch);
+  ASSERT_TRUE(xv2tool.wait_until_stopped()) << xv2tool.finish().err;
+  EXPECT_EQ(xv::testing::leftovers(dir_).size(), 1u);
+  xv2tool.send(SIGHUP);
+  xv2tool.send(SIGCONT);
+  const auto r = xv2tool.finish();
+  EXPECT_EQ(r.status, 128 + SIGHUP) << r.err;
+  EXPECT_EQ(xv::testing::read_file(path("out.xv1")), "previous");
+  EXPECT_EQ(xv::testing::leftovers(dir_), std::vector<std::string>{});
+}
+
+// Out of memory (an input that never ends, in a small address space) is
+// reported, with exit status 1 and nothing left behind.
+TEST_F(Xv2toolFailure, OutOfMemoryIsReported) {
+  if (xv::testing::kAddressSanitizer) GTEST_SKIP() << "an address space limit does not go with the sanitizer";
+  write_file(path("out.xv1"), "previous");
+  xv::testing::Launch launch({xv::testing::program("xv2tool"), "unpack", "/dev/zero", "out.xv1"}, dir_);
+  launch.address_space_limit = 64L << 20;
+  const auto r = xv::testing::run(launch);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.starts_with("xv2tool: ")) << r.err;
+  EXPECT_EQ(xv::testing::read_file(path("out.xv1")), "previous");
+  EXPECT_EQ(xv::testing::leftovers(dir_), std::vector<std::string>{});
 }
 
 }  // namespace

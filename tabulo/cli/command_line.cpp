@@ -9,6 +9,7 @@
 #include "cli_options.h"
 #include "dictionary_export.h"
 #include "export_message.h"
+#include "file_identity.h"
 #include "progress_meter.h"
 
 namespace xv::tabulo {
@@ -26,6 +27,8 @@ int print(std::FILE* stream, const std::string& text, int status) {
 }
 
 int run_export(const CliOptions& options) {
+  // When the dictionary goes to stdout, the result text goes to stderr.
+  std::FILE* const messages = is_standard_output(options.output_path) ? stderr : stdout;
   ProgressMeter meter(stderr, ::isatty(STDERR_FILENO) == 1);
   const ExportResult result = export_dictionary(
       options.database_path, options.output_path,
@@ -35,7 +38,7 @@ int run_export(const CliOptions& options) {
   if (result.substitutions > 0) {
     std::fprintf(stderr, "Tabulo: %s\n", substitution_note(result).c_str());
   }
-  return print(stdout, export_message(result) + "\n", kExitOk);
+  return print(messages, export_message(result) + "\n", kExitOk);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 // cases, truncations at every page among them, are in
 // dictionary_export_test.cpp.)
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "failure_support.h"
 #include "fixture_path.h"
+#include "running_program.h"
 #include "test_support.h"
 
 namespace xv::tabulo {
@@ -77,6 +81,73 @@ TEST_F(TabuloFailure, AnOutputFolderThatTakesNoFiles) {
                                              [&] { write_file(path("locked/moj.xv1"), "previous"); });
   if (!locked.why_not().empty()) GTEST_SKIP() << locked.why_not();
   expect_failure(fixture("dictionary.mdb"), path("locked/moj.xv1"), "Error 70 ");
+}
+
+// An output that is the database, by its name or another (a hard or a
+// symbolic link): refused before anything is written, the database kept.
+TEST_F(TabuloFailure, AnOutputThatIsTheDatabase) {
+  fs::copy_file(fixture("dictionary.mdb"), path("lexon.mdb"));
+  const std::string bytes = read_file(path("lexon.mdb"));
+  fs::create_hard_link(path("lexon.mdb"), path("hard.xv1"));
+  fs::create_symlink("lexon.mdb", path("soft.xv1"));
+  for (const char* output : {"lexon.mdb", "hard.xv1", "soft.xv1"}) {
+    SCOPED_TRACE(output);
+    expect_failure("lexon.mdb", path(output),
+                   "Error 70 (Permission denied: '" + path(output).string() +
+                       "' is the database being exported; choose another output file)",
+                   false);
+    EXPECT_EQ(read_file(path("lexon.mdb")), bytes);
+  }
+}
+
+// --out /dev/stdout (in a /dev of its own where the test may make one, else
+// a link of the test's own to the same place), through a pipe or into a
+// file: the dictionary alone goes there, the result text to stderr.
+TEST_F(TabuloFailure, StandardOutputAsTheOutputHoldsTheDictionaryAlone) {
+  const auto reference =
+      xv::testing::run({xv::testing::program("Tabulo"), "--db", fixture("dictionary_lowercase.mdb"), "--out",
+                        path("reference.xv1").string()},
+                       dir_);
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string expected = read_file(path("reference.xv1"));
+  fs::create_symlink("/proc/self/fd/1", path("stdout-link"));
+  const std::string no_private_dev = xv::testing::why_no_private_dev();
+  for (const bool pipe : {true, false}) {
+    for (const bool real_dev : {true, false}) {
+      if (real_dev && !no_private_dev.empty()) continue;
+      SCOPED_TRACE(std::string(pipe ? "pipe" : "file") + (real_dev ? ", /dev/stdout" : ", link"));
+      xv::testing::Launch launch({xv::testing::program("Tabulo"), "--db", fixture("dictionary_lowercase.mdb"),
+                                  "--out", real_dev ? "/dev/stdout" : path("stdout-link").string()},
+                                 dir_);
+      launch.stdout_to_pipe = pipe;
+      launch.private_dev = real_dev;
+      const auto r = xv::testing::run(launch);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, expected);
+      EXPECT_EQ(r.err, "Plik xv1 zrobiony!\n");
+      EXPECT_TRUE(fs::is_symlink(path("stdout-link")));
+    }
+  }
+}
+
+// SIGTERM at the worst moment, the complete new file about to replace the
+// old one (the program stops itself at its fsync): the temporary file is
+// removed and the previous output kept.
+TEST_F(TabuloFailure, ARunEndedBySigtermLeavesNothingBehind) {
+  write_file(path("moj.xv1"), "previous");
+  xv::testing::Launch launch({xv::testing::program("Tabulo"), "--db", fixture("dictionary.mdb"),
+                              "--out", path("moj.xv1").string()},
+                             dir_);
+  launch.environment = xv::testing::stop_at_fsync_environment();
+  xv::testing::RunningProgram tabulo(launch);
+  ASSERT_TRUE(tabulo.wait_until_stopped()) << tabulo.finish().err;
+  EXPECT_EQ(xv::testing::leftovers(dir_).size(), 1u);
+  tabulo.send(SIGTERM);
+  tabulo.send(SIGCONT);
+  const auto r = tabulo.finish();
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(read_file(path("moj.xv1")), "previous");
+  EXPECT_EQ(xv::testing::leftovers(dir_), std::vector<std::string>{});
 }
 
 // The window without a display: never an abort (134), but what to do

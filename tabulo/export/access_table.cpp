@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file_identity.h"
 #include "libmdb_messages.h"
+#include "mapped_file.h"
 
 namespace xv::tabulo {
 
@@ -59,8 +61,13 @@ bool is_folder(const std::string& path) {
 struct AccessTable::Handles {
   // The database file, mapped: libmdb reading from memory needs no seek,
   // read and fstat for every page it visits.
+  // A file cut short under it reads as zeros instead of raising SIGBUS
+  // (mapped_file.h); file_unchanged() tells.
+  std::unique_ptr<MappedFile> mapped;
   void* mapping = nullptr;
   std::size_t mapping_size = 0;
+  int fd = -1;              // the file mapped, kept open to see whether it changes
+  struct stat opened {};    // its status when it was mapped
   MdbHandle* mdb = nullptr;
   MdbTableDef* table = nullptr;
   std::vector<MdbColumn*> columns;    // the selected columns
@@ -87,9 +94,11 @@ void AccessTable::close() {
     mdb_close(handles_->mdb);
     handles_->mdb = nullptr;
   }
-  if (handles_->mapping != nullptr) {
-    ::munmap(handles_->mapping, handles_->mapping_size);
-    handles_->mapping = nullptr;
+  handles_->mapped.reset();
+  handles_->mapping = nullptr;
+  if (handles_->fd >= 0) {
+    ::close(handles_->fd);
+    handles_->fd = -1;
   }
   handles_->columns.clear();
   handles_->column_numbers.clear();
@@ -119,14 +128,19 @@ AccessStatus AccessTable::open_database(const std::string& path) {
   if (S_ISDIR(info.st_mode)) return AccessStatus::cannot_open;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return AccessStatus::cannot_open;
+  handles_->fd = fd;
   if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
-    ::close(fd);
+    close();
     return AccessStatus::not_a_database;
   }
+  handles_->opened = info;
   handles_->mapping_size = static_cast<std::size_t>(info.st_size);
-  void* mapping = ::mmap(nullptr, handles_->mapping_size, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
-  if (mapping == MAP_FAILED) return AccessStatus::cannot_open;
+  handles_->mapped = std::make_unique<MappedFile>();
+  if (handles_->mapped->map(fd, handles_->mapping_size) != 0) {
+    close();
+    return AccessStatus::cannot_open;
+  }
+  void* const mapping = const_cast<char*>(handles_->mapped->bytes().data());
   handles_->mapping = mapping;
   const LibmdbMessages::Catch caught(handles_->messages);
   const std::size_t failed_before = handles_->messages.failed_reads();
@@ -149,6 +163,18 @@ AccessStatus AccessTable::open_database(const std::string& path) {
 
 std::uint16_t AccessTable::lang_id() const {
   return handles_->mdb == nullptr ? 0 : handles_->mdb->f->lang_id;
+}
+
+bool AccessTable::is_database_file(const std::string& path) const {
+  return names_open_file(path, handles_->fd);
+}
+
+bool AccessTable::file_unchanged() const {
+  const Handles& h = *handles_;
+  struct stat now {};
+  return h.mapped && !h.mapped->cut_short() && h.fd >= 0 && ::fstat(h.fd, &now) == 0 &&
+         now.st_size == h.opened.st_size && now.st_mtim.tv_sec == h.opened.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == h.opened.st_mtim.tv_nsec;
 }
 
 AccessStatus AccessTable::open_table(std::string_view name,

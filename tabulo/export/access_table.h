@@ -8,6 +8,11 @@
 // and a Null alike and cuts values at its bind size. Each row is cracked
 // again here to read its null mask, and each value is converted with a bind
 // size large enough for its whole stored length.
+//
+// The file is memory-mapped. A file that another program truncates while it
+// is read reads as zeros past its new end instead of ending the program
+// (mapped_file.h); that, and any other change of the file, is told by
+// file_unchanged().
 #pragma once
 
 #include <cstddef>
@@ -46,6 +51,14 @@ class AccessTable {
 
   // The sort-order language id of the open database (1033 = General).
   std::uint16_t lang_id() const;
+
+  // Whether `path` leads to the open database file (a link to it included).
+  bool is_database_file(const std::string& path) const;
+
+  // Whether the database file still has the size and modification time it
+  // had when it was opened, and was never found shorter while read (what
+  // was read otherwise may not be the file).
+  bool file_unchanged() const;
 
   // Opens the table called `name` (any case) and selects `columns` (any
   // case), which later calls address by their position in this list. On

@@ -38,6 +38,14 @@ void count_libmdb_substitutions(AccessTable& table, std::size_t column, std::str
   result.wide_substitutions += lost.pairs;
 }
 
+// A failure while the database is read; when the file has changed under
+// the reading (cut short, or written to), the failure is that change.
+ExportResult read_error(AccessStatus status, const std::string& database_path,
+                        const AccessTable& table) {
+  return database_error(table.file_unchanged() ? status : AccessStatus::read_failed,
+                        database_path, table);
+}
+
 // Reads every row, converting the exported values to Windows-1250 and
 // collecting the sort keys of Title.
 ExportResult read_rows(AccessTable& table, const std::string& database_path, RowStore& rows,
@@ -51,12 +59,12 @@ ExportResult read_rows(AccessTable& table, const std::string& database_path, Row
   const auto failed = [&] { return status != AccessStatus::ok; };
   while (table.next_row()) {
     const auto sort_title = table.value(kTitle, status);
-    if (failed()) return database_error(status, database_path, table);
+    if (failed()) return read_error(status, database_path, table);
     order.add(sort_title);
     const auto text_value = table.value(kTextLexon, status);
-    if (failed()) return database_error(status, database_path, table);
+    if (failed()) return read_error(status, database_path, table);
     const auto title_value = table.value(kTitleLexon, status);
-    if (failed()) return database_error(status, database_path, table);
+    if (failed()) return read_error(status, database_path, table);
     // Text is checked before title, as the rows are read.
     if (!text_value || !title_value) {
       rows.add_null(text_value ? NullField::title : NullField::text, sort_title);
@@ -71,12 +79,13 @@ ExportResult read_rows(AccessTable& table, const std::string& database_path, Row
     }
     if (progress && rows.size() % kProgressEvery == 0) progress(rows.size(), total);
   }
+  if (progress) progress(rows.size(), total);
   // libmdb ends a table quietly at a page it cannot read; a damaged file
-  // must not pass for a shorter dictionary.
-  if (table.rows_read() != total || table.failed_reads() != 0) {
+  // must not pass for a shorter dictionary, nor one that another program
+  // changed while it was read for a consistent one.
+  if (table.rows_read() != total || table.failed_reads() != 0 || !table.file_unchanged()) {
     return database_error(AccessStatus::read_failed, database_path, table);
   }
-  if (progress) progress(rows.size(), total);
   return result;
 }
 
@@ -107,13 +116,15 @@ ExportResult run_export(const std::string& database_path, const std::string& out
   if (output_path.empty() || (::stat(output_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
     return output_error(EISDIR, output_path);
   }
+  // Replacing a name of the database would destroy it.
+  if (table.is_database_file(output_path)) return output_is_database_error(output_path);
   AtomicFile file;
   errno = 0;
   if (!file.open(output_path)) return output_error(errno, output_path);
   std::setvbuf(file.stream(), nullptr, _IOFBF, kOutputBuffer);
 
   status = table.open_table(kTable, {"titlelexon", "textLexon", "title"});
-  if (status != AccessStatus::ok) return database_error(status, database_path, table);
+  if (status != AccessStatus::ok) return read_error(status, database_path, table);
 
   RowStore rows;
   TitleOrder order(collation_locale(table.lang_id()));

@@ -339,5 +339,45 @@ TEST_F(ExportTest, ReportsProgressUpToTheRowCount) {
   EXPECT_EQ(calls.back(), std::make_pair(std::size_t{17}, std::size_t{17}));
 }
 
+// The output the window or the command line names is the database itself,
+// by its name or through a link: refused with the usual error, before
+// anything is written, and the database is untouched.
+TEST_F(ExportTest, AnOutputThatIsTheDatabaseIsRefused) {
+  const std::string database = folder_ + "/lexon.mdb";
+  const std::string bytes = read_file(fixture("dictionary_lowercase.mdb"));
+  write_file(database, bytes);
+  ASSERT_EQ(::link(database.c_str(), (folder_ + "/hard.xv1").c_str()), 0);
+  ASSERT_EQ(::symlink("lexon.mdb", (folder_ + "/soft.xv1").c_str()), 0);
+  for (const std::string& output : {database, folder_ + "/./lexon.mdb", folder_ + "/hard.xv1",
+                                   folder_ + "/soft.xv1"}) {
+    SCOPED_TRACE(output);
+    const ExportResult result = export_dictionary(database, output);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error_number, 70);
+    EXPECT_EQ(result.description, "Permission denied: '" + output +
+                                      "' is the database being exported; choose another output "
+                                      "file");
+    EXPECT_EQ(read_file(database), bytes);
+  }
+  EXPECT_EQ(folder_entries(folder_).size(), 3u);
+}
+
+// A database that another program changes while it is read (here: cut
+// short once every row is read) is a damaged file, not a dictionary.
+TEST_F(ExportTest, ADatabaseThatChangesDuringTheExportIsDamaged) {
+  const std::string database = folder_ + "/lexon.mdb";
+  write_file(database, read_file(fixture("dictionary.mdb")));
+  write_file(out_, "the last good dictionary");
+  const ExportResult result = export_dictionary(database, out_, [&](std::size_t done, std::size_t total) {
+    if (done == total) {
+      ASSERT_EQ(::truncate(database.c_str(), 8192), 0);
+    }
+  });
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error_number, 3049) << result.description;
+  EXPECT_EQ(read_file(out_), "the last good dictionary");
+  EXPECT_EQ(folder_entries(folder_).size(), 2u);
+}
+
 }  // namespace
 }  // namespace xv::tabulo

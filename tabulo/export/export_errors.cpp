@@ -88,6 +88,11 @@ ExportResult output_error(int error_number, const std::string& output_path) {
   }
 }
 
+ExportResult output_is_database_error(const std::string& output_path) {
+  return export_error(70, "Permission denied: " + quoted(output_path) +
+                              " is the database being exported; choose another output file");
+}
+
 ExportResult null_error(const StoredRow& row, const std::string& column) {
   const std::string which = row.sort_title_null
                                 ? "a row whose Title is Null"

@@ -19,6 +19,9 @@ ExportResult database_error(AccessStatus status, const std::string& database_pat
 // A failure to create, write or replace the output; `error_number` is errno.
 ExportResult output_error(int error_number, const std::string& output_path);
 
+// Error 70 for an output path that leads to the database being read.
+ExportResult output_is_database_error(const std::string& output_path);
+
 // Error 94 for a row whose `field` is Null, naming the row's Title.
 ExportResult null_error(const StoredRow& row, const std::string& column);
 

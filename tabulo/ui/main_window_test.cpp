@@ -274,6 +274,27 @@ class MainWindowTest : public QObject {
     QCOMPARE(read_file(output), QByteArray("earlier export"));
   }
 
+  // The same path typed in both boxes: the error box, and the database
+  // untouched.
+  void database_as_the_output_reports_the_error_and_keeps_the_database() {
+    QTemporaryDir folder;
+    const QString database = folder.filePath("lexon.mdb");
+    QVERIFY(QFile::copy(QStringLiteral(TABULO_TESTDATA_DIR "/dictionary_lowercase.mdb"), database));
+    const QByteArray bytes = read_file(database);
+
+    control<QLineEdit>("txtDBPath")->setText(database);
+    control<QLineEdit>("txtXV1Path")->setText(database);
+    const SeenBox box = click_and_close_box(control<QPushButton>("cmdLexon_xv1"));
+
+    QVERIFY(box.shown);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.text, "Error 70 (Permission denied: '" + database +
+                           "' is the database being exported; choose another output file) in "
+                           "procedure cmdLexon_xv1_Click of Form frmMain");
+    QCOMPARE(read_file(database), bytes);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lexon.mdb"});
+  }
+
   // A folder typed or pasted whole, then the start of a file name.
   void both_path_boxes_complete_file_names() {
     const auto folder = temporary_folder();

@@ -1,0 +1,73 @@
+// AccessTable reading a database that another program truncates while it is
+// read: the memory-mapped pages past the new end would raise SIGBUS, which
+// must not end the program; the table tells that the file changed.
+#include "access_table.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fixture_path.h"
+
+namespace xv::tabulo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AccessTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "access_table_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    database_ = folder_ / "lexon.mdb";
+    fs::copy_file(fixture("dictionary.mdb"), database_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // Reads every row as the export does, to the first status that is not ok.
+  AccessStatus read_all(AccessTable& table) {
+    AccessStatus status = AccessStatus::ok;
+    while (table.next_row()) {
+      for (std::size_t column = 0; column < 3; ++column) {
+        table.value(column, status);
+        if (status != AccessStatus::ok) return status;
+      }
+    }
+    return status;
+  }
+
+  fs::path folder_, database_;
+};
+
+TEST_F(AccessTableTest, ADatabaseCutShortWhileReadFailsToRead) {
+  // Cut after the table is opened, at points that leave the rows' pages,
+  // or only the long memo's, beyond the end.
+  for (const off_t cut : {8192, 65536, 131072}) {
+    SCOPED_TRACE(cut);
+    fs::copy_file(fixture("dictionary.mdb"), database_, fs::copy_options::overwrite_existing);
+    AccessTable table;
+    ASSERT_EQ(table.open_database(database_.string()), AccessStatus::ok);
+    ASSERT_EQ(table.open_table("dictionary", {"titlelexon", "textlexon", "title"}), AccessStatus::ok);
+    ASSERT_TRUE(table.file_unchanged());
+    ASSERT_EQ(::truncate(database_.c_str(), cut), 0);
+    read_all(table);  // reads past the new end: no SIGBUS
+    EXPECT_FALSE(table.file_unchanged());
+  }
+}
+
+TEST_F(AccessTableTest, AWholeDatabaseReadsWholeAndUnchanged) {
+  AccessTable table;
+  ASSERT_EQ(table.open_database(database_.string()), AccessStatus::ok);
+  ASSERT_EQ(table.open_table("dictionary", {"titlelexon", "textlexon", "title"}), AccessStatus::ok);
+  EXPECT_EQ(read_all(table), AccessStatus::ok);
+  EXPECT_EQ(table.rows_read(), 17u);
+  EXPECT_TRUE(table.file_unchanged());
+}
+
+}  // namespace
+}  // namespace xv::tabulo
