@@ -15,6 +15,7 @@ import sys
 import time
 
 import bench_xv2tool
+import bench_xv2view
 
 # Targets (the regression guard).
 KEYINDEX_MIN_RECORDS_PER_S = 1.5e6   # on the 1M set
@@ -182,6 +183,33 @@ def generate(root, data_dir, quick):
     return sets
 
 
+def xv2view_only(root, bin_dir, data_dir, runs):
+    """BENCH_ONLY=xv2view: xv2view's entries alone, on syn1m and polish (or
+    syn4m); their section of RESULTS.md is replaced, the rest left as it is."""
+    gen = os.path.join(root, "bench", "gen_data.py")
+    sets = []
+    for name, source in (("syn1m", ["synthetic", "1000000"]), ("polish", ["wordlist", WORDLIST])):
+        base = os.path.join(data_dir, name)
+        if name == "polish" and not os.path.exists(WORDLIST):
+            continue
+        if not os.path.exists(base + ".xv1"):
+            log(f"generating {name}")
+            subprocess.run([sys.executable, gen] + source + [base], check=True)
+        sets.append((name, base, name != "polish"))
+    load_before = os.getloadavg()
+    xv, failures = bench_xv2view.measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log)
+    lines = bench_xv2view.section(xv)
+    load_after = os.getloadavg()
+    lines.insert(1, f"Measured alone (BENCH_ONLY=xv2view) on {time.strftime('%Y-%m-%d %H:%M %Z')}, "
+                    f"load average before / after {load_before[0]:.2f} / {load_after[0]:.2f}"
+                    + (f"; targets missed: {'; '.join(failures)}" if failures else "; every target met")
+                    + ".\n")
+    bench_xv2view.splice(os.path.join(root, "bench", "RESULTS.md"), lines)
+    for f in failures:
+        log("TARGET MISSED:", f)
+    return 1 if failures else 0
+
+
 def fmt_s(x):
     return f"{x:.3f}"
 
@@ -207,9 +235,12 @@ def main():
         return xv2tool_only(root, data_dir, bin_dir, runs)
 
     # BENCH_ONLY=tabulo measures the Tabulo entry alone and prints its
-    # figures instead of writing RESULTS.md.
+    # figures instead of writing RESULTS.md; BENCH_ONLY=xv2view measures
+    # xv2view's entries alone.
     only = os.environ.get("BENCH_ONLY", "")
     load_before = os.getloadavg()
+    if only == "xv2view":  # xv2view's entries alone; their section of RESULTS.md is replaced
+        return xv2view_only(root, bin_dir, data_dir, runs)
     sets = [] if only == "tabulo" else generate(root, data_dir, quick)
     failures = []
     rows = []  # per set: dict of figures
@@ -338,6 +369,9 @@ def main():
             log("TARGET MISSED:", f)
         return 1 if failures else 0
 
+    xv, xv_failures = bench_xv2view.measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log)
+    failures += xv_failures
+
     xv2 = None
     if not quick:
         large = next((b for n, b, _ in sets if n == "polish"), None) or max(
@@ -351,7 +385,7 @@ def main():
     m = machine(data_dir)
     plot_ok = plot(root, rows)
     write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
-                  failures, plot_ok, quick, xv2)
+                  failures, plot_ok, quick, xv2, xv)
     for f in failures:
         log("TARGET MISSED:", f)
     log("results in bench/RESULTS.md" + ("" if failures else "; every target met"))
@@ -409,7 +443,7 @@ def xv2tool_only(root, data_dir, bin_dir, runs):
 
 
 def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
-                  failures, plot_ok, quick, xv2=None):
+                  failures, plot_ok, quick, xv2=None, xv=None):
     mb = 1e6
     L = []
     L.append("# Benchmark results\n")
@@ -510,6 +544,7 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
     else:
         L.append("Skipped: Tabulo or mdb-export "
                  "is missing.\n")
+    L += bench_xv2view.section(xv)
     L.append("## Scaling\n")
     if plot_ok:
         L.append("![wall time against dictionary size](scaling.png)\n")

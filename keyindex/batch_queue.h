@@ -49,6 +49,9 @@ class FoldedBatch {
   }
 
   std::uint32_t first_record() const { return first_record_; }
+
+  // Bytes of the input read up to the end of the batch, for progress reports.
+  std::uint64_t input_end = 0;
   std::size_t size() const { return count_; }
   const KeyedWord* words() const { return words_.data(); }
 

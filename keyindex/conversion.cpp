@@ -107,6 +107,7 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
         batch->add(format::fold_title(folded_title, title.size()));
         ++number;
       }
+      batch->input_end = reader.position();
       if (batch->size() > 0 || !batch->warnings.empty()) queue.publish();
     }
   } catch (const std::bad_alloc&) {
@@ -119,10 +120,12 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
 // The indexing side: takes the batches in record order, prints their
 // warnings, prefetches the trie paths of kPrefetchBatch titles side by side,
 // then inserts them one by one, printing the progress line after each (when
-// `progress` has a console). Returns why it stopped early, if it did (out
+// `progress` has a console), and reports each batch to options.progress.
+// Returns why it stopped early, if it did (out
 // of memory included, so that the staging thread is still joined).
 Status index_batches(BatchQueue& queue, KeyTrie& trie, ProgressLine* progress,
-                     std::FILE* diagnostics, const std::string& input) {
+                     const ConversionOptions& options, const std::string& input, bool& cancelled) {
+  std::FILE* const diagnostics = options.diagnostics;
   constexpr std::size_t kPrefetch = KeyTrie::kPrefetchBatch;
   Status status;
   try {
@@ -143,7 +146,13 @@ Status index_batches(BatchQueue& queue, KeyTrie& trie, ProgressLine* progress,
           if (progress != nullptr) progress->print(n, trie.node_count());
         }
       }
+      const std::uint32_t indexed = batch->first_record() + static_cast<std::uint32_t>(batch->size());
+      const std::uint64_t input_bytes = batch->input_end;
       queue.give_back();
+      if (status.ok() && options.progress && !options.progress(indexed, input_bytes)) {
+        cancelled = true;
+        status = Status::error("cancelled");
+      }
       if (!status) {
         queue.stop();
         break;
@@ -181,6 +190,78 @@ Paths make_paths(std::string_view base_name) {
   return {base + ".xv1", base + ".xv2"};
 }
 
+ConversionResult convert_streams(std::string_view label, const ConversionStreams& streams,
+                                 const ConversionOptions& options) {
+  ConversionResult result;
+  if (Status s = check_label(label); !s) {
+    result.status = s;
+    return result;
+  }
+  std::FILE* const console = options.console;
+  format::KeyIndexHeader header = format::make_header(label, options.contact_link);
+  ProgressLine progress(console);
+
+  // The record loop, in two threads: a staging thread reads, stages and
+  // folds the records in batches (stage_records), and this one indexes them
+  // in record order (index_batches). The file and the console text are
+  // those of a record-by-record loop in one thread.
+  KeyTrie trie(console);
+  IndexWriter writer(streams.staging, streams.staging_name);
+  writer.set_start_writeback(options.sync);
+  writer.set_range_copy(options.record_copy);
+  RecordReader reader(streams.input, format::kMaxTitleLength, format::kMaxTextLength,
+                      std::size_t{256} << 10);
+  const Warnings warnings(streams.input_name);
+  BatchQueue queue;
+  Status staging_status, indexing_status;
+  std::uint32_t number = 0;  // records staged; read once the staging thread has ended
+  {
+    // Joined at the end of the block, also when the indexing side throws:
+    // its stop request stops the queue, so that the stager does not wait
+    // for room that never comes.
+    int no_thread = 0;
+    std::jthread stager = platform::start_thread(
+        "keyindex-stage",
+        [&](std::stop_token stop) {
+          const auto stop_queue = queue.stop_on(std::move(stop));
+          staging_status =
+              stage_records(reader, writer, warnings, streams.input_name, queue, number);
+        },
+        &no_thread);
+    if (!stager.joinable()) {
+      result.status = Status::error(std::string("cannot start the staging thread: ") +
+                                    std::strerror(no_thread));
+      return result;
+    }
+    indexing_status = index_batches(queue, trie, console != nullptr ? &progress : nullptr,
+                                    options, streams.input_name, result.cancelled);
+  }
+  if (!indexing_status || !staging_status) {
+    result.status = !indexing_status ? std::move(indexing_status) : std::move(staging_status);
+    return result;
+  }
+  if (reader.trailing_bytes() > 0 && options.diagnostics != nullptr) {
+    std::fprintf(options.diagnostics,
+                 "keyindex: %s: the last %llu bytes hold no whole record and were ignored\n",
+                 streams.input_name.c_str(), static_cast<unsigned long long>(reader.trailing_bytes()));
+  }
+  result.records = number;
+
+  // The output is written by its descriptor only, never through the stream.
+  platform::DescriptorFile out_file(::fileno(streams.output));
+  if (Status s = writer.write_index(trie, out_file, streams.output_name, header); !s) {
+    result.status = std::move(s);
+    return result;
+  }
+  trie.clear();
+  header.record_count = number;
+  const format::HeaderBytes header_bytes = format::encode_header(header);
+  if (const int e = out_file.write_at(0, header_bytes.data(), header_bytes.size()); e != 0) {
+    result.status = Status::error(system_error_message("cannot write", streams.output_name, e));
+  }
+  return result;
+}
+
 ConversionResult convert_dictionary(std::string_view label, std::string_view base_name,
                                     const ConversionOptions& options) {
   ConversionResult result;
@@ -192,7 +273,6 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   std::FILE* const console =
       options.console == stdout && is_standard_output(paths.output) ? stderr : options.console;
   if (console != nullptr) std::fputs("Converting...\n", console);
-  format::KeyIndexHeader header = format::make_header(label, options.contact_link);
 
   int error_number = 0;
   FilePtr in = open_input_file(paths.input, error_number);
@@ -230,63 +310,19 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   // IndexWriter gathers the staged records in blocks of its own.
   std::setvbuf(staging.get(), nullptr, _IONBF, 0);
 
-  ProgressLine progress(console);
+  ConversionOptions stream_options = options;
+  stream_options.console = console;
+  result = convert_streams(
+      label, {in.get(), paths.input, out.stream(), paths.output, staging.get(), staging.path()},
+      stream_options);
   const auto fail = [&](Status s) {
     result.status = std::move(s);
     out.discard();
     staging.remove();
     return result;
   };
+  if (!result.status) return fail(std::move(result.status));
 
-  // The record loop, in two threads: a staging thread reads, stages and
-  // folds the records in batches (stage_records), and this one indexes them
-  // in record order (index_batches). The file and the console text are
-  // those of a record-by-record loop in one thread.
-  KeyTrie trie(console);
-  IndexWriter writer(staging.get(), staging.path());
-  writer.set_start_writeback(options.sync);
-  writer.set_range_copy(options.record_copy);
-  RecordReader reader(in.get(), format::kMaxTitleLength, format::kMaxTextLength,
-                      std::size_t{256} << 10);
-  const Warnings warnings(paths.input);
-  BatchQueue queue;
-  Status staging_status, indexing_status;
-  std::uint32_t number = 0;  // records staged; read once the staging thread has ended
-  {
-    // Joined at the end of the block, also when the indexing side throws:
-    // its stop request stops the queue, so that the stager does not wait
-    // for room that never comes.
-    int no_thread = 0;
-    std::jthread stager = platform::start_thread(
-        "keyindex-stage",
-        [&](std::stop_token stop) {
-          const auto stop_queue = queue.stop_on(std::move(stop));
-          staging_status = stage_records(reader, writer, warnings, paths.input, queue, number);
-        },
-        &no_thread);
-    if (!stager.joinable()) {
-      return fail(Status::error(std::string("cannot start the staging thread: ") +
-                                std::strerror(no_thread)));
-    }
-    indexing_status = index_batches(queue, trie, console != nullptr ? &progress : nullptr,
-                                    options.diagnostics, paths.input);
-  }
-  if (!indexing_status) return fail(std::move(indexing_status));
-  if (!staging_status) return fail(std::move(staging_status));
-  if (reader.trailing_bytes() > 0 && options.diagnostics != nullptr) {
-    std::fprintf(options.diagnostics,
-                 "keyindex: %s: the last %llu bytes hold no whole record and were ignored\n",
-                 paths.input.c_str(), static_cast<unsigned long long>(reader.trailing_bytes()));
-  }
-  result.records = number;
-
-  if (Status s = writer.write_index(trie, out_file, paths.output, header); !s) return fail(s);
-  trie.clear();
-  header.record_count = number;
-  const format::HeaderBytes header_bytes = format::encode_header(header);
-  if (const int e = out_file.write_at(0, header_bytes.data(), header_bytes.size()); e != 0) {
-    return fail(Status::error(system_error_message("cannot write", paths.output, e)));
-  }
   // The staging file has been copied: it is closed and deleted (which gives
   // back its pages) on a thread of its own while the output is committed,
   // whose fsync waits for the disk.

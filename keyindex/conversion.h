@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,10 @@ struct ConversionOptions {
   // How the record area is copied from the staging file: by the kernel, by
   // hand where it cannot (the default), or always by hand (for tests).
   platform::RangeCopy record_copy = platform::copy_file;
+  // Called on the indexing thread after each batch of records with the
+  // records indexed and the input bytes read so far; returning false cancels
+  // the conversion (its status then says "cancelled").
+  std::function<bool(std::uint32_t records, std::uint64_t input_bytes)> progress;
 };
 
 struct ConversionResult {
@@ -57,9 +62,33 @@ struct ConversionResult {
   std::uint32_t records = 0;      // records converted
   bool staging_removed = true;    // whether the staging file could be deleted at the end
   std::string staging_error;      // if not, why
+  bool cancelled = false;         // options.progress asked to stop
 };
 
 ConversionResult convert_dictionary(std::string_view label, std::string_view base_name,
                                     const ConversionOptions& options);
+
+// The streams of one conversion, opened by the caller; the names appear in
+// messages. `output` and `staging` are empty, seekable and open for reading
+// and writing; streams on memory files (memfd) keep the whole conversion in
+// memory.
+struct ConversionStreams {
+  std::FILE* input;
+  std::string input_name;
+  std::FILE* output;
+  std::string output_name;
+  std::FILE* staging;
+  std::string staging_name;
+};
+
+// The conversion itself over streams the caller owns: writes the whole key
+// index file, header last, by the descriptor of `streams.output` (never
+// through the stream itself) and leaves
+// committing it (and removing the staging stream) to the caller; it does not
+// print "Converting...". convert_dictionary() is this
+// over the files of a base name. options.staging_path and options.sync are
+// not used here.
+ConversionResult convert_streams(std::string_view label, const ConversionStreams& streams,
+                                 const ConversionOptions& options);
 
 }  // namespace xv::keyindex

@@ -30,6 +30,9 @@ class RecordReader {
 
   Status next(PackedRecord& record);
 
+  // Bytes of the input consumed so far (the records handed out).
+  std::uint64_t position() const { return consumed_ + pos_; }
+
   // Bytes after the last whole record; meaningful once next() returned end.
   std::uint64_t trailing_bytes() const { return trailing_; }
 

@@ -6,10 +6,11 @@
 # every program's --version run from the packages extracted into a
 # temporary root (no system install).
 #   deb_test.sh BUILD_DIR VERSION "DESKTOP_PROGRAMS"
+# DESKTOP_PROGRAMS is a CMake list ("Tabulo;xv2view") or names separated by spaces.
 # Exit 77 (skipped) when a tool is missing.
 set -uo pipefail
 build=$1 version=$2
-read -ra desktop_programs <<<"${3:-}"
+IFS='; ' read -ra desktop_programs <<<"${3:-}"
 missing=()
 for tool in cpack dpkg-deb dpkg-shlibdeps file lintian; do
     command -v "$tool" >/dev/null || missing+=("$tool")

@@ -1,0 +1,162 @@
+"""xv2view's figures for bench.py: the first view of a large key index file,
+the key presses on it, the memory beyond the mapping, and the in-memory
+build of a packed dictionary against keyindex --no-sync. The measuring is
+done by two probes in the build's bin folder (xv2view/bench/):
+xv2view_window_probe runs the program's own window on Qt's offscreen
+platform, xv2view_build_probe runs the window's in-memory build without Qt."""
+
+import json
+import os
+import statistics
+import subprocess
+
+OPEN_MAX_S = 0.3             # openFile() to the phone painted, the polish .xv2
+PRESS_MAX_MS = 10.0          # median key press: list looked up and window painted
+ANON_MAX_BYTES = 100_000_000  # memory beyond the mapping, peak, checks included
+BUILD_MAX_RATIO = 1.2        # in-memory build of syn1m.xv1 / keyindex --no-sync
+
+VIEW_SET = "polish"          # the 4.3 M-entry word list (syn4m without wpolish)
+BUILD_SET = "syn1m"
+
+
+def probe(argv, cwd, run_once):
+    """One run of a probe: its JSON line and the process's Run."""
+    out = os.path.join(cwd, "xv2view_probe.out")
+    with open(out, "wb") as f:
+        r = run_once(argv, cwd=cwd, stdout=f,
+                     env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    with open(out) as f:
+        figures = json.loads(f.read().strip().splitlines()[-1])
+    os.unlink(out)
+    return figures, r
+
+
+def measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log):
+    """Returns (figures, failures); figures is None when a set or a program is missing."""
+    window_probe = os.path.join(bin_dir, "xv2view_window_probe")
+    build_probe = os.path.join(bin_dir, "xv2view_build_probe")
+    keyindex = os.path.join(bin_dir, "keyindex")
+    bases = {name: base for name, base, _ in sets}
+    view_name = VIEW_SET if VIEW_SET in bases else ("syn4m" if "syn4m" in bases else None)
+    if not os.path.exists(window_probe) or not os.path.exists(build_probe) or view_name is None or BUILD_SET not in bases:
+        log("xv2view skipped: its probes or the data sets missing")
+        return None, []
+    xv2 = bases[view_name] + ".xv2"
+    if not os.path.exists(xv2):
+        subprocess.run([keyindex, "--no-sync", "BENCH", bases[view_name]], cwd=data_dir,
+                       stdout=subprocess.DEVNULL, check=True)
+    with open(xv2, "rb") as f:
+        records = int.from_bytes(f.read(28)[24:28], "little")
+
+    # First view: the process (Qt's start included) and the open itself.
+    opens = []
+
+    def first_view():
+        figures, r = probe([window_probe, "first-view", xv2], data_dir, run_once)
+        opens.append(figures["open_s"])
+        return r
+    fv = measure(runs, {"first_view": first_view})["first_view"]
+
+    # Key presses and memory, while the checks and statistics run beside them.
+    keys = [probe([window_probe, "keys", xv2], data_dir, run_once)[0] for _ in range(max(3, runs // 2))]
+
+    # The in-memory build against keyindex --no-sync, taking turns.
+    base = bases[BUILD_SET]
+    b = measure(runs, {
+        "build": lambda: probe([build_probe, base + ".xv1"], data_dir, run_once)[1],
+        "keyindex_nosync": lambda: run_once([keyindex, "--no-sync", "BENCH", base], cwd=data_dir),
+    })
+    # One more build, untimed, compared byte for byte with keyindex's file
+    # under the label the window gives it (the file name).
+    subprocess.run([keyindex, "--no-sync", BUILD_SET, base], cwd=data_dir, stdout=subprocess.DEVNULL,
+                   check=True)
+    compared = subprocess.run([build_probe, base + ".xv1", base + ".xv2"], cwd=data_dir,
+                              capture_output=True, text=True)
+    same = compared.returncode == 0 and json.loads(compared.stdout.strip())["same"]
+
+    figures = dict(
+        view_set=view_name, view_records=records, view_bytes=os.path.getsize(xv2),
+        open_s=statistics.median(opens), opens=opens, first_view_wall=fv[0], first_view_all=fv[2],
+        first_view_rss=fv[1],
+        press_median=statistics.median(k["press_ms_median"] for k in keys),
+        press_p99=max(k["press_ms_p99"] for k in keys),
+        lookup_median=statistics.median(k["lookup_ms_median"] for k in keys),
+        checks_s=statistics.median(k["checks_s"] for k in keys),
+        anon_at_view=max(k["anon_at_view_bytes"] for k in keys),
+        anon_peak=max(k["anon_peak_bytes"] for k in keys),
+        presses=keys[0]["presses"],
+        build_set=BUILD_SET, build_wall=b["build"][0], build_all=b["build"][2], build_rss=b["build"][1],
+        keyindex_wall=b["keyindex_nosync"][0], keyindex_all=b["keyindex_nosync"][2],
+        same=same)
+    failures = []
+    if figures["open_s"] > OPEN_MAX_S:
+        failures.append(f"xv2view: first view of {view_name}.xv2 {figures['open_s']:.3f} s > {OPEN_MAX_S} s")
+    if figures["press_median"] > PRESS_MAX_MS:
+        failures.append(f"xv2view: a key press takes {figures['press_median']:.1f} ms > {PRESS_MAX_MS} ms")
+    if figures["anon_peak"] > ANON_MAX_BYTES:
+        failures.append(f"xv2view: memory beyond the mapping {figures['anon_peak']} > {ANON_MAX_BYTES} bytes")
+    ratio = figures["build_wall"] / figures["keyindex_wall"]
+    if ratio > BUILD_MAX_RATIO:
+        failures.append(f"xv2view: in-memory build of {BUILD_SET} {ratio:.2f}x keyindex --no-sync "
+                        f"> {BUILD_MAX_RATIO}x")
+    if not same:
+        failures.append(f"xv2view: the in-memory build of {BUILD_SET} differs from keyindex's file")
+    return figures, failures
+
+
+def section(x):
+    """The RESULTS.md section (lines) for the figures of measure_xv2view()."""
+    mb = 1e6
+    L = ["## xv2view (the phone on the desktop)\n"]
+    if x is None:
+        L.append("Skipped: the probes (the window's needs Qt 6 Widgets) or the data sets are missing.\n")
+        return L
+    L.append("| figure | value | target |")
+    L.append("|---|---:|---:|")
+    L.append(f"| first view of {x['view_set']}.xv2 ({x['view_records']:,} entries, "
+             f"{x['view_bytes'] / mb:.0f} MB): openFile() to the phone painted, s | "
+             f"{x['open_s']:.3f} | ≤ {OPEN_MAX_S} |")
+    L.append(f"| the same, whole process (Qt's start included), s | {x['first_view_wall']:.3f} | |")
+    L.append(f"| key press ({x['presses']} presses: list looked up and window painted), median ms | "
+             f"{x['press_median']:.2f} | ≤ {PRESS_MAX_MS:g} |")
+    L.append(f"| key press, 99th percentile ms (worst of the runs) | {x['press_p99']:.2f} | |")
+    L.append(f"| the lookup alone, median ms | {x['lookup_median']:.3f} | |")
+    L.append(f"| memory beyond the mapping at the first view, MB | {x['anon_at_view'] / mb:.1f} | |")
+    L.append(f"| memory beyond the mapping, peak (checks and statistics included), MB | "
+             f"{x['anon_peak'] / mb:.1f} | ≤ {ANON_MAX_BYTES / mb:.0f} |")
+    L.append(f"| checks and statistics of the whole file (off the window's thread), s | "
+             f"{x['checks_s']:.2f} | |")
+    L.append(f"| in-memory build of {x['build_set']}.xv1, s | {x['build_wall']:.3f} | |")
+    L.append(f"| keyindex --no-sync on the same file, s | {x['keyindex_wall']:.3f} | |")
+    L.append(f"| ratio | {x['build_wall'] / x['keyindex_wall']:.2f} | ≤ {BUILD_MAX_RATIO} |")
+    L.append("")
+    L.append("The window is xv2view's own (MainWindow) on Qt's offscreen platform, driven by "
+             "`xv2view_window_probe`. The key presses type the keys of 60 titles spread over the file, "
+             "one press at a time, while the checks and statistics of the whole file run on their "
+             "thread beside them (as when a user types at once); the file is in the page cache. "
+             "Memory beyond the mapping is the process's RssAnon, sampled every 2 ms. The build "
+             "is the one the window runs for a .xv1 (keyindex's conversion over memory files), "
+             "run by `xv2view_build_probe` without Qt (which the window has loaded before); "
+             "its runs and keyindex's take turns, and one more build is checked to equal keyindex's "
+             "file byte for byte.\n")
+    L.append(f"Runs: first view {', '.join(f'{s:.3f}' for s in x['opens'])}; "
+             f"process {', '.join(f'{s:.3f}' for s in x['first_view_all'])}; "
+             f"build {', '.join(f'{s:.3f}' for s in x['build_all'])}; "
+             f"keyindex --no-sync {', '.join(f'{s:.3f}' for s in x['keyindex_all'])}\n")
+    return L
+
+
+def splice(results_path, lines):
+    """Puts the section into an existing RESULTS.md in place of the old one
+    (or before "## Scaling"), for a run of these entries alone."""
+    text = open(results_path).read() if os.path.exists(results_path) else "# Benchmark results\n"
+    new = "\n".join(lines) + "\n"
+    start = text.find("## xv2view")
+    if start >= 0:
+        end = text.find("\n## ", start + 1)
+        text = text[:start] + new + (text[end + 1:] if end >= 0 else "")
+    else:
+        at = text.find("## Scaling")
+        text = text[:at] + new + text[at:] if at >= 0 else text + "\n" + new
+    with open(results_path, "w") as f:
+        f.write(text)

@@ -1,0 +1,39 @@
+#include "dictionary.h"
+
+#include <utility>
+
+namespace xv::xv2view {
+
+OpenOutcome open_dictionary(const std::string& path, const std::string& contact_link,
+                            const std::function<bool(double)>& progress) {
+  OpenOutcome outcome;
+  const SourceKind kind = source_kind(path);
+  if (kind == SourceKind::key_index) {
+    format::KeyIndexView::OpenResult opened =
+        format::KeyIndexView::open(path, /*require_key_index=*/false);
+    if (!opened) {
+      outcome.error = opened.error.message;
+      return outcome;
+    }
+    outcome.dictionary = std::make_unique<Dictionary>(path, kind, std::move(*opened.view));
+    return outcome;
+  }
+
+  BuildOptions options{label_for(path), contact_link, progress};
+  BuildResult built = kind == SourceKind::packed ? build_from_packed(path, options)
+                                                 : build_from_text(path, options);
+  if (!built.status) {
+    outcome.cancelled = built.cancelled;
+    outcome.error = built.status.message();
+    return outcome;
+  }
+  format::KeyIndexView view(built.index->bytes());
+  auto dictionary = std::make_unique<Dictionary>(path, kind, std::move(view), std::move(built.index));
+  dictionary->encoding = built.encoding;
+  dictionary->substitutions = built.substitutions;
+  dictionary->warnings = std::move(built.warnings);
+  outcome.dictionary = std::move(dictionary);
+  return outcome;
+}
+
+}  // namespace xv::xv2view

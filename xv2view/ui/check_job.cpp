@@ -1,0 +1,43 @@
+#include "check_job.h"
+
+#include <QThread>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace xv::xv2view {
+
+CheckJob::CheckJob(std::shared_ptr<const Dictionary> dictionary, QObject* parent)
+    : QObject(parent), dictionary_(std::move(dictionary)) {
+  thread_ = QThread::create([this, d = dictionary_] {
+    // Below the window's thread, which must answer each key press at once.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    auto result = std::make_shared<CheckResult>();
+    result->report = format::verify(d->view());
+    if (cancelled_) return;
+    format::StatisticsOptions options;
+    options.histogram = true;
+    options.crowded = 20;
+    options.unreachable = SIZE_MAX;
+    result->statistics = format::gather_statistics(d->view(), options);
+    if (cancelled_) return;
+    QMetaObject::invokeMethod(this, [this, result] {
+      if (!cancelled_) emit finished(result);
+    }, Qt::QueuedConnection);
+  });
+  thread_->start();
+}
+
+void CheckJob::abandon() {
+  cancelled_ = true;
+  connect(thread_, &QThread::finished, this, &QObject::deleteLater);
+  if (thread_->isFinished()) deleteLater();
+}
+
+CheckJob::~CheckJob() {
+  cancelled_ = true;
+  thread_->wait();
+  delete thread_;
+}
+
+}  // namespace xv::xv2view

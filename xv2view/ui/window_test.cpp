@@ -1,0 +1,252 @@
+// The window in a real X server (run by with_xvfb.sh): the sample
+// dictionary opened, keys typed and keypad buttons clicked through the
+// window system as a user's would be, and the lists read back from the
+// widgets. The expected lists come from xv2tool lookup on the .xv2 that
+// linepack and keyindex make of the sample.
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "keypad.h"
+#include "main_window.h"
+#include "phone_panel.h"
+#include "recent_files.h"
+#include "search_panel.h"
+#include "statistics_tab.h"
+
+namespace xv::xv2view {
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void keysTypedAndClickedListWhatXv2toolPrints();
+  void keyboardOnlyFromTextDictionaryToStatistics();
+  void damagedFileOpensToItsProblems();
+  void droppedFileOpensAndIsRemembered();
+
+ private:
+  // The window, shown and active (with `file` open).
+  void show(MainWindow& window);
+  void open(MainWindow& window, const QString& file);
+  QStringList listed(const MainWindow& window) const;
+  QString run(const QString& program, const QStringList& args);
+  void type_key(MainWindow& window, Qt::Key key, const QString& text = {},
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  void click(MainWindow& window, QWidget* widget);
+
+  QTemporaryDir dir_;
+  QString sample_text_;
+  QString sample_index_;
+  QStringList expected_725_;
+};
+
+QString WindowTest::run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.setWorkingDirectory(dir_.path());
+  p.start(qEnvironmentVariable("XV_BIN_DIR") + QLatin1Char('/') + program, args);
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+    qWarning() << program << args << p.readAllStandardError();
+    return {};
+  }
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void WindowTest::initTestCase() {
+  QStandardPaths::setTestModeEnabled(true);  // recent files go to a test location
+  QCoreApplication::setOrganizationName(QStringLiteral("xvtools-test"));
+  RecentFiles().clear();
+  QVERIFY(dir_.isValid());
+  sample_text_ = QStringLiteral(XV_SOURCE_DIR "/examples/pl-en.txt");
+  run(QStringLiteral("linepack"), {QStringLiteral("--from-utf8"), sample_text_, QStringLiteral("pl-en.xv1")});
+  run(QStringLiteral("keyindex"), {QStringLiteral("PL-EN"), QStringLiteral("pl-en")});
+  sample_index_ = dir_.filePath(QStringLiteral("pl-en.xv2"));
+  QVERIFY(QFile::exists(sample_index_));
+  const QString printed = run(QStringLiteral("xv2tool"), {QStringLiteral("lookup"), sample_index_, QStringLiteral("725")});
+  for (const QString& line : printed.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    expected_725_ << line.section(QLatin1Char('\t'), 1, 1);
+  }
+  QCOMPARE(expected_725_.size(), 10);
+}
+
+void WindowTest::show(MainWindow& window) {
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();  // Xvfb runs no window manager to give the focus
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+void WindowTest::open(MainWindow& window, const QString& file) {
+  show(window);
+  QSignalSpy shown(&window, &MainWindow::dictionaryShown);
+  window.openFile(file);
+  QVERIFY(shown.wait(30000));
+}
+
+QStringList WindowTest::listed(const MainWindow& window) const {
+  const auto* list = window.phonePanel()->findChild<QListView*>(QStringLiteral("candidates"));
+  QStringList titles;
+  for (int row = 0; row < list->model()->rowCount(); ++row) {
+    titles << list->model()->index(row, 0).data().toString();
+  }
+  return titles;
+}
+
+// Through the window system, to whichever widget has the focus.
+void WindowTest::type_key(MainWindow& window, Qt::Key key, const QString& text,
+                          Qt::KeyboardModifiers modifiers) {
+  QTest::sendKeyEvent(QTest::Press, window.windowHandle(), key, text, modifiers);
+  QTest::sendKeyEvent(QTest::Release, window.windowHandle(), key, text, modifiers);
+}
+
+void WindowTest::click(MainWindow& window, QWidget* widget) {
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                    widget->mapTo(&window, widget->rect().center()));
+}
+
+void WindowTest::keysTypedAndClickedListWhatXv2toolPrints() {
+  MainWindow window;
+  open(window, sample_index_);
+  QCOMPARE(window.windowTitle(), QStringLiteral("pl-en.xv2 \u2014 xv2view"));
+  auto* keypad = window.findChild<Keypad*>();
+  type_key(window, Qt::Key_7, QStringLiteral("7"));
+  click(window, keypad->button('2'));
+  type_key(window, Qt::Key_5, QStringLiteral("5"));
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("keys"))->text(), QStringLiteral("725"));
+  QCOMPARE(listed(window), expected_725_);
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("position"))->text(), QStringLiteral("1 of 10"));
+  click(window, keypad->button('*'));
+  click(window, keypad->button('*'));
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("position"))->text(), QStringLiteral("3 of 10"));
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("entryTitle"))->text(), expected_725_[2]);
+  click(window, keypad->button('#'));
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("keys"))->text(), QStringLiteral("72"));
+  // Keys 1 and 0 type nothing.
+  QVERIFY(!keypad->button('1')->isEnabled());
+  QVERIFY(keypad->letters('2').startsWith(QStringLiteral("abc")));
+  QVERIFY(keypad->letters('2').contains(QStringLiteral("ą")));
+  QVERIFY(keypad->letters('7').contains(QStringLiteral("ß")));
+}
+
+void WindowTest::keyboardOnlyFromTextDictionaryToStatistics() {
+  MainWindow window;
+  QSignalSpy checked(&window, &MainWindow::checksShown);
+  open(window, sample_text_);
+  QVERIFY(window.windowTitle().contains(QStringLiteral("key index built in memory, no file written")));
+  // Letters press their keys: "pal" is 7-2-5.
+  for (const char c : {'p', 'a', 'l'}) {
+    type_key(window, static_cast<Qt::Key>(Qt::Key_A + (c - 'a')), QString(QLatin1Char(c)));
+  }
+  const auto* keys = window.findChild<QLabel*>(QStringLiteral("keys"));
+  const auto* position = window.findChild<QLabel*>(QStringLiteral("position"));
+  QCOMPARE(keys->text(), QStringLiteral("725"));
+  QCOMPARE(listed(window), expected_725_);  // the in-memory build lists what the .xv2 lists
+  type_key(window, Qt::Key_Down);
+  type_key(window, Qt::Key_Down);
+  QCOMPARE(position->text(), QStringLiteral("3 of 10"));
+  type_key(window, Qt::Key_Up);
+  QCOMPARE(position->text(), QStringLiteral("2 of 10"));
+  type_key(window, Qt::Key_Asterisk, QStringLiteral("*"));
+  QCOMPARE(position->text(), QStringLiteral("3 of 10"));
+  type_key(window, Qt::Key_Backspace);
+  QCOMPARE(keys->text(), QStringLiteral("72"));
+  type_key(window, Qt::Key_Escape);
+  QCOMPARE(keys->text(), QStringLiteral("(type keys)"));
+
+  // Ctrl+F, "pał", Enter: the answer names the press, the phone shows it.
+  type_key(window, Qt::Key_F, QString(), Qt::ControlModifier);
+  QVERIFY(window.searchPanel()->box()->hasFocus());
+  type_key(window, Qt::Key_P, QStringLiteral("p"));
+  type_key(window, Qt::Key_A, QStringLiteral("a"));
+  type_key(window, Qt::Key_unknown, QStringLiteral("ł"));
+  type_key(window, Qt::Key_Return, QStringLiteral("\r"));
+  const int pal = static_cast<int>(expected_725_.indexOf(QStringLiteral("pał")));
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("searchAnswer"))->text(),
+           QStringLiteral("\"pał\": entry %1 of 10 on keys 725: press \"next\" %2 times").arg(pal + 1).arg(pal));
+  QCOMPARE(keys->text(), QStringLiteral("725"));
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("entryTitle"))->text(), QStringLiteral("pał"));
+
+  // Ctrl+2: the statistics; the unreachable entries of the sample with reasons.
+  if (checked.isEmpty()) QVERIFY(checked.wait(30000));
+  type_key(window, Qt::Key_2, QStringLiteral("2"), Qt::ControlModifier);
+  QCOMPARE(window.tabs()->currentIndex(), 1);
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("verdict"))->text(),
+           QStringLiteral("Sound: every structural rule holds."));
+  const auto* unreachable = window.findChild<QTreeWidget*>(QStringLiteral("unreachable"));
+  QStringList rows;
+  for (int i = 0; i < unreachable->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = unreachable->topLevelItem(i);
+    rows << item->text(1) + QStringLiteral(" | ") + item->text(2);
+  }
+  QVERIFY2(rows.contains(QStringLiteral("dzień dobry | no key digits: \" \" (position 6) is on no key")),
+           qPrintable(rows.join(QLatin1Char('\n'))));
+  QVERIFY(rows.contains(QStringLiteral("e-mail | no key digits: \"-\" (position 2) is on no key")));
+  // The most crowded keys are 725; choosing them shows them on the phone.
+  auto* crowded = window.findChild<QTreeWidget*>(QStringLiteral("crowded"));
+  QCOMPARE(crowded->topLevelItem(0)->text(0), QStringLiteral("725"));
+  QCOMPARE(crowded->topLevelItem(0)->text(1), QStringLiteral("10"));
+  type_key(window, Qt::Key_1, QStringLiteral("1"), Qt::ControlModifier);
+  type_key(window, Qt::Key_Escape);
+  type_key(window, Qt::Key_2, QStringLiteral("2"), Qt::ControlModifier);
+  crowded->setFocus();
+  crowded->setCurrentItem(crowded->topLevelItem(0));
+  type_key(window, Qt::Key_Return, QStringLiteral("\r"));
+  QCOMPARE(window.tabs()->currentIndex(), 0);
+  QCOMPARE(keys->text(), QStringLiteral("725"));
+}
+
+void WindowTest::damagedFileOpensToItsProblems() {
+  QFile sound(sample_index_);
+  QVERIFY(sound.open(QIODevice::ReadOnly));
+  QByteArray bytes = sound.readAll();
+  bytes.truncate(bytes.size() - 100);  // the last records cut off
+  const QString damaged = dir_.filePath(QStringLiteral("damaged.xv2"));
+  QFile out(damaged);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  out.write(bytes);
+  out.close();
+
+  MainWindow window;
+  QSignalSpy checked(&window, &MainWindow::checksShown);
+  open(window, damaged);
+  QVERIFY(checked.wait(30000));
+  QCOMPARE(window.tabs()->currentIndex(), 1);
+  const auto* problems = window.findChild<QListWidget*>(QStringLiteral("problems"));
+  QVERIFY(problems->count() > 0);
+  QVERIFY(problems->item(0)->text().startsWith(QStringLiteral("offset ")));
+}
+
+void WindowTest::droppedFileOpensAndIsRemembered() {
+  MainWindow window;
+  show(window);
+  QSignalSpy shown(&window, &MainWindow::dictionaryShown);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(sample_index_)});
+  const QPoint at = window.rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &drop);
+  QVERIFY(shown.wait(30000));
+  QCOMPARE(RecentFiles().files().first(), QFileInfo(sample_index_).absoluteFilePath());
+}
+
+}  // namespace xv::xv2view
+
+QTEST_MAIN(xv::xv2view::WindowTest)
+#include "window_test.moc"
