@@ -3,7 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+
+#include "platform/thread.h"
 
 namespace xv {
 
@@ -13,11 +14,8 @@ void BackgroundSync::written(std::uint64_t bytes) {
   unsynced_ += bytes;
   if (unsynced_ < step_) return;
   if (!thread_.joinable()) {
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-      disabled_ = true;  // best effort: the final fsync still syncs the file
-    }
+    thread_ = platform::start_thread("background-sync", [this] { run(); });
+    if (!thread_.joinable()) disabled_ = true;  // best effort: the final fsync still syncs the file
   } else {
     lock.unlock();
     wake_.notify_one();

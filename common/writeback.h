@@ -61,7 +61,7 @@ class BackgroundSync {
   int error_ = 0;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::thread thread_;
+  std::jthread thread_;
 };
 
 }  // namespace xv

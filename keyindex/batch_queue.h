@@ -7,23 +7,17 @@
 // batches of folded titles in record order and the indexing thread takes them
 // in the same order, so the trie, the console text and the file come out
 // exactly as if one thread did all the work record by record.
-//
-// The queue is a ring of a few batches, reused: a single producer and a
-// single consumer, a mutex and two condition variables. Either side can end
-// the exchange: the producer with finish() after its last batch (or on an
-// error), the consumer with stop() when it gives up early.
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "buffer_ring.h"
 #include "format/key_index.h"
 #include "key_trie.h"
 
@@ -74,67 +68,10 @@ class FoldedBatch {
   std::array<KeyedWord, kCapacity> words_{};
 };
 
-class BatchQueue {
- public:
-  static constexpr std::size_t kSlots = 8;
-
-  // Producer: an empty batch to fill, waiting while all are in use; nullptr
-  // once the consumer has stopped.
-  FoldedBatch* acquire() {
-    std::unique_lock lock(mutex_);
-    has_room_.wait(lock, [&] { return stopped_ || filled_ - taken_back_ < kSlots; });
-    return stopped_ ? nullptr : &ring_[filled_ % kSlots];
-  }
-  // Producer: the batch from acquire() is filled.
-  void publish() {
-    {
-      std::lock_guard lock(mutex_);
-      ++filled_;
-    }
-    has_batch_.notify_one();
-  }
-  // Producer: no more batches will come.
-  void finish() {
-    {
-      std::lock_guard lock(mutex_);
-      finished_ = true;
-    }
-    has_batch_.notify_one();
-  }
-
-  // Consumer: the next filled batch, waiting for it; nullptr after the last.
-  FoldedBatch* take() {
-    std::unique_lock lock(mutex_);
-    has_batch_.wait(lock, [&] { return finished_ || taken_ < filled_; });
-    return taken_ < filled_ ? &ring_[taken_++ % kSlots] : nullptr;
-  }
-  // Consumer: the batch from take() may be reused.
-  void give_back() {
-    {
-      std::lock_guard lock(mutex_);
-      ++taken_back_;
-    }
-    has_room_.notify_one();
-  }
-  // Consumer: no more batches are wanted; the producer's acquire() returns nullptr.
-  void stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stopped_ = true;
-    }
-    has_room_.notify_one();
-  }
-
- private:
-  std::array<FoldedBatch, kSlots> ring_;
-  std::mutex mutex_;
-  std::condition_variable has_room_;
-  std::condition_variable has_batch_;
-  std::uint64_t filled_ = 0;      // batches published
-  std::uint64_t taken_ = 0;       // batches handed to the consumer
-  std::uint64_t taken_back_ = 0;  // batches given back
-  bool finished_ = false;
-  bool stopped_ = false;
-};
+// A ring of a few batches, reused (buffer_ring.h): the staging thread
+// fills them in record order, the indexing thread takes them in the same
+// order. The producer ends the exchange with finish() after its last batch
+// (or on an error), the consumer with stop() when it gives up early.
+using BatchQueue = BufferRing<FoldedBatch, 8>;
 
 }  // namespace xv::keyindex

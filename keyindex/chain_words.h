@@ -17,7 +17,7 @@
 #include <memory>
 #include <string_view>
 
-#include "huge_pages.h"
+#include "platform/aligned_buffer.h"
 
 namespace xv::keyindex {
 
@@ -100,7 +100,7 @@ class ChainWords {
   template <typename WordOf>
   void grow(const WordOf& word_of) {
     const std::size_t capacity = capacity_ == 0 ? 1024 : 2 * capacity_;
-    auto table = make_huge_array<Entry>(capacity);  // zero-filled: all empty
+    auto table = platform::AlignedArray<Entry>(capacity);  // zero-filled: all empty
     const std::size_t mask = capacity - 1;
     for (std::size_t j = 0; j < capacity_; ++j) {
       const Entry& e = table_[j];
@@ -116,7 +116,7 @@ class ChainWords {
     mask_ = mask;
   }
 
-  HugeArray<Entry> table_;
+  platform::AlignedArray<Entry> table_;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
   std::size_t mask_ = 0;

@@ -8,13 +8,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "huge_pages.h"
+#include "platform/aligned_buffer.h"
 
 namespace xv::keyindex {
 
-// Each block takes one 2 MiB huge page (huge_pages.h); the block size need
-// not be a power of two, since dividing by a constant is cheap.
-template <typename T, std::size_t kBlockSize = (kHugePage / sizeof(T) > 0 ? kHugePage / sizeof(T) : 1)>
+// Each block takes one 2 MiB huge page (platform/aligned_buffer.h); the
+// block size need not be a power of two, since dividing by a constant is cheap.
+template <typename T, std::size_t kBlockSize = (platform::kHugePage / sizeof(T) > 0
+                                                    ? platform::kHugePage / sizeof(T)
+                                                    : 1)>
 class ChunkedVector {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
@@ -27,7 +29,7 @@ class ChunkedVector {
 
   // Appends a value-initialised element and returns its index.
   std::size_t emplace_back() {
-    if (size_ % kBlockSize == 0) blocks_.push_back(make_huge_array<T>(kBlockSize));
+    if (size_ % kBlockSize == 0) blocks_.push_back(platform::AlignedArray<T>(kBlockSize));
     (*this)[size_] = T{};
     return size_++;
   }
@@ -47,7 +49,7 @@ class ChunkedVector {
   }
 
  private:
-  std::vector<HugeArray<T>> blocks_;
+  std::vector<platform::AlignedArray<T>> blocks_;
   std::size_t size_ = 0;
 };
 

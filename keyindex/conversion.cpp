@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -15,24 +16,18 @@
 #include "file_identity.h"
 #include "format/folding.h"
 #include "format/key_index.h"
+#include "format/packed_record.h"
 #include "index_writer.h"
 #include "input_file.h"
 #include "key_trie.h"
-#include "format/packed_record.h"
+#include "platform/thread.h"
+#include "platform/writable_file.h"
 #include "progress_line.h"
 #include "record_reader.h"
 #include "staging_file.h"
 
 namespace xv::keyindex {
 namespace {
-
-constexpr std::size_t kStreamBuffer = std::size_t{64} << 10;
-
-// Gives `f` a buffer of its own of kStreamBuffer bytes.
-void use_stream_buffer(std::FILE* f, std::vector<char>& buffer) {
-  buffer.resize(kStreamBuffer);
-  std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
-}
 
 // Warnings about records that had to be cut, as lines of text.
 class Warnings {
@@ -213,6 +208,7 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
   KeyTrie trie(console);
   IndexWriter writer(streams.staging, streams.staging_name);
   writer.set_start_writeback(options.sync);
+  writer.set_range_copy(options.record_copy);
   RecordReader reader(streams.input, format::kMaxTitleLength, format::kMaxTextLength,
                       std::size_t{256} << 10);
   const Warnings warnings(streams.input_name);
@@ -220,18 +216,25 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
   Status staging_status, indexing_status;
   std::uint32_t number = 0;  // records staged; read once the staging thread has ended
   {
-    std::thread stager;
-    try {
-      stager = std::thread([&] {
-        staging_status = stage_records(reader, writer, warnings, streams.input_name, queue, number);
-      });
-    } catch (const std::system_error& e) {
-      result.status = Status::error(std::string("cannot start the staging thread: ") + e.what());
+    // Joined at the end of the block, also when the indexing side throws:
+    // its stop request stops the queue, so that the stager does not wait
+    // for room that never comes.
+    int no_thread = 0;
+    std::jthread stager = platform::start_thread(
+        "keyindex-stage",
+        [&](std::stop_token stop) {
+          const auto stop_queue = queue.stop_on(std::move(stop));
+          staging_status =
+              stage_records(reader, writer, warnings, streams.input_name, queue, number);
+        },
+        &no_thread);
+    if (!stager.joinable()) {
+      result.status = Status::error(std::string("cannot start the staging thread: ") +
+                                    std::strerror(no_thread));
       return result;
     }
     indexing_status = index_batches(queue, trie, console != nullptr ? &progress : nullptr,
                                     options, streams.input_name, result.cancelled);
-    stager.join();
   }
   if (!indexing_status || !staging_status) {
     result.status = !indexing_status ? std::move(indexing_status) : std::move(staging_status);
@@ -244,18 +247,17 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
   }
   result.records = number;
 
-  if (Status s = writer.write_index(trie, streams.output, streams.output_name, header); !s) {
+  // The output is written by its descriptor only, never through the stream.
+  platform::DescriptorFile out_file(::fileno(streams.output));
+  if (Status s = writer.write_index(trie, out_file, streams.output_name, header); !s) {
     result.status = std::move(s);
     return result;
   }
   trie.clear();
   header.record_count = number;
   const format::HeaderBytes header_bytes = format::encode_header(header);
-  errno = 0;
-  if (std::fseek(streams.output, 0, SEEK_SET) != 0 ||
-      std::fwrite(header_bytes.data(), 1, header_bytes.size(), streams.output) != header_bytes.size()) {
-    result.status = Status::error(
-        system_error_message("cannot write", streams.output_name, errno ? errno : EIO));
+  if (const int e = out_file.write_at(0, header_bytes.data(), header_bytes.size()); e != 0) {
+    result.status = Status::error(system_error_message("cannot write", streams.output_name, e));
   }
   return result;
 }
@@ -272,7 +274,6 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
       options.console == stdout && is_standard_output(paths.output) ? stderr : options.console;
   if (console != nullptr) std::fputs("Converting...\n", console);
 
-  std::vector<char> out_buffer;
   FilePtr in;
   if (Status s = open_input_file(paths.input, in); !s) {
     result.status = s;
@@ -291,7 +292,8 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
     result.status = std::move(opened);
     return result;
   }
-  use_stream_buffer(out.stream(), out_buffer);
+  // The output is written by its descriptor only, never through the stream.
+  platform::DescriptorFile out_file(::fileno(out.stream()));
 
   StagingFile staging(options.staging_path);
   if (Status s = staging.create(); !s) {
@@ -321,17 +323,16 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   if (!result.status) return fail(std::move(result.status));
 
   // The staging file has been copied: it is closed and deleted (which gives
-  // back its pages) while the output is committed, whose fsync waits for the
-  // disk.
+  // back its pages) on a thread of its own while the output is committed,
+  // whose fsync waits for the disk.
   bool staging_removed = true;
-  std::thread remover;
-  try {
-    remover = std::thread([&] { staging_removed = staging.remove(); });
-  } catch (const std::system_error&) {
-    staging_removed = staging.remove();
+  Status committed;
+  {
+    std::jthread remover =
+        platform::start_thread("keyindex-clean", [&] { staging_removed = staging.remove(); });
+    if (!remover.joinable()) staging_removed = staging.remove();
+    committed = out.commit();
   }
-  Status committed = out.commit();
-  if (remover.joinable()) remover.join();
   if (!committed) return fail(std::move(committed));
   in.reset();
   result.staging_removed = staging_removed;

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_copy.h"
 #include "status.h"
 
 namespace xv::keyindex {
@@ -47,6 +48,9 @@ struct ConversionOptions {
   // previous one (AtomicFile::Durability::synced); false leaves the disk
   // write to the kernel.
   bool sync = true;
+  // How the record area is copied from the staging file: by the kernel, by
+  // hand where it cannot (the default), or always by hand (for tests).
+  platform::RangeCopy record_copy = platform::copy_file;
   // Called on the indexing thread after each batch of records with the
   // records indexed and the input bytes read so far; returning false cancels
   // the conversion (its status then says "cancelled").
@@ -78,7 +82,8 @@ struct ConversionStreams {
 };
 
 // The conversion itself over streams the caller owns: writes the whole key
-// index file, header last, to `streams.output` (not flushed) and leaves
+// index file, header last, by the descriptor of `streams.output` (never
+// through the stream itself) and leaves
 // committing it (and removing the staging stream) to the caller; it does not
 // print "Converting...". convert_dictionary() is this
 // over the files of a base name. options.staging_path and options.sync are

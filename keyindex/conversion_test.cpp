@@ -12,6 +12,7 @@
 #include "format/folding.h"
 #include "format/key_index.h"
 #include "format/packed_record.h"
+#include "platform/file_copy.h"
 #include "test_support.h"
 
 namespace xv::keyindex {
@@ -45,7 +46,12 @@ std::string packed(const std::vector<std::pair<std::string, std::string>>& entri
   return bytes;
 }
 
-class ConversionTest : public xv::testing::TempDirTest {
+// Every conversion test runs through both ways of copying the record area:
+// the kernel's copy where it can (the default), and by hand, which a
+// conversion takes where the kernel cannot (the staging file and the output
+// on different file systems, for one).
+class ConversionTest : public xv::testing::TempDirTest,
+                       public ::testing::WithParamInterface<platform::RangeCopy> {
  protected:
   // Converts `xv1` as base "dict" with label "L".
   ConversionResult convert(const std::string& xv1, std::string label = "L") {
@@ -60,6 +66,7 @@ class ConversionTest : public xv::testing::TempDirTest {
     options.console = console;
     options.diagnostics = diagnostics;
     options.staging_path = path("tmp.xxx").string();
+    options.record_copy = GetParam();
     ConversionResult r = convert_dictionary(label, path("dict").string(), options);
     console_ = slurp(console);
     diagnostics_ = slurp(diagnostics);
@@ -86,7 +93,7 @@ std::string header(std::uint32_t mode, std::uint32_t records, std::uint32_t area
   return h + u32(area) + u32(76) + u32(offsets);
 }
 
-TEST_F(ConversionTest, TwoRecordWorkedExampleByteForByte) {
+TEST_P(ConversionTest, TwoRecordWorkedExampleByteForByte) {
   ASSERT_TRUE(convert(packed({{"ad", "xyz"}, {"ag", "uvw"}})).status.ok());
   const std::string node0 = std::string(3, '\0') + std::string("\x02\0\0", 3) + std::string(21, '\0');
   const std::string node1 = std::string(6, '\0') + std::string("\x15\x01\0\x2D\x01\0", 6) +
@@ -101,7 +108,7 @@ TEST_F(ConversionTest, TwoRecordWorkedExampleByteForByte) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"dict.xv1", "dict.xv2"}));
 }
 
-TEST_F(ConversionTest, NoRecordsGiveTheBareHeader) {
+TEST_P(ConversionTest, NoRecordsGiveTheBareHeader) {
   for (const std::string& input : {std::string(), std::string("\x05\0\0", 3),
                                    std::string("\x05\0\0\0ab", 6)}) {
     ASSERT_TRUE(convert(input).status.ok());
@@ -112,7 +119,7 @@ TEST_F(ConversionTest, NoRecordsGiveTheBareHeader) {
                               ": the last 6 bytes hold no whole record and were ignored\n");
 }
 
-TEST_F(ConversionTest, LabelAndContactFields) {
+TEST_P(ConversionTest, LabelAndContactFields) {
   ASSERT_TRUE(convert("", std::string(15, 'x')).status.ok());
   EXPECT_EQ(xv2().substr(4, 16), std::string(15, 'x') + '\0');
   ASSERT_TRUE(convert("", "").status.ok());
@@ -136,7 +143,7 @@ std::string records_for_file_size(std::size_t size) {
   return packed(entries);
 }
 
-TEST_F(ConversionTest, IndexModeSwitchesAtEightMebibytes) {
+TEST_P(ConversionTest, IndexModeSwitchesAtEightMebibytes) {
   ASSERT_TRUE(convert(records_for_file_size(0x7FFFFF)).status.ok());
   EXPECT_EQ(xv2().size(), 0x7FFFFFu);
   EXPECT_EQ(get_le32(reinterpret_cast<const unsigned char*>(xv2().data())), 1u);
@@ -145,7 +152,7 @@ TEST_F(ConversionTest, IndexModeSwitchesAtEightMebibytes) {
   EXPECT_EQ(get_le32(reinterpret_cast<const unsigned char*>(xv2().data())), 2u);
 }
 
-TEST_F(ConversionTest, ModeTwoLeavesHoldRecordNumbers) {
+TEST_P(ConversionTest, ModeTwoLeavesHoldRecordNumbers) {
   std::vector<std::pair<std::string, std::string>> entries = {{"ad", "xyz"}, {"ag", "uvw"}};
   for (int i = 0; i < 130; ++i) entries.emplace_back(" ", std::string(65535, 'p'));
   ASSERT_TRUE(convert(packed(entries)).status.ok());
@@ -154,7 +161,7 @@ TEST_F(ConversionTest, ModeTwoLeavesHoldRecordNumbers) {
   EXPECT_EQ(hex(file.substr(76 + 27 + 6, 6)), "01 00 00 03 00 00");
 }
 
-TEST_F(ConversionTest, OverlongFieldsAreCutWithAWarning) {
+TEST_P(ConversionTest, OverlongFieldsAreCutWithAWarning) {
   std::string title(300, 'a');
   title[280] = '\0';  // beyond the cut: irrelevant
   std::string text = std::string(70000, 'x');
@@ -174,7 +181,7 @@ TEST_F(ConversionTest, OverlongFieldsAreCutWithAWarning) {
             "keyindex: " + input + ": record 1: text cut at the NUL byte at position 1\n");
 }
 
-TEST_F(ConversionTest, FailuresKeepThePreviousFileAndLeaveNothingBehind) {
+TEST_P(ConversionTest, FailuresKeepThePreviousFileAndLeaveNothingBehind) {
   write_file(path("dict.xv2"), "previous");
   {  // the input is missing
     ConversionOptions options;
@@ -293,7 +300,7 @@ std::vector<std::uint32_t> collision_chain(const std::string& file, const std::s
   return values;
 }
 
-TEST_F(ConversionTest, EveryIndexedEntryIsFoundByItsDigitsAndEveryRecordByNumber) {
+TEST_P(ConversionTest, EveryIndexedEntryIsFoundByItsDigitsAndEveryRecordByNumber) {
   const std::string letters = "abcdefghijklmnoprstuwyz\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF\xE4\xF6\xFC\xDF";
   std::mt19937 rng(1234);
   for (int round = 0; round < 3; ++round) {
@@ -348,6 +355,12 @@ TEST_F(ConversionTest, EveryIndexedEntryIsFoundByItsDigitsAndEveryRecordByNumber
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CopyPaths, ConversionTest,
+                         ::testing::Values(platform::copy_file, platform::copy_by_hand),
+                         [](const ::testing::TestParamInfo<platform::RangeCopy>& param) {
+                           return param.param == platform::copy_file ? "default" : "by_hand";
+                         });
 
 }  // namespace
 }  // namespace xv::keyindex

@@ -1,16 +1,15 @@
 #include "index_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <system_error>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "atomic_file.h"
 #include "byte_order.h"
+#include "platform/thread.h"
 #include "writeback.h"
 
 namespace xv::keyindex {
@@ -51,8 +50,8 @@ bool IndexWriter::flush_staged() {
   return ok;
 }
 
-Status IndexWriter::write_index(KeyTrie& trie, std::FILE* out, const std::string& out_name,
-                                KeyIndexHeader& header) {
+Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
+                                const std::string& out_name, KeyIndexHeader& header) {
   const std::uint64_t nodes = trie.node_count();
   const std::uint64_t records = offsets_.size();
   if (nodes > kMaxNodes) {
@@ -76,64 +75,54 @@ Status IndexWriter::write_index(KeyTrie& trie, std::FILE* out, const std::string
 
   errno = 0;
   if (!flush_staged() || std::fflush(staging_) != 0) return Status::error(write_error(staging_name_));
-  // The record area's place is known now: the kernel copies it there on a
-  // thread of its own while this one encodes and writes the two tables in
-  // front of it (the two write different parts of the file, the copy by
-  // explicit offsets, the tables through the stream).
-  RecordCopy copy{::fileno(staging_), ::fileno(out), base, staged_, start_writeback_};
-  std::thread copier;
-  if (copy.in_fd >= 0 && copy.out_fd >= 0) {
-    try {
-      copier = std::thread([&copy] { copy.run(); });
-    } catch (const std::system_error&) {
-      copy.run();
-    }
+  // The record area's place is known now: it is copied there on a thread
+  // of its own while this one encodes and writes the two tables in front of
+  // it (the two write different parts of the file, by explicit offsets).
+  // Everything the tables need is taken before the copier starts; should
+  // memory run out all the same, the copier is joined before the failure is
+  // reported.
+  const platform::CopyRange range{::fileno(staging_), out.descriptor(), base, staged_,
+                                  start_writeback_};
+  platform::CopyResult copied;
+  int tables_error = 0;
+  try {
+    std::vector<unsigned char> buffer(kNodeSize * kNodeBatch);
+    std::jthread copier =
+        platform::start_thread("keyindex-copy", [&] { copied = range_copy_(range); });
+    if (!copier.joinable()) copied = range_copy_(range);
+    tables_error = write_tables(trie, out, mode, static_cast<std::uint32_t>(base), buffer);
+  } catch (const std::bad_alloc&) {
+    return Status::error("out of memory while writing " + out_name);
   }
-  const auto tables_written = [&] {
-    errno = 0;
-    return std::fseek(out, static_cast<long>(kHeaderSize), SEEK_SET) == 0 &&
-           write_nodes(trie, out, mode, static_cast<std::uint32_t>(base)) &&
-           write_offsets(out, static_cast<std::uint32_t>(base)) && std::fflush(out) == 0;
-  }();
-  const int tables_errno = errno;
-  if (copier.joinable()) copier.join();
-  if (!tables_written) {
-    errno = tables_errno;
-    return Status::error(write_error(out_name));
+  if (tables_error != 0) {
+    return Status::error(system_error_message("cannot write", out_name, tables_error));
   }
-  if (start_writeback_) start_writeback(copy.out_fd, 0, base);
+  if (start_writeback_) start_writeback(out.descriptor(), 0, base);
 
-  CopyResult result = copy.result;
-  errno = copy.error_number;
-  if (result == CopyResult::not_done) {
-    errno = 0;
-    result = std::fseek(out, static_cast<long>(base), SEEK_SET) == 0 ? copy_records_by_stream(out)
-                                                                     : CopyResult::write_error;
-  }
-  switch (result) {
-    case CopyResult::read_error:
-      return Status::error(system_error_message("cannot read", staging_name_, errno ? errno : EIO));
-    case CopyResult::write_error:
-      return Status::error(write_error(out_name));
-    case CopyResult::not_done:
-    case CopyResult::copied:
+  switch (copied.status) {
+    case platform::CopyResult::Status::read_error:
+      return Status::error(system_error_message("cannot read", staging_name_, copied.error_number));
+    case platform::CopyResult::Status::not_possible:
+    case platform::CopyResult::Status::write_error:
+      return Status::error(system_error_message("cannot write", out_name, copied.error_number));
+    case platform::CopyResult::Status::copied:
       break;
-  }
-  // Leave the stream where the record area ends.
-  errno = 0;
-  if (std::fseek(out, static_cast<long>(file_size), SEEK_SET) != 0) {
-    return Status::error(write_error(out_name));
   }
   return {};
 }
 
-bool IndexWriter::write_nodes(KeyTrie& trie, std::FILE* out, std::uint32_t mode,
-                              std::uint32_t base) {
+int IndexWriter::write_tables(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
+                              std::uint32_t base, std::vector<unsigned char>& buffer) {
+  if (const int e = out.seek(kHeaderSize); e != 0) return e;
+  if (const int e = write_nodes(trie, out, mode, base, buffer); e != 0) return e;
+  return write_offsets(out, base);
+}
+
+int IndexWriter::write_nodes(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
+                             std::uint32_t base, std::vector<unsigned char>& buffer) {
   auto& nodes = trie.nodes();
-  constexpr std::size_t kBatch = 4096;  // nodes encoded per write
-  std::vector<unsigned char> buffer(kNodeSize * kBatch);
-  for (std::size_t first = 0; first < nodes.size(); first += kBatch) {
-    const std::size_t count = std::min(kBatch, nodes.size() - first);
+  for (std::size_t first = 0; first < nodes.size(); first += kNodeBatch) {
+    const std::size_t count = std::min(kNodeBatch, nodes.size() - first);
     unsigned char* p = buffer.data();
     for (std::size_t n = first; n < first + count; ++n) {
       for (const Slot s : nodes[n].slots) {
@@ -154,67 +143,20 @@ bool IndexWriter::write_nodes(KeyTrie& trie, std::FILE* out, std::uint32_t mode,
     for (std::size_t b = first / nodes.block_size(); b < done / nodes.block_size(); ++b) {
       nodes.release_block(b);
     }
-    if (fwrite_unlocked(buffer.data(), 1, kNodeSize * count, out) != kNodeSize * count) return false;
+    if (const int e = out.append(buffer.data(), kNodeSize * count); e != 0) return e;
   }
-  return true;
+  return 0;
 }
 
-bool IndexWriter::write_offsets(std::FILE* out, std::uint32_t base) {
+int IndexWriter::write_offsets(platform::DescriptorFile& out, std::uint32_t base) {
   constexpr std::size_t kBatch = 16384;
   unsigned char buffer[4 * kBatch];
   for (std::size_t first = 0; first < offsets_.size(); first += kBatch) {
     const std::size_t count = std::min(kBatch, offsets_.size() - first);
     for (std::size_t i = 0; i < count; ++i) put_le32(buffer + 4 * i, offsets_[first + i] + base);
-    if (fwrite_unlocked(buffer, 1, 4 * count, out) != 4 * count) return false;
+    if (const int e = out.append(buffer, 4 * count); e != 0) return e;
   }
-  return true;
-}
-
-// The record area is a copy of the staging file. Where both are plain files
-// the kernel copies it (copy_file_range: no round trip through this process),
-// and the written part of the output is handed to the disk as the copy goes
-// on (unless turned off), so the final fsync finds little left to do.
-// Elsewhere (not_done) the streams copy.
-void IndexWriter::RecordCopy::run() {
-  constexpr std::size_t kChunk = std::size_t{8} << 20;
-  loff_t in_offset = 0;
-  loff_t out_offset = static_cast<loff_t>(out_start);
-  std::uint64_t left = length;
-  while (left > 0) {
-    const ssize_t n = ::copy_file_range(in_fd, &in_offset, out_fd, &out_offset,
-                                        static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)), 0);
-    if (n < 0 && in_offset == 0 &&
-        (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
-         errno == EBADF || errno == ETXTBSY)) {
-      result = CopyResult::not_done;  // nothing copied yet: the caller copies by hand
-      return;
-    }
-    if (n < 0) {
-      error_number = errno;
-      result = errno == EIO ? CopyResult::read_error : CopyResult::write_error;
-      return;
-    }
-    if (n == 0) {
-      error_number = EIO;  // the staging file is shorter than what was staged
-      result = CopyResult::read_error;
-      return;
-    }
-    if (writeback) {
-      start_writeback(out_fd, static_cast<std::uint64_t>(out_offset - n), static_cast<std::uint64_t>(n));
-    }
-    left -= static_cast<std::uint64_t>(n);
-  }
-  result = CopyResult::copied;
-}
-
-IndexWriter::CopyResult IndexWriter::copy_records_by_stream(std::FILE* out) {
-  std::rewind(staging_);
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    const std::size_t got = fread_unlocked(buffer.data(), 1, buffer.size(), staging_);
-    if (got > 0 && fwrite_unlocked(buffer.data(), 1, got, out) != got) return CopyResult::write_error;
-    if (got < buffer.size()) return std::ferror(staging_) ? CopyResult::read_error : CopyResult::copied;
-  }
+  return 0;
 }
 
 }  // namespace xv::keyindex

@@ -5,7 +5,9 @@
 // record form, to a staging file as soon as it is read and remembers where it
 // starts; write_index() then writes the node table, the offset table and the
 // record area (a copy of the staging file) behind the header, and the caller
-// writes the header last, at offset 0.
+// writes the header last, at offset 0. The output is written by its
+// descriptor only: the tables by this thread, the record area by another
+// (platform/file_copy.h) at the same time.
 #pragma once
 
 #include <array>
@@ -15,10 +17,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "chunked_vector.h"
 #include "format/key_index.h"
 #include "key_trie.h"
+#include "platform/file_copy.h"
+#include "platform/writable_file.h"
 #include "status.h"
 
 namespace xv::keyindex {
@@ -47,41 +52,31 @@ class IndexWriter {
   // format::make_header()). Releases the trie's nodes as they are
   // written. Fails, writing nothing useful, when the trie or the records do
   // not fit the format's 24-bit slots or 32-bit offsets.
-  Status write_index(KeyTrie& trie, std::FILE* out, const std::string& out_name,
+  Status write_index(KeyTrie& trie, platform::DescriptorFile& out, const std::string& out_name,
                      format::KeyIndexHeader& header);
 
- private:
-  bool write_nodes(KeyTrie& trie, std::FILE* out, std::uint32_t mode, std::uint32_t base);
-  bool write_offsets(std::FILE* out, std::uint32_t base);
-  enum class CopyResult {
-    not_done,     // not possible by file descriptors: copy by the streams
-    copied,
-    read_error,   // reading the staging file failed
-    write_error,  // writing the output failed
-  };
-  // Copies the staging file into the output at out_start by file
-  // descriptors, leaving both streams' positions alone.
-  struct RecordCopy {
-    int in_fd;
-    int out_fd;
-    std::uint64_t out_start;
-    std::uint64_t length;
-    bool writeback;  // start the disk write of each copied chunk
-    CopyResult result = CopyResult::not_done;
-    int error_number = 0;  // errno of a failure
+  // How the record area is copied from the staging file (by default the
+  // kernel's copy, or by hand where the kernel cannot); tests run both.
+  void set_range_copy(platform::RangeCopy copy) { range_copy_ = copy; }
 
-    void run();
-  };
-  // Copies the staging file to the output stream at its position.
-  CopyResult copy_records_by_stream(std::FILE* out);
+ private:
+  // The node table and the offset table from offset 76; 0, or the errno of
+  // the failed write.
+  int write_tables(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
+                   std::uint32_t base, std::vector<unsigned char>& buffer);
+  int write_nodes(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
+                  std::uint32_t base, std::vector<unsigned char>& buffer);
+  int write_offsets(platform::DescriptorFile& out, std::uint32_t base);
   // Writes the gathered index records to the staging stream.
   bool flush_staged();
 
   static constexpr std::size_t kStageBlock = std::size_t{256} << 10;
+  static constexpr std::size_t kNodeBatch = 4096;  // nodes encoded per write
 
   std::FILE* staging_;
   std::string staging_name_;
   bool start_writeback_ = true;
+  platform::RangeCopy range_copy_ = platform::copy_file;
   std::uint64_t staged_ = 0;                // bytes staged so far
   std::unique_ptr<unsigned char[]> block_;  // index records not yet written
   std::size_t block_used_ = 0;

@@ -41,7 +41,7 @@ class ProgressLine {
       nodes_shown_ = nodes;
       set_number(nodes_, nodes_start_, nodes);
     }
-    next_record_ = record + 1;
+    next_record_ = std::uint64_t{record} + 1;
     char line[2 * kDigits + 2];
     const std::size_t record_digits = kDigits - record_start_;
     const std::size_t node_digits = kDigits - nodes_start_;
@@ -89,7 +89,9 @@ class ProgressLine {
   std::FILE* console_;
   char record_[kDigits] = {};
   std::size_t record_start_ = kDigits;
-  std::uint32_t next_record_ = 0xFFFFFFFF;  // the number record_ holds, or none
+  // The number record_ holds, or none; 64 bits, so that after the largest
+  // record number it holds none of them.
+  std::uint64_t next_record_ = UINT64_MAX;
   char nodes_[kDigits] = {};
   std::size_t nodes_start_ = kDigits;
   std::size_t nodes_shown_ = static_cast<std::size_t>(-1);

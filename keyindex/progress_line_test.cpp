@@ -56,6 +56,28 @@ TEST(ProgressLine, BytesAreThoseOfPrintfWithAndWithoutFlushing) {
   }
 }
 
+// The carries beyond that (999 -> 1000 up to 999999999 -> 1000000000) and
+// the largest record number followed by a new count from 0: the counter
+// must not go on from 4294967296.
+TEST(ProgressLine, BytesAreThoseOfPrintfAtEveryLargerCarry) {
+  MemoryStream console;
+  ProgressLine progress(console.get(), std::chrono::nanoseconds::zero());
+  std::string expected;
+  const auto print = [&](std::uint32_t record, std::size_t nodes) {
+    progress.print(record, nodes);
+    expected += expected_line(record, nodes);
+  };
+  for (std::uint64_t power = 1000; power <= 1000000000; power *= 10) {
+    for (std::uint64_t record = power - 3; record <= power + 2; ++record) {
+      print(static_cast<std::uint32_t>(record), record - 2);
+    }
+  }
+  for (std::uint32_t record = 4294967290u; record != 0; ++record) print(record, 999);
+  print(0, 1);
+  print(1, 1);
+  EXPECT_EQ(console.all(), expected);
+}
+
 TEST(ProgressLine, ATerminalSeesTheFirstLineAtOnceAndLaterOnesWithinTheInterval) {
   MemoryStream terminal;
   ProgressLine progress(terminal.get(), std::chrono::hours(1));

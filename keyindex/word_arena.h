@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "huge_pages.h"
+#include "platform/aligned_buffer.h"
 
 namespace xv::keyindex {
 
@@ -28,7 +28,7 @@ class WordArena {
     const std::size_t need = word.size() + 1;
     if (blocks_.empty() || used_ + need > kBlockSize) {
       if (blocks_.size() == kMaxBlocks) return false;
-      blocks_.push_back(make_huge_array<unsigned char>(kBlockSize));
+      blocks_.push_back(platform::AlignedArray<unsigned char>(kBlockSize));
       used_ = 0;
     }
     unsigned char* p = blocks_.back().get() + used_;
@@ -55,7 +55,7 @@ class WordArena {
   }
 
  private:
-  std::vector<HugeArray<unsigned char>> blocks_;
+  std::vector<platform::AlignedArray<unsigned char>> blocks_;
   std::size_t used_ = 0;
   std::size_t last_ = 0;
 };

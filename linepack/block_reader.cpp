@@ -2,114 +2,89 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
+#include <utility>
+
+#include "platform/thread.h"
 
 namespace xv::linepack {
 
 BlockReader::BlockReader(std::FILE* in, std::size_t block_size, std::size_t headroom,
                          std::size_t padding)
     : in_(in), block_size_(block_size), headroom_(headroom) {
-  for (Block& block : blocks_) block.buffer.resize(headroom + block_size + padding);
+  for (std::size_t i = 0; i < kBlocks; ++i) ring_[i].buffer.resize(headroom + block_size + padding);
   struct stat status {};
   const int fd = ::fileno(in);
   if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the blocks are read in next().
-    }
+    // Without a thread to be had, the blocks are read in next().
+    thread_ = platform::start_thread("linepack-read",
+                                     [this](std::stop_token stop) { run(std::move(stop)); });
   }
 }
 
 BlockReader::~BlockReader() {
-  if (!thread_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+  if (thread_.joinable()) {
+    thread_.request_stop();  // stops the ring
+    thread_.join();
   }
-  changed_.notify_all();
-  thread_.join();
 }
 
 BlockReader::Block& BlockReader::next() {
   if (!thread_.joinable()) {
-    Block& block = blocks_[(oldest_ + held_) % kBlocks];
+    Block& block = ring_[next_];
+    next_ = (next_ + 1) % kBlocks;
     read_into(block);
     index(block);
-    ++held_;
     return block;
   }
-  std::unique_lock lock(mutex_);
-  const std::size_t slot = (oldest_ + held_) % kBlocks;
-  Block& block = blocks_[slot];
-  changed_.wait(lock, [this] { return ready_ > 0; });
-  if (indexing_[slot]) {
-    changed_.wait(lock, [this, slot] { return indexed_[slot]; });
-  } else if (!indexed_[slot]) {
-    // Rather than wait for the thread to get to it.
-    indexing_[slot] = true;
-    lock.unlock();
-    index(block);
-    lock.lock();
-    indexed_[slot] = true;
-    if (block.last) read_all_ = true;
-  }
-  --ready_;
-  ++held_;
+  Block& block = *ring_.take();  // never null: the thread reads up to the last block
+  if (!index_if_unclaimed(block)) block.indexed.wait(false, std::memory_order_acquire);
   return block;
 }
 
 void BlockReader::release() {
-  if (!thread_.joinable()) {
-    oldest_ = (oldest_ + 1) % kBlocks;
-    --held_;
-    return;
-  }
-  {
-    std::lock_guard lock(mutex_);
-    oldest_ = (oldest_ + 1) % kBlocks;
-    --held_;
-  }
-  changed_.notify_all();
+  if (thread_.joinable()) ring_.give_back();
 }
 
-BlockReader::Block* BlockReader::block_to_index() {
-  for (std::size_t i = 0; i < ready_; ++i) {
-    const std::size_t slot = (oldest_ + held_ + i) % kBlocks;
-    if (!indexed_[slot] && !indexing_[slot]) return &blocks_[slot];
-  }
-  return nullptr;
+bool BlockReader::index_if_unclaimed(Block& block) {
+  if (block.claimed.exchange(true, std::memory_order_acq_rel)) return false;
+  index(block);
+  if (block.last) end_of_text_.store(true, std::memory_order_relaxed);
+  block.indexed.store(true, std::memory_order_release);
+  block.indexed.notify_one();
+  return true;
 }
 
-void BlockReader::run() {
-  std::unique_lock lock(mutex_);
+void BlockReader::run(std::stop_token stop) {
+  const auto stop_ring = ring_.stop_on(std::move(stop));
+  std::uint64_t read = 0;     // blocks read and handed to the ring
+  std::uint64_t checked = 0;  // blocks before this one are indexed, or taken on by the caller
+  bool read_all = false;      // the last block is read
   for (;;) {
     // Reading ahead comes first: the caller indexes what it reaches first.
-    const auto can_read = [this] { return !read_all_ && held_ + ready_ < kBlocks; };
-    if (read_all_ && block_to_index() == nullptr) return;
-    changed_.wait(lock, [&] { return stopping_ || can_read() || block_to_index() != nullptr; });
-    if (stopping_) return;
-    if (can_read()) {
-      const std::size_t slot = (oldest_ + held_ + ready_) % kBlocks;
-      indexing_[slot] = indexed_[slot] = false;
-      lock.unlock();
-      read_into(blocks_[slot]);
-      lock.lock();
-      ++ready_;
-      if (blocks_[slot].last) read_all_ = true;
-    } else {
-      Block* const block = block_to_index();
-      const auto slot = static_cast<std::size_t>(block - blocks_.data());
-      indexing_[slot] = true;
-      lock.unlock();
-      index(*block);
-      lock.lock();
-      indexed_[slot] = true;
-      if (block->last) read_all_ = true;  // a 0x1A: nothing more to read
+    if (!read_all && !end_of_text_.load(std::memory_order_relaxed)) {
+      if (Block* const block = ring_.try_acquire()) {
+        block->claimed.store(false, std::memory_order_relaxed);
+        block->indexed.store(false, std::memory_order_relaxed);
+        read_into(*block);
+        read_all = block->last;
+        ring_.publish();
+        ++read;
+        continue;
+      }
     }
-    changed_.notify_all();
+    // No room to read into: index the oldest block read that nobody has
+    // taken on. The last kBlocks blocks read are the ones in the ring.
+    bool indexed = false;
+    for (checked = std::max(checked, read > kBlocks ? read - kBlocks : 0);
+         checked < read && !indexed; ++checked) {
+      indexed = index_if_unclaimed(ring_[checked % kBlocks]);
+    }
+    if (indexed) continue;
+    if (read_all || end_of_text_.load(std::memory_order_relaxed)) return;
+    if (!ring_.wait_for_room()) return;  // stopped
   }
 }
 

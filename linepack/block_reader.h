@@ -3,12 +3,14 @@
 //
 // While the caller works through one block, the thread reads the next ones:
 // the kernel copying the bytes out of the page cache costs about as much as
-// the caller's work on the lines, and now runs on another core. The line
-// ends of a block are found by whichever side gets to it first: the thread
-// when it has read as far ahead as it may, the caller when it would
-// otherwise wait for the thread. So the work is shared out however fast
-// each side turns out to be. Blocks come out in the order of the stream,
-// each with what the read reported and its index.
+// the caller's work on the lines, and now runs on another core. The blocks
+// go from the thread to the caller through a ring of a few of them
+// (buffer_ring.h), in the order of the stream, each with what the read
+// reported. The line ends of a block are found by whichever side gets to it
+// first: the thread when it has read as far ahead as it may, the caller when
+// it would otherwise wait for the thread (a flag in the block, taken by one
+// side only, says who). So the work is shared out however fast each side
+// turns out to be.
 //
 // Only a regular file is read ahead: a pipe or a terminal may block a read
 // for as long as its writer likes, and the caller could not stop the thread
@@ -20,33 +22,36 @@
 // (at least kScanChunk) behind them.
 #pragma once
 
-#include <array>
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 
-#include "block_buffer.h"
+#include "buffer_ring.h"
 #include "byte_scan.h"
 #include "line_index.h"
+#include "platform/aligned_buffer.h"
 
 namespace xv::linepack {
 
 class BlockReader {
  public:
   struct Block {
-    BlockBuffer buffer;    // headroom, then the bytes read, then padding
-    std::size_t size = 0;  // bytes read, at buffer.data() + headroom
-    BlockIndex index;      // their line ends; index.size is where a 0x1A cut them
+    platform::AlignedBuffer buffer;  // headroom, then the bytes read, then padding
+    std::size_t size = 0;            // bytes read, at buffer.data() + headroom
+    BlockIndex index;                // their line ends; index.size is where a 0x1A cut them
     bool last = false;     // the stream ended (at its end, a 0x1A, or an error) with this block
     int error_number = 0;  // the read failed: its errno (size is then 0)
+    // With a reading thread: one side has taken the indexing on, and it is done.
+    std::atomic<bool> claimed{false};
+    std::atomic<bool> indexed{false};
   };
 
   BlockReader(std::FILE* in, std::size_t block_size, std::size_t headroom, std::size_t padding);
   BlockReader(const BlockReader&) = delete;
   BlockReader& operator=(const BlockReader&) = delete;
-  // Stops the thread after the read under way.
+  // Stops the thread after the read or indexing under way.
   ~BlockReader();
 
   std::size_t headroom() const { return headroom_; }
@@ -66,31 +71,23 @@ class BlockReader {
   // One more than the two the caller may hold, so one is always being read.
   static constexpr std::size_t kBlocks = 3;
 
-  void run();
+  void run(std::stop_token stop);
   // Reads the next block of the stream into `block`, without indexing it.
   void read_into(Block& block);
   // Indexes a block that is read; sets `last` at a 0x1A.
   void index(Block& block);
-  // The first block read and not handed over that nobody indexes yet, or
-  // null; under mutex_.
-  Block* block_to_index();
+  // Indexes `block` unless the other side has taken it on; true if this
+  // side did.
+  bool index_if_unclaimed(Block& block);
 
   std::FILE* in_;
   std::size_t block_size_;
   std::size_t headroom_;
   ChunkScanner scan_ = best_chunk_scanner();
-  std::array<Block, kBlocks> blocks_;
-  // Shared with the thread, under mutex_:
-  std::size_t oldest_ = 0;  // the oldest block handed over or waiting to be
-  std::size_t held_ = 0;    // blocks handed over and not given back
-  std::size_t ready_ = 0;   // blocks read and not handed over
-  std::array<bool, kBlocks> indexing_{};  // someone is indexing this block
-  std::array<bool, kBlocks> indexed_{};   // its index is done
-  bool read_all_ = false;  // nothing more to read: the last block is read, or a 0x1A found
-  bool stopping_ = false;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::thread thread_;  // not started: blocks are read in next()
+  BufferRing<Block, kBlocks> ring_;
+  std::size_t next_ = 0;                  // without a thread: the block next() reads into
+  std::atomic<bool> end_of_text_{false};  // a 0x1A was found: nothing more to read
+  std::jthread thread_;                   // not started: blocks are read in next()
 };
 
 }  // namespace xv::linepack

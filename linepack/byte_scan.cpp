@@ -1,5 +1,7 @@
 #include "byte_scan.h"
 
+#include "platform/cpu_features.h"
+
 #if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define XV_SCAN_X86 1
@@ -79,8 +81,9 @@ std::size_t available_chunk_scanners(NamedScanner (&out)[4]) {
   std::size_t count = 0;
   out[count++] = {"portable", scan_chunks_portable};
   out[count++] = {"sse2", scan_chunks_sse2};
-  if (__builtin_cpu_supports("avx2")) out[count++] = {"avx2", scan_chunks_avx2};
-  if (__builtin_cpu_supports("avx512bw")) out[count++] = {"avx512bw", scan_chunks_avx512};
+  const platform::CpuFeatures& cpu = platform::cpu_features();
+  if (cpu.avx2) out[count++] = {"avx2", scan_chunks_avx2};
+  if (cpu.avx512bw) out[count++] = {"avx512bw", scan_chunks_avx512};
   return count;
 }
 

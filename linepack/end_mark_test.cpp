@@ -25,6 +25,7 @@ enum class Source { file, pipe, memory };
 std::vector<PackWarning> end_mark_warnings(const std::string& input, Source source,
                                            std::size_t block_size) {
   test::File out(std::tmpfile());
+  auto out_file = test::descriptor_of(out.get());
   std::vector<PackWarning> warnings;
   const auto collect = [&](const PackWarning& w) {
     if (w.kind == PackWarning::Kind::end_mark) warnings.push_back(w);
@@ -33,11 +34,11 @@ std::vector<PackWarning> end_mark_warnings(const std::string& input, Source sour
   options.block_size = block_size;
   if (source == Source::file) {
     auto in = test::stream_with(input);
-    EXPECT_EQ(pack_lines(in.get(), out.get(), options, collect).status, PackResult::Status::ok);
+    EXPECT_EQ(pack_lines(in.get(), out_file, options, collect).status, PackResult::Status::ok);
   } else if (source == Source::memory) {
     std::string bytes = input;
     test::File in(fmemopen(bytes.data(), bytes.size(), "rb"));
-    EXPECT_EQ(pack_lines(in.get(), out.get(), options, collect).status, PackResult::Status::ok);
+    EXPECT_EQ(pack_lines(in.get(), out_file, options, collect).status, PackResult::Status::ok);
   } else {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
@@ -50,7 +51,7 @@ std::vector<PackWarning> end_mark_warnings(const std::string& input, Source sour
       ::close(fds[1]);
     });
     test::File in(::fdopen(fds[0], "rb"));
-    EXPECT_EQ(pack_lines(in.get(), out.get(), options, collect).status, PackResult::Status::ok);
+    EXPECT_EQ(pack_lines(in.get(), out_file, options, collect).status, PackResult::Status::ok);
     writer.join();
   }
   return warnings;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/cpu_features.h"
+
 namespace xv::linepack {
 namespace {
 
@@ -119,7 +121,7 @@ void index_block_baseline(const char* bytes, std::size_t size, ChunkScanner scan
 
 void index_block(const char* bytes, std::size_t size, ChunkScanner scan, BlockIndex& index) {
 #if XV_INDEX_BMI
-  static const bool bmi = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+  static const bool bmi = platform::cpu_features().popcnt && platform::cpu_features().bmi1;
   if (bmi) return index_block_bmi(bytes, size, scan, index);
 #endif
   index_block_baseline(bytes, size, scan, index);

@@ -24,14 +24,15 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // over once it is full (block_writer.h writes it while the next one fills).
 class RecordSink {
  public:
-  RecordSink(std::FILE* out, std::size_t block_size, std::uint64_t sync_every, bool threaded)
+  RecordSink(platform::WritableFile& out, std::size_t block_size, std::uint64_t sync_every,
+             bool threaded)
       : writer_(out, block_size, sync_every, threaded), block_size_(block_size) {}
 
   // `padded`: the fields are lines in the reader's buffer, so bytes behind
   // them may be read (kLinePadding), and short ones are copied in whole
   // pieces rather than by a memcpy call each.
   bool add(std::string_view title, std::string_view text, bool padded) {
-    BlockBuffer& block = writer_.block();
+    platform::AlignedBuffer& block = writer_.block();
     const std::size_t size = 8 + title.size() + text.size();
     if (block.size() - used_ < size + kShortField) block.resize(used_ + size + kShortField);
     char* p = block.data() + used_;
@@ -64,7 +65,7 @@ class RecordSink {
     const std::size_t rest = used_ - whole;
     const char* const tail = writer_.block().data() + whole;
     if (!writer_.submit(whole)) return false;
-    BlockBuffer& next = writer_.block();  // the same block when written in place
+    platform::AlignedBuffer& next = writer_.block();  // the same block when written in place
     if (next.size() < rest + kShortField) next.resize(rest + kShortField);
     std::memmove(next.data(), tail, rest);
     used_ = rest;
@@ -158,7 +159,7 @@ class Packer {
 
 }  // namespace
 
-PackResult pack_lines(std::FILE* in, std::FILE* out, const PackOptions& options,
+PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOptions& options,
                       const WarningSink& warn) {
   LineReader reader(in, options.block_size, options.line_limit);
   // A thread that writes the blocks pays only when it has a core of its own:
@@ -242,10 +243,9 @@ PackResult pack_lines(std::FILE* in, std::FILE* out, const PackOptions& options,
     result.error_number = sink.error_number();
     return result;
   }
-  errno = 0;
-  if (std::fflush(out) != 0) {
+  if (const int e = out.flush(); e != 0) {
     result.status = PackResult::Status::write_error;
-    result.error_number = errno != 0 ? errno : EIO;
+    result.error_number = e;
   }
   return result;
 }

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/writable_file.h"
+
 namespace xv::linepack {
 
 // The longest line packed (64 MiB, far beyond what a key index takes): a
@@ -71,12 +73,12 @@ struct PackResult {
 
 using WarningSink = std::function<void(const PackWarning&)>;
 
-// Reads `in` to its end (or its 0x1A) and appends the records to `out`.
-// When a 0x1A ends the input with bytes behind it, those are counted (read
-// to the end) and reported as an end_mark warning.
+// Reads `in` to its end (or its 0x1A) and appends the records to `out` at
+// its position. When a 0x1A ends the input with bytes behind it, those are
+// counted (read to the end) and reported as an end_mark warning.
 // The records are flushed to `out` before it returns; `out` may hold a
 // partial result when the status is not ok.
-PackResult pack_lines(std::FILE* in, std::FILE* out, const PackOptions& options,
+PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOptions& options,
                       const WarningSink& warn);
 
 }  // namespace xv::linepack

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -34,8 +35,9 @@ struct Packed {
 Packed pack(const std::string& input, PackOptions options = {}) {
   auto in = test::stream_with(input);
   test::File out(std::tmpfile());
+  auto out_file = test::descriptor_of(out.get());
   Packed run;
-  run.result = pack_lines(in.get(), out.get(), options,
+  run.result = pack_lines(in.get(), out_file, options,
                           [&](const PackWarning& w) { run.warnings.push_back(w); });
   run.output = test::contents(out.get());
   return run;
@@ -170,24 +172,32 @@ TEST(LinePacker, ReportsReadAndWriteErrors) {
   {
     test::File write_only(std::fopen("/dev/null", "wb"));
     test::File out(std::tmpfile());
-    const PackResult result = pack_lines(write_only.get(), out.get(), {}, {});
+    auto out_file = test::descriptor_of(out.get());
+    const PackResult result = pack_lines(write_only.get(), out_file, {}, {});
     EXPECT_EQ(result.status, PackResult::Status::read_error);
     EXPECT_NE(result.error_number, 0);
   }
-  // A full disk, whether the records fill a block or sit in the stream's buffer.
+  // A full disk, whether the records fill a block or are written at the end,
+  // by a descriptor or through a stream's buffer.
   for (std::size_t size : {10, 3000000}) {
-    auto in = test::stream_with(std::string(size, 'a') + "\nb\n");
-    test::File full(std::fopen("/dev/full", "wb"));
-    ASSERT_TRUE(full);
-    const PackResult result = pack_lines(in.get(), full.get(), {}, {});
-    EXPECT_EQ(result.status, PackResult::Status::write_error) << size;
-    EXPECT_EQ(result.error_number, ENOSPC) << size;
+    for (const bool stream : {false, true}) {
+      auto in = test::stream_with(std::string(size, 'a') + "\nb\n");
+      test::File full(std::fopen("/dev/full", "wb"));
+      ASSERT_TRUE(full);
+      auto by_descriptor = test::descriptor_of(full.get());
+      platform::StreamFile by_stream(full.get());
+      platform::WritableFile& out =
+          stream ? static_cast<platform::WritableFile&>(by_stream) : by_descriptor;
+      const PackResult result = pack_lines(in.get(), out, {}, {});
+      EXPECT_EQ(result.status, PackResult::Status::write_error) << size << stream;
+      EXPECT_EQ(result.error_number, ENOSPC) << size << stream;
+    }
   }
 }
 
-// The kinds of stream the packer writes to: a regular file and a pipe with
-// write(2) on their descriptors, anything else (here a memory stream)
-// through stdio.
+// The kinds of file the packer writes to: a regular file and a pipe with
+// write(2) on their descriptors (from a thread), a memory stream through
+// stdio (by the packer).
 enum class Sink { file, pipe, memory };
 
 // An output stream of a kind, and what was written to it once closed.
@@ -198,6 +208,7 @@ class Output {
       stream_ = std::tmpfile();
     } else if (kind == Sink::memory) {
       stream_ = ::open_memstream(&memory_, &memory_size_);
+      memory_file_.emplace(stream_);
     } else {
       int ends[2];
       if (::pipe(ends) != 0) return;
@@ -213,6 +224,11 @@ class Output {
   ~Output() { close(); }
 
   std::FILE* stream() const { return stream_; }
+  platform::WritableFile& file() {
+    if (memory_file_) return *memory_file_;
+    descriptor_file_ = test::descriptor_of(stream_);
+    return descriptor_file_;
+  }
 
   std::string close() {
     if (stream_ == nullptr) return bytes_;
@@ -231,6 +247,8 @@ class Output {
   std::size_t memory_size_ = 0;
   std::thread drain_;
   std::string bytes_;
+  std::optional<platform::StreamFile> memory_file_;
+  platform::DescriptorFile descriptor_file_;
 };
 
 // Many blocks' worth of entries (with a few long lines) read from either
@@ -258,7 +276,7 @@ TEST(LinePacker, WritesTheSameBytesToEveryKindOfStream) {
         ASSERT_TRUE(in && out.stream()) << name;
         PackOptions options;
         options.block_size = block_size;
-        const PackResult result = pack_lines(in.get(), out.stream(), options, {});
+        const PackResult result = pack_lines(in.get(), out.file(), options, {});
         EXPECT_EQ(result.status, PackResult::Status::ok) << name;
         EXPECT_EQ(result.entries, entries.size()) << name;
         EXPECT_TRUE(out.close() == expected) << name;
@@ -267,18 +285,19 @@ TEST(LinePacker, WritesTheSameBytesToEveryKindOfStream) {
   }
 }
 
-// Records are written behind the stream's own buffer, and the stream goes
-// on where they end.
-TEST(LinePacker, WritesWhereTheStreamIs) {
+// Records are written at the file's position, and the position is left
+// where they end.
+TEST(LinePacker, WritesWhereTheFileIs) {
   auto in = test::stream_with("kot\nA\n" + std::string(10000, 'b') + "\nB\n");
   test::File out(std::tmpfile());
-  std::fputs("HEAD", out.get());  // still in the stream's buffer
+  auto out_file = test::descriptor_of(out.get());
+  ASSERT_EQ(out_file.append("HEAD", 4), 0);
   PackOptions options;
   options.block_size = 4096;
-  ASSERT_EQ(pack_lines(in.get(), out.get(), options, {}).status, PackResult::Status::ok);
+  ASSERT_EQ(pack_lines(in.get(), out_file, options, {}).status, PackResult::Status::ok);
   const std::string packed = records({{"kot", "A"}, {std::string(10000, 'b'), "B"}});
-  EXPECT_EQ(std::ftell(out.get()), static_cast<long>(4 + packed.size()));
-  std::fputs("TAIL", out.get());
+  EXPECT_EQ(out_file.position(), static_cast<std::int64_t>(4 + packed.size()));
+  ASSERT_EQ(out_file.append("TAIL", 4), 0);
   EXPECT_TRUE(test::contents(out.get()) == "HEAD" + packed + "TAIL");
 }
 
@@ -294,11 +313,12 @@ TEST(LinePacker, ReportsAFailedWriteBeforeALaterInputError) {
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[0]);  // nobody reads: every write fails
     test::File out(::fdopen(ends[1], "wb"));
+    auto out_file = test::descriptor_of(out.get());
     auto in = test::stream_with(input);
     PackOptions options;
     options.block_size = 4096;
     options.from_utf8 = from_utf8;
-    const PackResult result = pack_lines(in.get(), out.get(), options, {});
+    const PackResult result = pack_lines(in.get(), out_file, options, {});
     EXPECT_EQ(result.status, PackResult::Status::write_error) << from_utf8;
     EXPECT_EQ(result.error_number, EPIPE) << from_utf8;
   }

@@ -30,9 +30,9 @@
 #include <string>
 #include <string_view>
 
-#include "block_buffer.h"
 #include "block_reader.h"
 #include "end_mark.h"
+#include "platform/aligned_buffer.h"
 
 namespace xv::linepack {
 
@@ -124,7 +124,7 @@ class LineReader {
   // spill_, which joins a long line with the block it runs into. Behind
   // end_ there are kLinePadding more bytes, for the lines' padding.
   char* data_ = nullptr;
-  BlockBuffer spill_;
+  platform::AlignedBuffer spill_;
   std::size_t base_ = 0;      // where the current block's bytes start in data_
   std::size_t previous_ = 0;  // where the line last handed out starts in data_
   std::size_t held_ = 0;      // where the held line starts, during next(line, held)

@@ -13,6 +13,7 @@
 #include "file_identity.h"
 #include "input_file.h"
 #include "line_packer.h"
+#include "platform/writable_file.h"
 
 namespace {
 
@@ -62,7 +63,10 @@ int pack(const Command& command) {
   if (!out.temporary_path().empty() && out.durability() == xv::AtomicFile::Durability::synced) {
     options.sync_every = std::uint64_t{8} << 20;
   }
-  const xv::linepack::PackResult result = xv::linepack::pack_lines(in.get(), out.stream(), options, warn);
+  // The output is written by its descriptor only, never through the stream.
+  xv::platform::DescriptorFile out_file(::fileno(out.stream()));
+  const xv::linepack::PackResult result =
+      xv::linepack::pack_lines(in.get(), out_file, options, warn);
   for (const std::string& line : limiter.summary()) error_line(line);
 
   if (result.status != xv::linepack::PackResult::Status::ok) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "input_file.h"
+#include "platform/writable_file.h"
 #include "test_support.h"
 
 namespace xv::linepack::test {
@@ -20,6 +21,11 @@ inline std::string contents(std::FILE* f) {
   std::size_t got;
   while ((got = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, got);
   return bytes;
+}
+
+// The descriptor behind `f`, written with write(2); `f` itself is not written.
+inline platform::DescriptorFile descriptor_of(std::FILE* f) {
+  return platform::DescriptorFile(::fileno(f));
 }
 
 }  // namespace xv::linepack::test

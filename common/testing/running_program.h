@@ -57,9 +57,10 @@ class RunningProgram {
 
 inline RunResult run(const Launch& launch) { return RunningProgram(launch).finish(); }
 
-// Whether the programs are built with AddressSanitizer, which an address
-// space limit (RLIMIT_AS) does not go with.
-#if defined(__SANITIZE_ADDRESS__)
+// Whether the programs are built with a sanitizer that an address space
+// limit (RLIMIT_AS) does not go with: AddressSanitizer, or ThreadSanitizer
+// (whose runtime cannot even be loaded under one).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool kAddressSanitizer = true;
 #else
 inline constexpr bool kAddressSanitizer = false;

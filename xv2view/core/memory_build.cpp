@@ -1,5 +1,7 @@
 #include "memory_build.h"
 
+#include "platform/writable_file.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include "diagnostics.h"
 #include "input_file.h"
 #include "line_packer.h"
+#include "platform/writable_file.h"
 
 namespace xv::xv2view {
 namespace {
@@ -147,7 +150,9 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
   // valid UTF-8, and is then packed again byte for byte.
   linepack::PackOptions pack;
   pack.from_utf8 = true;
-  linepack::PackResult packed_result = linepack::pack_lines(in.get(), packed.stream(), pack, count_warning);
+  platform::StreamFile packed_file(packed.stream());
+  linepack::PackResult packed_result =
+      linepack::pack_lines(in.get(), packed_file, pack, count_warning);
   result.encoding = TextEncoding::utf8;
   if (packed_result.status == linepack::PackResult::Status::malformed_utf8) {
     warning_count = 0;
@@ -158,7 +163,7 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
       result.status = s;
       return result;
     }
-    packed_result = linepack::pack_lines(in.get(), packed.stream(), pack, count_warning);
+    packed_result = linepack::pack_lines(in.get(), packed_file, pack, count_warning);
   }
   if (packed_result.status != linepack::PackResult::Status::ok) {
     result.status =

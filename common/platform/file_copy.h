@@ -1,0 +1,43 @@
+// Copying a range of one file into another by their descriptors, at explicit
+// offsets: neither descriptor's position moves, so another thread may write
+// elsewhere in the output meanwhile.
+//
+// Two ways do the same: the kernel's copy_file_range (no round trip through
+// this process; it works only between some files, and fails with EXDEV
+// across file systems on older kernels, EINVAL for a pipe, ...), and
+// pread/pwrite through a buffer, which works wherever both descriptors can
+// seek. copy_file() takes the first and falls back on the second. Each is a
+// RangeCopy, so that tests can run a caller through either.
+#pragma once
+
+#include <cstdint>
+
+namespace xv::platform {
+
+struct CopyResult {
+  enum class Status {
+    copied,
+    not_possible,  // this way cannot copy between these files; nothing was written
+    read_error,    // reading the input failed, or it was shorter than the length
+    write_error,   // writing the output failed
+  };
+  Status status = Status::copied;
+  int error_number = 0;  // errno of the failed call
+};
+
+struct CopyRange {
+  int in_fd;
+  int out_fd;
+  std::uint64_t out_start;  // where the copy goes; it comes from offset 0 of the input
+  std::uint64_t length;
+  bool writeback;  // start the disk write of each chunk as soon as it is copied
+};
+
+using RangeCopy = CopyResult (*)(const CopyRange& range);
+
+CopyResult copy_in_kernel(const CopyRange& range);
+CopyResult copy_by_hand(const CopyRange& range);
+// copy_in_kernel, or copy_by_hand where that is not possible.
+CopyResult copy_file(const CopyRange& range);
+
+}  // namespace xv::platform

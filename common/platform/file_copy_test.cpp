@@ -1,0 +1,56 @@
+#include "platform/file_copy.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "input_file.h"
+
+namespace xv::platform {
+namespace {
+
+std::string contents(std::FILE* f) {
+  std::string bytes(1 << 23, '\0');
+  bytes.resize(::pread(::fileno(f), bytes.data(), bytes.size(), 0));
+  return bytes;
+}
+
+// Each way copies the whole range to its place behind what the output holds,
+// over several of its chunks, and moves neither file's position; an input
+// shorter than the range is a read error.
+TEST(FileCopy, EveryWayCopiesTheRangeInPlace) {
+  std::mt19937 random(7);
+  std::string input(3 * (1 << 20) + 12345, '\0');
+  for (char& c : input) c = static_cast<char>(random());
+  const struct {
+    const char* name;
+    RangeCopy copy;
+  } ways[] = {{"in kernel", copy_in_kernel}, {"by hand", copy_by_hand}, {"either", copy_file}};
+  for (const auto& way : ways) {
+    FilePtr in(std::tmpfile()), out(std::tmpfile());
+    ASSERT_EQ(::pwrite(::fileno(in.get()), input.data(), input.size(), 0),
+              static_cast<ssize_t>(input.size()));
+    ASSERT_EQ(::write(::fileno(out.get()), "HEAD+", 5), 5);
+    const CopyResult result =
+        way.copy({::fileno(in.get()), ::fileno(out.get()), 5, input.size(), true});
+    if (result.status == CopyResult::Status::not_possible && way.copy == copy_in_kernel) {
+      EXPECT_EQ(contents(out.get()), "HEAD+") << "the kernel cannot copy here, and wrote nothing";
+      continue;
+    }
+    ASSERT_EQ(result.status, CopyResult::Status::copied) << way.name;
+    EXPECT_TRUE(contents(out.get()) == "HEAD+" + input) << way.name;
+    EXPECT_EQ(::lseek(::fileno(in.get()), 0, SEEK_CUR), 0) << way.name;
+    EXPECT_EQ(::lseek(::fileno(out.get()), 0, SEEK_CUR), 5) << way.name;
+
+    const CopyResult short_input =
+        way.copy({::fileno(in.get()), ::fileno(out.get()), 0, input.size() + 1, false});
+    EXPECT_EQ(short_input.status, CopyResult::Status::read_error) << way.name;
+  }
+}
+
+}  // namespace
+}  // namespace xv::platform

@@ -1,0 +1,89 @@
+#include "platform/writable_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace xv::platform {
+
+DescriptorFile::DescriptorFile(DescriptorFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), owned_(std::exchange(other.owned_, false)) {}
+
+DescriptorFile& DescriptorFile::operator=(DescriptorFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    owned_ = std::exchange(other.owned_, false);
+  }
+  return *this;
+}
+
+DescriptorFile::~DescriptorFile() { close(); }
+
+DescriptorFile::Kind DescriptorFile::kind() const {
+  struct stat status {};
+  if (fd_ < 0 || ::fstat(fd_, &status) != 0) return Kind::other;
+  if (S_ISREG(status.st_mode)) return Kind::regular;
+  if (S_ISFIFO(status.st_mode)) return Kind::pipe;
+  return Kind::other;
+}
+
+int DescriptorFile::append(const void* bytes, std::size_t size) {
+  const char* const from = static_cast<const char*>(bytes);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t written = ::write(fd_, from + done, size - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    done += static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+int DescriptorFile::write_at(std::uint64_t offset, const void* bytes, std::size_t size) {
+  const char* const from = static_cast<const char*>(bytes);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t written =
+        ::pwrite(fd_, from + done, size - done, static_cast<off_t>(offset + done));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    done += static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+int DescriptorFile::seek(std::uint64_t offset) {
+  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+}
+
+std::int64_t DescriptorFile::position() const { return ::lseek(fd_, 0, SEEK_CUR); }
+
+int DescriptorFile::sync() { return ::fsync(fd_) != 0 ? errno : 0; }
+
+int DescriptorFile::close() {
+  const int fd = std::exchange(fd_, -1);
+  if (!std::exchange(owned_, false) || fd < 0) return 0;
+  // Linux closes the descriptor even when close() fails: no retry.
+  return ::close(fd) != 0 ? errno : 0;
+}
+
+int StreamFile::append(const void* bytes, std::size_t size) {
+  errno = 0;
+  if (std::fwrite(bytes, 1, size, stream_) == size) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+int StreamFile::flush() {
+  errno = 0;
+  if (std::fflush(stream_) == 0) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+}  // namespace xv::platform
