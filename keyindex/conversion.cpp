@@ -83,7 +83,7 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
       while (!batch->full()) {
         const ReadOutcome read = reader.next(record);
         if (read == ReadOutcome::error) {
-          status = Status::error(system_error_message("cannot read", input, errno ? errno : EIO));
+          status = Status::system_error("cannot read", input, reader.error_number());
           more = false;
           break;
         }
@@ -257,7 +257,7 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
   header.record_count = number;
   const format::HeaderBytes header_bytes = format::encode_header(header);
   if (const int e = out_file.write_at(0, header_bytes.data(), header_bytes.size()); e != 0) {
-    result.status = Status::error(system_error_message("cannot write", streams.output_name, e));
+    result.status = Status::system_error("cannot write", streams.output_name, e);
   }
   return result;
 }

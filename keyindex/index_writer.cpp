@@ -17,10 +17,6 @@ namespace xv::keyindex {
 using namespace xv::format;  // the layout this writer produces
 namespace {
 
-std::string write_error(const std::string& name) {
-  return system_error_message("cannot write", name, errno != 0 ? errno : EIO);
-}
-
 }  // namespace
 
 Status IndexWriter::stage_record(std::string_view title, std::string_view text,
@@ -32,8 +28,8 @@ Status IndexWriter::stage_record(std::string_view title, std::string_view text,
   offsets_.push_back(static_cast<std::uint32_t>(staged_));
 
   if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(kStageBlock);
-  if (block_used_ + size > kStageBlock && !flush_staged()) {
-    return Status::error(write_error(staging_name_));
+  if (block_used_ + size > kStageBlock) {
+    if (Status s = flush_staged(); !s) return s;
   }
   // An index record is at most 7 + 255 + 65,535 bytes: it always fits a block.
   encode_index_record(block_.get() + block_used_, title, record, text);
@@ -42,12 +38,13 @@ Status IndexWriter::stage_record(std::string_view title, std::string_view text,
   return {};
 }
 
-bool IndexWriter::flush_staged() {
+Status IndexWriter::flush_staged() {
   errno = 0;
   const bool ok = block_used_ == 0 ||
                   fwrite_unlocked(block_.get(), 1, block_used_, staging_) == block_used_;
+  Status status = ok ? Status() : Status::from_errno("cannot write", staging_name_);
   block_used_ = 0;
-  return ok;
+  return status;
 }
 
 Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
@@ -73,8 +70,9 @@ Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
   header.index_mode = mode;
   place_sections(header, nodes, records);
 
+  if (Status s = flush_staged(); !s) return s;
   errno = 0;
-  if (!flush_staged() || std::fflush(staging_) != 0) return Status::error(write_error(staging_name_));
+  if (std::fflush(staging_) != 0) return Status::from_errno("cannot write", staging_name_);
   // The record area's place is known now: it is copied there on a thread
   // of its own while this one encodes and writes the two tables in front of
   // it (the two write different parts of the file, by explicit offsets).
@@ -95,16 +93,16 @@ Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
     return Status::error("out of memory while writing " + out_name);
   }
   if (tables_error != 0) {
-    return Status::error(system_error_message("cannot write", out_name, tables_error));
+    return Status::system_error("cannot write", out_name, tables_error);
   }
   if (start_writeback_) start_writeback(out.descriptor(), 0, base);
 
   switch (copied.status) {
     case platform::CopyResult::Status::read_error:
-      return Status::error(system_error_message("cannot read", staging_name_, copied.error_number));
+      return Status::system_error("cannot read", staging_name_, copied.error_number);
     case platform::CopyResult::Status::not_possible:
     case platform::CopyResult::Status::write_error:
-      return Status::error(system_error_message("cannot write", out_name, copied.error_number));
+      return Status::system_error("cannot write", out_name, copied.error_number);
     case platform::CopyResult::Status::copied:
       break;
   }

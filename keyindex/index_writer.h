@@ -67,8 +67,9 @@ class IndexWriter {
   int write_nodes(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
                   std::uint32_t base, std::vector<unsigned char>& buffer);
   int write_offsets(platform::DescriptorFile& out, std::uint32_t base);
-  // Writes the gathered index records to the staging stream.
-  bool flush_staged();
+  // Writes the gathered index records to the staging stream; the failure
+  // carries the errno of that write.
+  Status flush_staged();
 
   static constexpr std::size_t kStageBlock = std::size_t{256} << 10;
   static constexpr std::size_t kNodeBatch = 4096;  // nodes encoded per write

@@ -1,6 +1,7 @@
 #include "record_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "byte_order.h"
@@ -26,9 +27,11 @@ bool RecordReader::ensure(std::size_t n) {
     pos_ = 0;
   }
   while (end_ < n) {
+    errno = 0;
     const std::size_t got = std::fread(block_.get() + end_, 1, capacity_ - end_, in_);
     end_ += got;
     if (got == 0) {
+      if (std::ferror(in_)) error_number_ = errno != 0 ? errno : EIO;
       eof_ = true;
       return false;
     }

@@ -34,6 +34,10 @@ class RecordReader {
   // Bytes after the last whole record; meaningful once next() returned end.
   std::uint64_t trailing_bytes() const { return trailing_; }
 
+  // The errno of the read that failed, taken at that read (EIO when the
+  // stream gave none); meaningful once next() returned error.
+  int error_number() const { return error_number_; }
+
  private:
   // Makes at least `n` bytes (n <= block size) available at pos_; false when
   // the input ends (or fails) first.
@@ -52,6 +56,7 @@ class RecordReader {
   std::uint64_t record_start_ = 0;  // input offset of the record being read
   std::uint64_t trailing_ = 0;
   bool eof_ = false;
+  int error_number_ = 0;
   std::string title_;  // the kept front of a title over its limit
   std::string text_;   // the kept front of a text over its limit
 };

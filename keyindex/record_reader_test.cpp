@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -65,6 +66,18 @@ TEST(RecordReader, MatchesPackedReaderOnGeneratedFiles) {
     RecordReader fast(b.get(), 20, 50, next(2) == 0 ? 1 : 4096);
     ASSERT_EQ(read_all(fast), read_all(simple)) << "file " << file;
   }
+}
+
+// A failed read is an error with the errno of that read (a stream opened
+// for writing only: EBADF), whatever errno holds when the caller asks.
+TEST(RecordReader, AReadErrorKeepsItsErrno) {
+  File out(std::fopen("/dev/null", "wb"));
+  ASSERT_TRUE(out);
+  RecordReader reader(out.get(), 20, 50);
+  PackedRecord record;
+  EXPECT_EQ(reader.next(record), ReadOutcome::error);
+  errno = 0;
+  EXPECT_EQ(reader.error_number(), EBADF);
 }
 
 }  // namespace
