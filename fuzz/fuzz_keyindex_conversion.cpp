@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.staging_path = (scratch.dir / "tmp.xxx").string();
   const auto result = xv::keyindex::convert_dictionary("FUZZ", (scratch.dir / "dict").string(), options);
   check(result.status.ok(), "the conversion failed: " + result.status.message());
-  check(result.staging_removed, "the staging file was not removed");
+  check(result.staging_removal.ok(), "the staging file was not removed");
   check(result.records == whole_records(data, size), "the record count is not the whole records");
 
   std::size_t files = 0;

@@ -317,7 +317,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   const auto fail = [&](Status s) {
     result.status = std::move(s);
     out.discard();
-    staging.remove();
+    static_cast<void>(staging.remove());  // the conversion's failure is the one reported
     return result;
   };
   if (!result.status) return fail(std::move(result.status));
@@ -325,7 +325,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   // The staging file has been copied: it is closed and deleted (which gives
   // back its pages) on a thread of its own while the output is committed,
   // whose fsync waits for the disk.
-  bool staging_removed = true;
+  Status staging_removed;
   Status committed;
   {
     std::jthread remover =
@@ -335,8 +335,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   }
   if (!committed) return fail(std::move(committed));
   in.reset();
-  result.staging_removed = staging_removed;
-  if (!staging_removed) result.staging_error = staging.removal_error();
+  result.staging_removal = std::move(staging_removed);
   return result;
 }
 

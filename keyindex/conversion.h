@@ -60,8 +60,7 @@ struct ConversionOptions {
 struct ConversionResult {
   Status status;                  // why the conversion failed, naming the file
   std::uint32_t records = 0;      // records converted
-  bool staging_removed = true;    // whether the staging file could be deleted at the end
-  std::string staging_error;      // if not, why
+  Status staging_removal;         // why the staging file could not be deleted at the end
   bool cancelled = false;         // options.progress asked to stop
 };
 

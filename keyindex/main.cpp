@@ -57,11 +57,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "keyindex: %s\n", result.status.message().c_str());
       failed = true;
     }
-    if (!result.staging_removed) {
+    if (!result.staging_removal) {
       std::fflush(stdout);
-      std::fprintf(stderr, "keyindex: %s\n", result.staging_error.c_str());
+      std::fprintf(stderr, "keyindex: %s\n", result.staging_removal.message().c_str());
     }
-    staging_removed = result.staging_removed;
+    staging_removed = result.staging_removal.ok();
   }
   std::fflush(stdout);
   if (command.unpaired) {

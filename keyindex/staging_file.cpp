@@ -57,7 +57,7 @@ Status StagingFile::remove_leftover() {
 }
 
 Status StagingFile::create() {
-  remove();
+  static_cast<void>(remove());  // a file of an earlier create(), if any
   if (Status s = remove_leftover(); !s) return s;
   int fd = -1;
   int error_number = 0;  // taken as a number: the creation window allocates nothing
@@ -92,21 +92,20 @@ Status StagingFile::create() {
   return {};
 }
 
-bool StagingFile::remove() {
+Status StagingFile::remove() {
   if (!created_) {
     file_.reset();
-    return true;
+    return {};
   }
   created_ = false;
-  bool removed = false;
+  Status removed;
   // Removed while the lock is held, and only while the name leads to it.
   if (!names_open_file(path_, ::fileno(file_.get()))) {
-    removal_error_ = "cannot remove the staging file " + path_ +
-                     ": it was removed or replaced by another program during the conversion";
+    removed = Status::error("cannot remove the staging file " + path_ +
+                            ": it was removed or replaced by another program during the "
+                            "conversion");
   } else if (::unlink(path_.c_str()) != 0) {
-    removal_error_ = system_error_message("cannot remove the staging file", path_, errno);
-  } else {
-    removed = true;
+    removed = Status::from_errno("cannot remove the staging file", path_);
   }
   file_.reset();
   cleanup_.release();

@@ -27,7 +27,7 @@ namespace xv::keyindex {
 class StagingFile {
  public:
   explicit StagingFile(std::string path) : path_(std::move(path)) {}
-  ~StagingFile() { remove(); }
+  ~StagingFile() { static_cast<void>(remove()); }
   StagingFile(const StagingFile&) = delete;
   StagingFile& operator=(const StagingFile&) = delete;
 
@@ -39,10 +39,9 @@ class StagingFile {
   std::FILE* get() const { return file_.get(); }
   const std::string& path() const { return path_; }
 
-  // Removes the file and closes it; false, with removal_error() saying why,
+  // Removes the file and closes it; a failure, with the errno of the unlink,
   // when it could not be removed or its name no longer leads to it.
-  bool remove();
-  const std::string& removal_error() const { return removal_error_; }
+  Status remove();
 
  private:
   Status remove_leftover();
@@ -51,7 +50,6 @@ class StagingFile {
   FilePtr file_;
   SignalCleanup cleanup_;
   bool created_ = false;
-  std::string removal_error_;
 };
 
 }  // namespace xv::keyindex
