@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             whole.result.substitutions == small.result.substitutions,
         "the counts depend on the block size");
   check(whole.warnings == small.warnings, "the warnings depend on the block size");
-  if (whole.result.status != xv::linepack::PackResult::Status::ok) return 0;
+  if (whole.result.status != xv::linepack::PackResult::Outcome::ok) return 0;
   check(whole.bytes == small.bytes, "the output depends on the block size");
 
   if (whole.bytes.empty()) {

@@ -56,20 +56,20 @@ std::string describe_warning(const std::string& input, const PackWarning& warnin
 std::string describe_error(const std::string& input, const std::string& output,
                            const PackResult& result) {
   switch (result.status) {
-    case PackResult::Status::ok:
+    case PackResult::Outcome::ok:
       return "";
-    case PackResult::Status::read_error:
+    case PackResult::Outcome::read_error:
       return system_error_message("cannot read", input, result.error_number);
-    case PackResult::Status::write_error:
+    case PackResult::Outcome::write_error:
       return system_error_message("cannot write", output, result.error_number);
-    case PackResult::Status::malformed_utf8:
+    case PackResult::Outcome::malformed_utf8:
       return input + ":" + std::to_string(result.line) + ":" + std::to_string(result.column) +
              ": error: malformed UTF-8; is the file in Windows-1250? Then run without "
              "--from-utf8";
-    case PackResult::Status::line_too_long:
+    case PackResult::Outcome::line_too_long:
       return at_line(input, result.line) +
              "error: line too long for a packed record (over 4294967295 bytes)";
-    case PackResult::Status::line_over_limit:
+    case PackResult::Outcome::line_over_limit:
       return at_line(input, result.line) + "error: line longer than " +
              std::to_string(kLineLimit) + " bytes; is it a text dictionary?";
   }

@@ -30,11 +30,11 @@ TEST(Diagnostics, LimitsWarningsPerKindAndSumsUpTheRest) {
 
 TEST(Diagnostics, DescribesErrors) {
   PackResult result;
-  result.status = PackResult::Status::write_error;
+  result.status = PackResult::Outcome::write_error;
   result.error_number = ENOSPC;
   EXPECT_EQ(describe_error("in.txt", "out.xv1", result),
             "cannot write out.xv1: No space left on device");
-  result.status = PackResult::Status::malformed_utf8;
+  result.status = PackResult::Outcome::malformed_utf8;
   result.line = 7;
   result.column = 12;
   EXPECT_EQ(describe_error("in.txt", "out.xv1", result).rfind("in.txt:7:12: error: malformed UTF-8", 0), 0u);

@@ -120,7 +120,7 @@ class Packer {
       storage.clear();
       const Utf8ToCp1250Result converted = utf8_to_cp1250(bytes, storage);
       if (converted.malformed > 0) {
-        result_.status = PackResult::Status::malformed_utf8;
+        result_.status = PackResult::Outcome::malformed_utf8;
         result_.line = line.number;
         result_.column = converted.first_malformed + 1 + (line.bytes.size() - bytes.size());
         return false;
@@ -132,7 +132,7 @@ class Packer {
       bytes = storage;
     }
     if (bytes.size() > options_.field_limit) {
-      result_.status = PackResult::Status::line_too_long;
+      result_.status = PackResult::Outcome::line_too_long;
       result_.line = line.number;
       return false;
     }
@@ -175,7 +175,7 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
   // write among them happened first, and is the error to report.
   const auto stop = [&]() -> PackResult {
     if (!sink.drain()) {
-      result.status = PackResult::Status::write_error;
+      result.status = PackResult::Outcome::write_error;
       result.error_number = sink.error_number();
       result.line = result.column = 0;
     }
@@ -183,10 +183,10 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
   };
   const auto read_failed = [&](LineReader::Outcome status) {
     if (status == LineReader::Outcome::too_long) {
-      result.status = PackResult::Status::line_over_limit;
+      result.status = PackResult::Outcome::line_over_limit;
       result.line = reader.next_line_number();
     } else {
-      result.status = PackResult::Status::read_error;
+      result.status = PackResult::Outcome::read_error;
       result.error_number = reader.error_number();
     }
     return stop();
@@ -226,7 +226,7 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
       }
     }
     if (!sink.add(title, text, title_is_line && text_is_line)) {
-      result.status = PackResult::Status::write_error;
+      result.status = PackResult::Outcome::write_error;
       result.error_number = sink.error_number();
       return result;
     }
@@ -239,12 +239,12 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
     }
   }
   if (!sink.finish()) {
-    result.status = PackResult::Status::write_error;
+    result.status = PackResult::Outcome::write_error;
     result.error_number = sink.error_number();
     return result;
   }
   if (const int e = out.flush(); e != 0) {
-    result.status = PackResult::Status::write_error;
+    result.status = PackResult::Outcome::write_error;
     result.error_number = e;
   }
   return result;

@@ -53,7 +53,8 @@ struct PackWarning {
 };
 
 struct PackResult {
-  enum class Status {
+  // How the packing ended; a read or write error comes with its errno.
+  enum class Outcome {
     ok,
     read_error,      // error_number says why
     write_error,     // error_number says why
@@ -61,7 +62,7 @@ struct PackResult {
     line_too_long,   // line names the line; its length does not fit a record
     line_over_limit,  // line names the line; it runs on past PackOptions::line_limit
   };
-  Status status = Status::ok;
+  Outcome status = Outcome::ok;
   int error_number = 0;
   std::uint64_t line = 0;
   std::uint64_t column = 0;             // 1-based byte position in the line

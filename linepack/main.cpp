@@ -69,7 +69,7 @@ int pack(const Command& command) {
       xv::linepack::pack_lines(in.get(), out_file, options, warn);
   for (const std::string& line : limiter.summary()) error_line(line);
 
-  if (result.status != xv::linepack::PackResult::Status::ok) {
+  if (result.status != xv::linepack::PackResult::Outcome::ok) {
     out.discard();
     error_line(xv::linepack::describe_error(command.input, command.output, result));
     return 1;

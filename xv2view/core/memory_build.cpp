@@ -154,7 +154,7 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
   linepack::PackResult packed_result =
       linepack::pack_lines(in.get(), packed_file, pack, count_warning);
   result.encoding = TextEncoding::utf8;
-  if (packed_result.status == linepack::PackResult::Status::malformed_utf8) {
+  if (packed_result.status == linepack::PackResult::Outcome::malformed_utf8) {
     warning_count = 0;
     result.encoding = TextEncoding::cp1250;
     pack.from_utf8 = false;
@@ -165,7 +165,7 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
     }
     packed_result = linepack::pack_lines(in.get(), packed_file, pack, count_warning);
   }
-  if (packed_result.status != linepack::PackResult::Status::ok) {
+  if (packed_result.status != linepack::PackResult::Outcome::ok) {
     result.status =
         Status::error(linepack::describe_error(path, "the packed dictionary in memory", packed_result));
     return result;
