@@ -98,12 +98,12 @@ Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
   if (start_writeback_) start_writeback(out.descriptor(), 0, base);
 
   switch (copied.status) {
-    case platform::CopyResult::Status::read_error:
+    case platform::CopyResult::Outcome::read_error:
       return Status::system_error("cannot read", staging_name_, copied.error_number);
-    case platform::CopyResult::Status::not_possible:
-    case platform::CopyResult::Status::write_error:
+    case platform::CopyResult::Outcome::not_possible:
+    case platform::CopyResult::Outcome::write_error:
       return Status::system_error("cannot write", out_name, copied.error_number);
-    case platform::CopyResult::Status::copied:
+    case platform::CopyResult::Outcome::copied:
       break;
   }
   return {};

@@ -15,13 +15,13 @@
 namespace xv::platform {
 
 struct CopyResult {
-  enum class Status {
+  enum class Outcome {
     copied,
     not_possible,  // this way cannot copy between these files; nothing was written
     read_error,    // reading the input failed, or it was shorter than the length
     write_error,   // writing the output failed
   };
-  Status status = Status::copied;
+  Outcome status = Outcome::copied;
   int error_number = 0;  // errno of the failed call
 };
 

@@ -37,18 +37,18 @@ TEST(FileCopy, EveryWayCopiesTheRangeInPlace) {
     ASSERT_EQ(::write(::fileno(out.get()), "HEAD+", 5), 5);
     const CopyResult result =
         way.copy({::fileno(in.get()), ::fileno(out.get()), 5, input.size(), true});
-    if (result.status == CopyResult::Status::not_possible && way.copy == copy_in_kernel) {
+    if (result.status == CopyResult::Outcome::not_possible && way.copy == copy_in_kernel) {
       EXPECT_EQ(contents(out.get()), "HEAD+") << "the kernel cannot copy here, and wrote nothing";
       continue;
     }
-    ASSERT_EQ(result.status, CopyResult::Status::copied) << way.name;
+    ASSERT_EQ(result.status, CopyResult::Outcome::copied) << way.name;
     EXPECT_TRUE(contents(out.get()) == "HEAD+" + input) << way.name;
     EXPECT_EQ(::lseek(::fileno(in.get()), 0, SEEK_CUR), 0) << way.name;
     EXPECT_EQ(::lseek(::fileno(out.get()), 0, SEEK_CUR), 5) << way.name;
 
     const CopyResult short_input =
         way.copy({::fileno(in.get()), ::fileno(out.get()), 0, input.size() + 1, false});
-    EXPECT_EQ(short_input.status, CopyResult::Status::read_error) << way.name;
+    EXPECT_EQ(short_input.status, CopyResult::Outcome::read_error) << way.name;
   }
 }
 
