@@ -301,9 +301,14 @@ TEST_F(KeyindexFailure, ExitStatus255SaysWhy) {
   xv::testing::RunningProgram keyindex(
       xv::testing::Launch({xv::testing::program("keyindex"), "L", "words"}, dir_));
   ASSERT_TRUE(input.open());
-  ASSERT_TRUE(xv::testing::wait_for([&] { return fs::exists(path("tmp.xxx")); }));
+  // Once the program has read the first part of its input, its staging file
+  // is made and locked: removing it now is removing it during the run.
+  const std::string records = dictionary(3, 10);
+  ASSERT_TRUE(input.write(records.substr(0, 8)));
+  ASSERT_TRUE(xv::testing::wait_for([&] { return input.unread() == 0; }));
+  ASSERT_TRUE(fs::exists(path("tmp.xxx")));
   fs::remove(path("tmp.xxx"));
-  ASSERT_TRUE(input.write(dictionary(3, 10)));
+  ASSERT_TRUE(input.write(records.substr(8)));
   input.close();
   const auto r = keyindex.finish();
   EXPECT_EQ(r.status, 255);

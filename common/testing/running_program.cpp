@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -163,6 +164,12 @@ bool InputPipe::open() {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     return fd_ >= 0;
   });
+}
+
+std::size_t InputPipe::unread() const {
+  int bytes = 0;
+  if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &bytes) != 0) return 0;
+  return static_cast<std::size_t>(bytes);
 }
 
 bool InputPipe::write(const std::string& bytes) {

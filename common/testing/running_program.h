@@ -94,6 +94,8 @@ class InputPipe {
   // false when it has not within about ten seconds.
   bool open();
   bool write(const std::string& bytes);
+  // The bytes written that the program has not read yet.
+  std::size_t unread() const;
   void close();  // the end of the program's input
 
  private:
