@@ -30,10 +30,16 @@ DescriptorFile::Kind DescriptorFile::kind() const {
   return Kind::other;
 }
 
-int DescriptorFile::append(const void* bytes, std::size_t size) {
+namespace {
+
+// Writes all `size` bytes with `write_some(from, count, done)` (one write(2)
+// or pwrite(2) of at most `count` bytes at `from`, `done` bytes in): again
+// after EINTR and after a short write; 0, or the errno of the call that failed.
+template <typename WriteSome>
+int write_all(const void* bytes, std::size_t size, WriteSome write_some) {
   const char* const from = static_cast<const char*>(bytes);
   for (std::size_t done = 0; done < size;) {
-    const ssize_t written = ::write(fd_, from + done, size - done);
+    const ssize_t written = write_some(from + done, size - done, done);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -44,19 +50,18 @@ int DescriptorFile::append(const void* bytes, std::size_t size) {
   return 0;
 }
 
+}  // namespace
+
+int DescriptorFile::append(const void* bytes, std::size_t size) {
+  return write_all(bytes, size, [this](const char* from, std::size_t count, std::size_t) {
+    return ::write(fd_, from, count);
+  });
+}
+
 int DescriptorFile::write_at(std::uint64_t offset, const void* bytes, std::size_t size) {
-  const char* const from = static_cast<const char*>(bytes);
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t written =
-        ::pwrite(fd_, from + done, size - done, static_cast<off_t>(offset + done));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;
-    done += static_cast<std::size_t>(written);
-  }
-  return 0;
+  return write_all(bytes, size, [&](const char* from, std::size_t count, std::size_t done) {
+    return ::pwrite(fd_, from, count, static_cast<off_t>(offset + done));
+  });
 }
 
 int DescriptorFile::seek(std::uint64_t offset) {
