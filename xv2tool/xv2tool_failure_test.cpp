@@ -164,17 +164,10 @@ TEST_F(Xv2toolFailure, UnpackToStandardOutput) {
 TEST_F(Xv2toolFailure, UnpackEndedBySighupLeavesNothingBehind) {
   make_index(path("u"), 3, 10);
   write_file(path("out.xv1"), "previous");
-  xv::testing::Launch launch({xv::testing::program("xv2tool"), "unpack", "u.xv2", "out.xv1"}, dir_);
-  launch.environment = xv::testing::stop_at_fsync_environment();
-  xv::testing::RunningProgram xv2tool(launch);
-  ASSERT_TRUE(xv2tool.wait_until_stopped()) << xv2tool.finish().err;
-  EXPECT_EQ(xv::testing::leftovers(dir_).size(), 1u);
-  xv2tool.send(SIGHUP);
-  xv2tool.send(SIGCONT);
-  const auto r = xv2tool.finish();
-  EXPECT_EQ(r.status, 128 + SIGHUP) << r.err;
+  xv::testing::expect_signal_at_fsync_leaves_nothing(
+      xv::testing::Launch({xv::testing::program("xv2tool"), "unpack", "u.xv2", "out.xv1"}, dir_),
+      SIGHUP, dir_);
   EXPECT_EQ(xv::testing::read_file(path("out.xv1")), "previous");
-  EXPECT_EQ(xv::testing::leftovers(dir_), std::vector<std::string>{});
 }
 
 // Out of memory (an input that never ends, in a small address space) is

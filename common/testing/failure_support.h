@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "running_program.h"
 #include "test_support.h"
 
 namespace xv::testing {
@@ -141,6 +143,23 @@ inline RunResult expect_failed_run(const std::vector<std::string>& argv, const f
   }
   EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
   return r;
+}
+
+// A signal at the worst moment: `launch` runs until the program stops
+// itself at its fsync (the new output complete in its temporary file beside
+// the target, about to be renamed into place), gets `signal_number` there,
+// and must end by that signal with the temporary file removed.
+inline void expect_signal_at_fsync_leaves_nothing(Launch launch, int signal_number,
+                                                  const fs::path& dir) {
+  launch.environment = stop_at_fsync_environment();
+  RunningProgram program(launch);
+  ASSERT_TRUE(program.wait_until_stopped()) << program.finish().err;
+  EXPECT_EQ(leftovers(dir).size(), 1u);
+  program.send(signal_number);
+  program.send(SIGCONT);
+  const auto r = program.finish();
+  EXPECT_EQ(r.status, 128 + signal_number) << r.err;
+  EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
 }
 
 }  // namespace xv::testing

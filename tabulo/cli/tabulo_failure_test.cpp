@@ -135,19 +135,12 @@ TEST_F(TabuloFailure, StandardOutputAsTheOutputHoldsTheDictionaryAlone) {
 // removed and the previous output kept.
 TEST_F(TabuloFailure, ARunEndedBySigtermLeavesNothingBehind) {
   write_file(path("moj.xv1"), "previous");
-  xv::testing::Launch launch({xv::testing::program("Tabulo"), "--db", fixture("dictionary.mdb"),
-                              "--out", path("moj.xv1").string()},
-                             dir_);
-  launch.environment = xv::testing::stop_at_fsync_environment();
-  xv::testing::RunningProgram tabulo(launch);
-  ASSERT_TRUE(tabulo.wait_until_stopped()) << tabulo.finish().err;
-  EXPECT_EQ(xv::testing::leftovers(dir_).size(), 1u);
-  tabulo.send(SIGTERM);
-  tabulo.send(SIGCONT);
-  const auto r = tabulo.finish();
-  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  xv::testing::expect_signal_at_fsync_leaves_nothing(
+      xv::testing::Launch({xv::testing::program("Tabulo"), "--db", fixture("dictionary.mdb"),
+                           "--out", path("moj.xv1").string()},
+                          dir_),
+      SIGTERM, dir_);
   EXPECT_EQ(read_file(path("moj.xv1")), "previous");
-  EXPECT_EQ(xv::testing::leftovers(dir_), std::vector<std::string>{});
 }
 
 // The window without a display: never an abort (134), but what to do
