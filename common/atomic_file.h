@@ -26,8 +26,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/signal_cleanup.h"
-#include "status.h"
+#include "common/platform/signal_cleanup.h"
+#include "common/status.h"
 
 namespace xv {
 

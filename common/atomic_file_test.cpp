@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "failure_support.h"
-#include "test_support.h"
+#include "common/testing/failure_support.h"
+#include "common/testing/test_support.h"
 
 namespace xv {
 namespace {

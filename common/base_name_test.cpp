@@ -1,4 +1,4 @@
-#include "base_name.h"
+#include "common/base_name.h"
 
 #include <gtest/gtest.h>
 

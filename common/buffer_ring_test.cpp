@@ -1,4 +1,4 @@
-#include "buffer_ring.h"
+#include "common/buffer_ring.h"
 
 #include <gtest/gtest.h>
 

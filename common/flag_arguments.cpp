@@ -1,8 +1,8 @@
-#include "flag_arguments.h"
+#include "common/flag_arguments.h"
 
 #include <cstdio>
 
-#include "usage_error.h"
+#include "common/usage_error.h"
 
 namespace xv {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "status.h"
+#include "common/status.h"
 
 namespace xv {
 

@@ -1,4 +1,4 @@
-#include "mapped_file.h"
+#include "common/mapped_file.h"
 
 #include <signal.h>
 #include <sys/mman.h>

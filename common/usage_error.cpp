@@ -1,4 +1,4 @@
-#include "usage_error.h"
+#include "common/usage_error.h"
 
 namespace xv {
 

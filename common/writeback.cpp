@@ -1,10 +1,10 @@
-#include "writeback.h"
+#include "common/writeback.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/thread.h"
+#include "common/platform/thread.h"
 
 namespace xv {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byte_order.h"
+#include "common/byte_order.h"
 
 namespace xv::format {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "byte_order.h"
+#include "common/byte_order.h"
 #include "format/key_index.h"
 #include "format/key_index_stats.h"
 #include "format/key_index_view.h"

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <string>
 
-#include "byte_order.h"
-#include "mapped_file.h"
-#include "status.h"
+#include "common/byte_order.h"
+#include "common/mapped_file.h"
+#include "common/status.h"
 
 namespace xv::format {
 

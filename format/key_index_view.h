@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "format/key_index.h"
-#include "status.h"
+#include "common/status.h"
 
 namespace xv::format {
 

@@ -9,7 +9,7 @@
 
 #include "format/key_index_verify.h"
 #include "format/key_index_stats.h"
-#include "test_support.h"
+#include "common/testing/test_support.h"
 
 #include "format/test_index_builder.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "byte_order.h"
+#include "common/byte_order.h"
 
 namespace xv {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "byte_order.h"
+#include "common/byte_order.h"
 
 namespace xv::format::test {
 

@@ -1,4 +1,4 @@
-#include "trie_shape.h"
+#include "format/trie_shape.h"
 
 #include <algorithm>
 #include <string>

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "conversion.h"
-#include "fuzz_support.h"
+#include "keyindex/conversion.h"
+#include "fuzz/fuzz_support.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_support.h"
-#include "line_packer.h"
+#include "fuzz/fuzz_support.h"
+#include "linepack/line_packer.h"
 #include "format/packed_record.h"
 
 #ifndef XV_FUZZ_FROM_UTF8

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <set>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "format/folding.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"

@@ -3,11 +3,11 @@
 // A file verify finds sound must unpack whole.
 #include <cstdint>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
-#include "info.h"
-#include "unpack.h"
+#include "xv2tool/info.h"
+#include "xv2tool/unpack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace xv::xv2tool;

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "buffer_ring.h"
+#include "common/buffer_ring.h"
 #include "format/key_index.h"
-#include "key_trie.h"
+#include "keyindex/key_trie.h"
 
 namespace xv::keyindex {
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/aligned_buffer.h"
+#include "common/platform/aligned_buffer.h"
 
 namespace xv::keyindex {
 

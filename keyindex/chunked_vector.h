@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/aligned_buffer.h"
+#include "common/platform/aligned_buffer.h"
 
 namespace xv::keyindex {
 

@@ -1,10 +1,10 @@
-#include "cli.h"
+#include "keyindex/cli.h"
 
 #include <algorithm>
 
-#include "base_name.h"
-#include "conversion.h"
-#include "xv_version.h"
+#include "common/base_name.h"
+#include "keyindex/conversion.h"
+#include "common/xv_version.h"
 
 namespace xv::keyindex {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "flag_arguments.h"
+#include "common/flag_arguments.h"
 
 namespace xv::keyindex {
 

@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "keyindex/cli.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "conversion.h"
+#include "keyindex/conversion.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,21 +10,21 @@
 #include <thread>
 #include <vector>
 
-#include "atomic_file.h"
-#include "base_name.h"
-#include "batch_queue.h"
-#include "file_identity.h"
+#include "common/atomic_file.h"
+#include "common/base_name.h"
+#include "keyindex/batch_queue.h"
+#include "common/file_identity.h"
 #include "format/folding.h"
 #include "format/key_index.h"
 #include "format/packed_record.h"
-#include "index_writer.h"
-#include "input_file.h"
-#include "key_trie.h"
-#include "platform/thread.h"
-#include "platform/writable_file.h"
-#include "progress_line.h"
-#include "record_reader.h"
-#include "staging_file.h"
+#include "keyindex/index_writer.h"
+#include "common/input_file.h"
+#include "keyindex/key_trie.h"
+#include "common/platform/thread.h"
+#include "common/platform/writable_file.h"
+#include "keyindex/progress_line.h"
+#include "keyindex/record_reader.h"
+#include "keyindex/staging_file.h"
 
 namespace xv::keyindex {
 namespace {

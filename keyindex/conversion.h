@@ -23,8 +23,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_copy.h"
-#include "status.h"
+#include "common/platform/file_copy.h"
+#include "common/status.h"
 
 namespace xv::keyindex {
 

@@ -1,4 +1,4 @@
-#include "conversion.h"
+#include "keyindex/conversion.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -8,12 +8,12 @@
 #include <random>
 #include <set>
 
-#include "byte_order.h"
+#include "common/byte_order.h"
 #include "format/folding.h"
 #include "format/key_index.h"
 #include "format/packed_record.h"
-#include "platform/file_copy.h"
-#include "test_support.h"
+#include "common/platform/file_copy.h"
+#include "common/testing/test_support.h"
 
 namespace xv::keyindex {
 

@@ -1,4 +1,4 @@
-#include "index_writer.h"
+#include "keyindex/index_writer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "atomic_file.h"
-#include "byte_order.h"
-#include "platform/thread.h"
-#include "writeback.h"
+#include "common/atomic_file.h"
+#include "common/byte_order.h"
+#include "common/platform/thread.h"
+#include "common/writeback.h"
 
 namespace xv::keyindex {
 

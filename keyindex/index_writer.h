@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "chunked_vector.h"
+#include "keyindex/chunked_vector.h"
 #include "format/key_index.h"
-#include "key_trie.h"
-#include "platform/file_copy.h"
-#include "platform/writable_file.h"
-#include "status.h"
+#include "keyindex/key_trie.h"
+#include "common/platform/file_copy.h"
+#include "common/platform/writable_file.h"
+#include "common/status.h"
 
 namespace xv::keyindex {
 

@@ -1,6 +1,6 @@
-#include "index_writer.h"
+#include "keyindex/index_writer.h"
 
-#include "input_file.h"
+#include "common/input_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "key_trie.h"
+#include "keyindex/key_trie.h"
 
 #include <algorithm>
 

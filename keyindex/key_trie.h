@@ -20,10 +20,10 @@
 #include <optional>
 #include <string_view>
 
-#include "chain_words.h"
-#include "chunked_vector.h"
+#include "keyindex/chain_words.h"
+#include "keyindex/chunked_vector.h"
 #include "format/folding.h"
-#include "word_arena.h"
+#include "keyindex/word_arena.h"
 
 namespace xv::keyindex {
 

@@ -1,4 +1,4 @@
-#include "key_trie.h"
+#include "keyindex/key_trie.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "format/folding.h"
-#include "input_file.h"
+#include "common/input_file.h"
 
 namespace xv::keyindex {
 

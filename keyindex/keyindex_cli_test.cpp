@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "format/packed_record.h"
-#include "test_support.h"
+#include "common/testing/test_support.h"
 
 namespace xv::keyindex {
 namespace {

@@ -8,10 +8,10 @@
 #include <csignal>
 #include <functional>
 
-#include "failure_support.h"
+#include "common/testing/failure_support.h"
 #include "format/packed_record.h"
-#include "running_program.h"
-#include "test_support.h"
+#include "common/testing/running_program.h"
+#include "common/testing/test_support.h"
 
 namespace xv::keyindex {
 namespace {

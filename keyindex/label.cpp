@@ -1,6 +1,6 @@
-#include "label.h"
+#include "keyindex/label.h"
 
-#include "cp1250.h"
+#include "common/cp1250.h"
 #include "format/key_index.h"
 
 namespace xv::keyindex {

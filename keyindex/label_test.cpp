@@ -1,4 +1,4 @@
-#include "label.h"
+#include "keyindex/label.h"
 
 #include <gtest/gtest.h>
 

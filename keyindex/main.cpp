@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "conversion.h"
-#include "label.h"
-#include "usage_error.h"
+#include "keyindex/cli.h"
+#include "keyindex/conversion.h"
+#include "keyindex/label.h"
+#include "common/usage_error.h"
 
 #ifndef KEYINDEX_CONTACT_LINK
 #error "KEYINDEX_CONTACT_LINK must be set by the build"

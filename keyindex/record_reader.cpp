@@ -1,10 +1,10 @@
-#include "record_reader.h"
+#include "keyindex/record_reader.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "byte_order.h"
+#include "common/byte_order.h"
 
 namespace xv::keyindex {
 

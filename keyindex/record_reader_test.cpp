@@ -1,4 +1,4 @@
-#include "record_reader.h"
+#include "keyindex/record_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "format/packed_record.h"
-#include "test_support.h"
+#include "common/testing/test_support.h"
 
 namespace xv::keyindex {
 namespace {

@@ -1,4 +1,4 @@
-#include "staging_file.h"
+#include "keyindex/staging_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "atomic_file.h"
-#include "file_identity.h"
+#include "common/atomic_file.h"
+#include "common/file_identity.h"
 
 namespace xv::keyindex {
 namespace {

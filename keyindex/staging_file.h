@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <string>
 
-#include "input_file.h"
-#include "platform/signal_cleanup.h"
-#include "status.h"
+#include "common/input_file.h"
+#include "common/platform/signal_cleanup.h"
+#include "common/status.h"
 
 namespace xv::keyindex {
 

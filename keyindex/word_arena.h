@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/aligned_buffer.h"
+#include "common/platform/aligned_buffer.h"
 
 namespace xv::keyindex {
 

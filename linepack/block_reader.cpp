@@ -1,4 +1,4 @@
-#include "block_reader.h"
+#include "linepack/block_reader.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/thread.h"
+#include "common/platform/thread.h"
 
 namespace xv::linepack {
 

@@ -28,10 +28,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "buffer_ring.h"
-#include "byte_scan.h"
-#include "line_index.h"
-#include "platform/aligned_buffer.h"
+#include "common/buffer_ring.h"
+#include "linepack/byte_scan.h"
+#include "linepack/line_index.h"
+#include "common/platform/aligned_buffer.h"
 
 namespace xv::linepack {
 

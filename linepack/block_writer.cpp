@@ -1,11 +1,11 @@
-#include "block_writer.h"
+#include "linepack/block_writer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
 
-#include "platform/thread.h"
+#include "common/platform/thread.h"
 
 namespace xv::linepack {
 

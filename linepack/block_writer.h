@@ -24,10 +24,10 @@
 #include <optional>
 #include <thread>
 
-#include "buffer_ring.h"
-#include "platform/aligned_buffer.h"
-#include "platform/writable_file.h"
-#include "writeback.h"
+#include "common/buffer_ring.h"
+#include "common/platform/aligned_buffer.h"
+#include "common/platform/writable_file.h"
+#include "common/writeback.h"
 
 namespace xv::linepack {
 

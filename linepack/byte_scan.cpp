@@ -1,6 +1,6 @@
-#include "byte_scan.h"
+#include "linepack/byte_scan.h"
 
-#include "platform/cpu_features.h"
+#include "common/platform/cpu_features.h"
 
 #if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

@@ -1,10 +1,10 @@
-#include "cli.h"
+#include "linepack/cli.h"
 
 #include <string_view>
 #include <vector>
 
-#include "base_name.h"
-#include "xv_version.h"
+#include "common/base_name.h"
+#include "common/xv_version.h"
 
 namespace xv::linepack {
 

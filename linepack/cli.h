@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "flag_arguments.h"
+#include "common/flag_arguments.h"
 
 namespace xv::linepack {
 

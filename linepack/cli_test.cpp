@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "linepack/cli.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "diagnostics.h"
+#include "linepack/diagnostics.h"
 
 #include <cstring>
 
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 #include "format/key_index.h"
 
 namespace xv::linepack {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "line_packer.h"
+#include "linepack/line_packer.h"
 
 namespace xv::linepack {
 

@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "linepack/diagnostics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "end_mark.h"
+#include "linepack/end_mark.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "end_mark.h"
+#include "linepack/end_mark.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "line_packer.h"
-#include "test_streams.h"
+#include "linepack/line_packer.h"
+#include "linepack/test_streams.h"
 
 namespace xv::linepack {
 namespace {

@@ -1,9 +1,9 @@
-#include "line_index.h"
+#include "linepack/line_index.h"
 
 #include <algorithm>
 #include <bit>
 
-#include "platform/cpu_features.h"
+#include "common/platform/cpu_features.h"
 
 namespace xv::linepack {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "byte_scan.h"
+#include "linepack/byte_scan.h"
 
 namespace xv::linepack {
 

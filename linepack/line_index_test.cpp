@@ -1,4 +1,4 @@
-#include "line_index.h"
+#include "linepack/line_index.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "byte_scan.h"
+#include "linepack/byte_scan.h"
 
 namespace xv::linepack {
 namespace {

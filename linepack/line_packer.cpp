@@ -1,4 +1,4 @@
-#include "line_packer.h"
+#include "linepack/line_packer.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "block_writer.h"
-#include "byte_order.h"
-#include "cp1250.h"
+#include "linepack/block_writer.h"
+#include "common/byte_order.h"
+#include "common/cp1250.h"
 #include "format/key_index.h"
-#include "line_reader.h"
+#include "linepack/line_reader.h"
 #include "format/packed_record.h"
 
 namespace xv::linepack {

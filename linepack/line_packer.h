@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/writable_file.h"
+#include "common/platform/writable_file.h"
 
 namespace xv::linepack {
 

@@ -1,4 +1,4 @@
-#include "line_packer.h"
+#include "linepack/line_packer.h"
 
 #include <unistd.h>
 
@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "cp1250.h"
-#include "line_reader.h"
+#include "common/cp1250.h"
+#include "linepack/line_reader.h"
 #include "format/packed_record.h"
-#include "test_streams.h"
+#include "linepack/test_streams.h"
 
 namespace xv::linepack {
 namespace {

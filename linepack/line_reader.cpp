@@ -1,4 +1,4 @@
-#include "line_reader.h"
+#include "linepack/line_reader.h"
 
 #include <sys/types.h>
 

@@ -30,9 +30,9 @@
 #include <string>
 #include <string_view>
 
-#include "block_reader.h"
-#include "end_mark.h"
-#include "platform/aligned_buffer.h"
+#include "linepack/block_reader.h"
+#include "linepack/end_mark.h"
+#include "common/platform/aligned_buffer.h"
 
 namespace xv::linepack {
 

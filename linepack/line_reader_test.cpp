@@ -1,4 +1,4 @@
-#include "line_reader.h"
+#include "linepack/line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "test_streams.h"
+#include "linepack/test_streams.h"
 
 namespace xv::linepack {
 namespace {

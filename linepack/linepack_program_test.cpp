@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "cp1250.h"
+#include "common/cp1250.h"
 #include "format/packed_record.h"
-#include "test_streams.h"
+#include "linepack/test_streams.h"
 
 namespace xv::linepack {
 namespace {

@@ -7,13 +7,13 @@
 #include <span>
 #include <string>
 
-#include "atomic_file.h"
-#include "cli.h"
-#include "diagnostics.h"
-#include "file_identity.h"
-#include "input_file.h"
-#include "line_packer.h"
-#include "platform/writable_file.h"
+#include "common/atomic_file.h"
+#include "linepack/cli.h"
+#include "linepack/diagnostics.h"
+#include "common/file_identity.h"
+#include "common/input_file.h"
+#include "linepack/line_packer.h"
+#include "common/platform/writable_file.h"
 
 namespace {
 

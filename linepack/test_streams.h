@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "input_file.h"
-#include "platform/writable_file.h"
-#include "test_support.h"
+#include "common/input_file.h"
+#include "common/platform/writable_file.h"
+#include "common/testing/test_support.h"
 
 namespace xv::linepack::test {
 

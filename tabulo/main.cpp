@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <new>
 
-#include "command_line.h"
-#include "window_app.h"
+#include "tabulo/cli/command_line.h"
+#include "tabulo/ui/window_app.h"
 
 int main(int argc, char** argv) {
   try {

@@ -1,22 +1,22 @@
-#include "cli.h"
+#include "xv2tool/cli.h"
 
 #include <optional>
 #include <string_view>
 
-#include "atomic_file.h"
-#include "cli_options.h"
-#include "cp1250.h"
-#include "file_identity.h"
+#include "common/atomic_file.h"
+#include "xv2tool/cli_options.h"
+#include "common/cp1250.h"
+#include "common/file_identity.h"
 #include "format/folding.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
 #include "format/packed_record.h"
-#include "info.h"
-#include "status.h"
-#include "unpack.h"
-#include "usage_error.h"
-#include "word_keys.h"
-#include "xv_version.h"
+#include "xv2tool/info.h"
+#include "common/status.h"
+#include "xv2tool/unpack.h"
+#include "common/usage_error.h"
+#include "xv2tool/word_keys.h"
+#include "common/xv_version.h"
 
 namespace xv::xv2tool {
 

@@ -1,4 +1,4 @@
-#include "cli_options.h"
+#include "xv2tool/cli_options.h"
 
 namespace xv::xv2tool {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "xv2tool/cli.h"
 
 #include <filesystem>
 #include <fstream>

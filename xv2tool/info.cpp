@@ -1,8 +1,8 @@
-#include "info.h"
+#include "xv2tool/info.h"
 
 #include <algorithm>
 
-#include "terminal_text.h"
+#include "xv2tool/terminal_text.h"
 
 namespace xv::xv2tool {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "info.h"
+#include "xv2tool/info.h"
 #include "format/packed_record.h"
 #include "format/test_index_builder.h"
-#include "unpack.h"
+#include "xv2tool/unpack.h"
 
 namespace xv::xv2tool {
 namespace {

@@ -16,10 +16,10 @@
 #include "format/folding.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
-#include "info.h"
+#include "xv2tool/info.h"
 #include "format/packed_record.h"
 #include "format/test_index_builder.h"
-#include "unpack.h"
+#include "xv2tool/unpack.h"
 
 namespace xv::xv2tool {
 namespace {

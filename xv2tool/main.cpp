@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "terminal_text.h"
+#include "xv2tool/cli.h"
+#include "xv2tool/terminal_text.h"
 
 int main(int argc, char** argv) {
   try {

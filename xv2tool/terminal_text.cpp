@@ -1,4 +1,4 @@
-#include "terminal_text.h"
+#include "xv2tool/terminal_text.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -8,7 +8,7 @@
 #include <clocale>
 #include <string>
 
-#include "cp1250.h"
+#include "common/cp1250.h"
 
 namespace xv::xv2tool {
 namespace {

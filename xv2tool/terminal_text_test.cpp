@@ -1,4 +1,4 @@
-#include "terminal_text.h"
+#include "xv2tool/terminal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "unpack.h"
+#include "xv2tool/unpack.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "word_keys.h"
+#include "xv2tool/word_keys.h"
 
-#include "cp1250.h"
+#include "common/cp1250.h"
 #include "format/folding.h"
 
 namespace xv::xv2tool {

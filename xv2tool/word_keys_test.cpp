@@ -1,4 +1,4 @@
-#include "word_keys.h"
+#include "xv2tool/word_keys.h"
 
 #include <gtest/gtest.h>
 

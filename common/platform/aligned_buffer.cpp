@@ -1,4 +1,4 @@
-#include "platform/aligned_buffer.h"
+#include "common/platform/aligned_buffer.h"
 
 #include <sys/mman.h>
 

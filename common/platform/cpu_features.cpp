@@ -1,4 +1,4 @@
-#include "platform/cpu_features.h"
+#include "common/platform/cpu_features.h"
 
 namespace xv::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/file_copy.h"
+#include "common/platform/file_copy.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "writeback.h"
+#include "common/writeback.h"
 
 namespace xv::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/file_copy.h"
+#include "common/platform/file_copy.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "input_file.h"
+#include "common/input_file.h"
 
 namespace xv::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "signal_cleanup.h"
+#include "common/platform/signal_cleanup.h"
 
 #include <limits.h>
 #include <sys/stat.h>

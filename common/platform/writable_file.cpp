@@ -1,4 +1,4 @@
-#include "platform/writable_file.h"
+#include "common/platform/writable_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/writable_file.h"
+#include "common/platform/writable_file.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "input_file.h"
+#include "common/input_file.h"
 
 namespace xv::platform {
 namespace {

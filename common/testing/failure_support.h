@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "running_program.h"
-#include "test_support.h"
+#include "common/testing/running_program.h"
+#include "common/testing/test_support.h"
 
 namespace xv::testing {
 

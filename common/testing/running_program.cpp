@@ -1,4 +1,4 @@
-#include "running_program.h"
+#include "common/testing/running_program.h"
 
 #include <fcntl.h>
 #include <grp.h>

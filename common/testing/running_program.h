@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "test_support.h"
+#include "common/testing/test_support.h"
 
 namespace xv::testing {
 

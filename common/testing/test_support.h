@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "input_file.h"
+#include "common/input_file.h"
 
 namespace xv::testing {
 

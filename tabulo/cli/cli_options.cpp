@@ -1,8 +1,8 @@
-#include "cli_options.h"
+#include "tabulo/cli/cli_options.h"
 
 #include <algorithm>
 
-#include "xv_version.h"
+#include "common/xv_version.h"
 
 namespace xv::tabulo {
 

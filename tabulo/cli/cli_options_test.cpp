@@ -1,4 +1,4 @@
-#include "cli_options.h"
+#include "tabulo/cli/cli_options.h"
 
 #include <gtest/gtest.h>
 

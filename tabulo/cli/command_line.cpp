@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "tabulo/cli/command_line.h"
 
 #include <unistd.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "cli_options.h"
-#include "dictionary_export.h"
-#include "export_message.h"
-#include "file_identity.h"
-#include "progress_meter.h"
+#include "tabulo/cli/cli_options.h"
+#include "tabulo/export/dictionary_export.h"
+#include "tabulo/report/export_message.h"
+#include "common/file_identity.h"
+#include "tabulo/cli/progress_meter.h"
 
 namespace xv::tabulo {
 

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "tabulo/cli/command_line.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fixture_path.h"
+#include "tabulo/testdata/fixture_path.h"
 
 namespace xv::tabulo {
 namespace {

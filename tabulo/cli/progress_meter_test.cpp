@@ -1,4 +1,4 @@
-#include "progress_meter.h"
+#include "tabulo/cli/progress_meter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "window_display.h"
+#include "tabulo/cli/window_display.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
-#include "usage_error.h"
+#include "common/usage_error.h"
 
 namespace xv::tabulo {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli_options.h"
+#include "tabulo/cli/cli_options.h"
 
 namespace xv::tabulo {
 

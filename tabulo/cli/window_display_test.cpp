@@ -1,4 +1,4 @@
-#include "window_display.h"
+#include "tabulo/cli/window_display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "access_table.h"
+#include "tabulo/export/access_table.h"
 
 #include <fcntl.h>
 #include <mdbtools.h>
@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "file_identity.h"
-#include "libmdb_messages.h"
-#include "mapped_file.h"
+#include "common/file_identity.h"
+#include "tabulo/export/libmdb_messages.h"
+#include "common/mapped_file.h"
 
 namespace xv::tabulo {
 

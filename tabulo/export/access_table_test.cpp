@@ -1,7 +1,7 @@
 // AccessTable reading a database that another program truncates while it is
 // read: the memory-mapped pages past the new end would raise SIGBUS, which
 // must not end the program; the table tells that the file changed.
-#include "access_table.h"
+#include "tabulo/export/access_table.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fixture_path.h"
+#include "tabulo/testdata/fixture_path.h"
 
 namespace xv::tabulo {
 namespace {

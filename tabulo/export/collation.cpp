@@ -1,6 +1,6 @@
-#include "collation.h"
+#include "tabulo/export/collation.h"
 
-#include "word_sort_marks.h"
+#include "tabulo/export/word_sort_marks.h"
 
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>

@@ -1,4 +1,4 @@
-#include "collation.h"
+#include "tabulo/export/collation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dictionary_export.h"
+#include "tabulo/export/dictionary_export.h"
 
 #include <sys/stat.h>
 
@@ -7,14 +7,14 @@
 #include <new>
 #include <stdexcept>
 
-#include "access_table.h"
-#include "atomic_file.h"
-#include "collation.h"
-#include "cp1250.h"
-#include "export_errors.h"
+#include "tabulo/export/access_table.h"
+#include "common/atomic_file.h"
+#include "tabulo/export/collation.h"
+#include "common/cp1250.h"
+#include "tabulo/export/export_errors.h"
 #include "format/packed_record.h"
-#include "row_store.h"
-#include "stored_text.h"
+#include "tabulo/export/row_store.h"
+#include "tabulo/export/stored_text.h"
 
 namespace xv::tabulo {
 

@@ -1,4 +1,4 @@
-#include "dictionary_export.h"
+#include "tabulo/export/dictionary_export.h"
 
 #include <dirent.h>
 #include <sys/resource.h>
@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "cp1250.h"
-#include "fixture_path.h"
+#include "common/cp1250.h"
+#include "tabulo/testdata/fixture_path.h"
 #include "format/packed_record.h"
 
 namespace xv::tabulo {

@@ -1,4 +1,4 @@
-#include "export_errors.h"
+#include "tabulo/export/export_errors.h"
 
 #include <cerrno>
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "access_table.h"
-#include "dictionary_export.h"
-#include "row_store.h"
+#include "tabulo/export/access_table.h"
+#include "tabulo/export/dictionary_export.h"
+#include "tabulo/export/row_store.h"
 
 namespace xv::tabulo {
 

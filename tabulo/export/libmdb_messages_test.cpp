@@ -1,4 +1,4 @@
-#include "libmdb_messages.h"
+#include "tabulo/export/libmdb_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "stored_text.h"
+#include "tabulo/export/stored_text.h"
 
 #include <gtest/gtest.h>
 

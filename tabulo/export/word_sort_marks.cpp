@@ -1,4 +1,4 @@
-#include "word_sort_marks.h"
+#include "tabulo/export/word_sort_marks.h"
 
 namespace xv::tabulo {
 

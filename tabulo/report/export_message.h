@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dictionary_export.h"
+#include "tabulo/export/dictionary_export.h"
 
 namespace xv::tabulo {
 

@@ -1,4 +1,4 @@
-#include "export_message.h"
+#include "tabulo/report/export_message.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app_identity.h"
+#include "tabulo/ui/app_identity.h"
 
 #include <QPixmap>
 

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QString>
 
-#include "xv_version.h"
+#include "common/xv_version.h"
 
 namespace xv::tabulo {
 

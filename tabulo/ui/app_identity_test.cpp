@@ -1,4 +1,4 @@
-#include "app_identity.h"
+#include "tabulo/ui/app_identity.h"
 
 #include <QImage>
 #include <QSet>
@@ -31,7 +31,7 @@ class AppIdentityTest : public QObject {
   // The installed PNG is written by make_icon.py together with the XPM the
   // program carries; both must show the same picture.
   void installed_png_matches_the_built_in_icon() {
-    const QImage png(QStringLiteral(TABULO_UI_SOURCE_DIR "/tabulo.png"));
+    const QImage png(QStringLiteral(XV_SOURCE_DIR "/tabulo/ui/tabulo.png"));
     QVERIFY(!png.isNull());
     const QImage built_in = application_icon().pixmap(32, 32).toImage();
     QCOMPARE(png.convertToFormat(QImage::Format_ARGB32),

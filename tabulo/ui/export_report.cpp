@@ -1,10 +1,10 @@
-#include "export_report.h"
+#include "tabulo/ui/export_report.h"
 
 #include <QMessageBox>
 
-#include "app_identity.h"
-#include "dictionary_export.h"
-#include "export_message.h"
+#include "tabulo/ui/app_identity.h"
+#include "tabulo/export/dictionary_export.h"
+#include "tabulo/report/export_message.h"
 
 namespace xv::tabulo {
 

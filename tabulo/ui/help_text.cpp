@@ -1,6 +1,6 @@
-#include "help_text.h"
+#include "tabulo/ui/help_text.h"
 
-#include "app_identity.h"
+#include "tabulo/ui/app_identity.h"
 
 namespace xv::tabulo {
 

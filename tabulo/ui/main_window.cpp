@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "tabulo/ui/main_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +10,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app_identity.h"
-#include "dictionary_export.h"
-#include "export_report.h"
-#include "form_layout.h"
-#include "help_text.h"
-#include "path_completion.h"
+#include "tabulo/ui/app_identity.h"
+#include "tabulo/export/dictionary_export.h"
+#include "tabulo/ui/export_report.h"
+#include "tabulo/ui/form_layout.h"
+#include "tabulo/ui/help_text.h"
+#include "tabulo/ui/path_completion.h"
 
 namespace xv::tabulo {
 namespace {

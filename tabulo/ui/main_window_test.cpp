@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "tabulo/ui/main_window.h"
 
 #include <QApplication>
 #include <QCompleter>
@@ -18,7 +18,7 @@
 
 #include <unistd.h>
 
-#include "form_layout.h"
+#include "tabulo/ui/form_layout.h"
 
 using xv::tabulo::MainWindow;
 namespace form = xv::tabulo::form;
@@ -231,7 +231,7 @@ class MainWindowTest : public QObject {
   }
 
   void export_writes_the_file_and_reports_success() {
-    const QString database = QStringLiteral(TABULO_TESTDATA_DIR "/dictionary.mdb");
+    const QString database = QStringLiteral(XV_SOURCE_DIR "/tabulo/testdata/dictionary.mdb");
     QVERIFY2(QFile::exists(database), qPrintable(database));
     const auto folder = temporary_folder();
     const QString output = folder->filePath("słownik.xv1");
@@ -279,7 +279,7 @@ class MainWindowTest : public QObject {
   void database_as_the_output_reports_the_error_and_keeps_the_database() {
     QTemporaryDir folder;
     const QString database = folder.filePath("lexon.mdb");
-    QVERIFY(QFile::copy(QStringLiteral(TABULO_TESTDATA_DIR "/dictionary_lowercase.mdb"), database));
+    QVERIFY(QFile::copy(QStringLiteral(XV_SOURCE_DIR "/tabulo/testdata/dictionary_lowercase.mdb"), database));
     const QByteArray bytes = read_file(database);
 
     control<QLineEdit>("txtDBPath")->setText(database);

@@ -1,4 +1,4 @@
-#include "path_completion.h"
+#include "tabulo/ui/path_completion.h"
 
 #include <QCompleter>
 #include <QFileInfo>

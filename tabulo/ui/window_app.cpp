@@ -1,4 +1,4 @@
-#include "window_app.h"
+#include "tabulo/ui/window_app.h"
 
 #include <QApplication>
 #include <QFile>
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app_identity.h"
-#include "cli_options.h"
-#include "main_window.h"
-#include "usage_error.h"
-#include "window_display.h"
+#include "tabulo/ui/app_identity.h"
+#include "tabulo/cli/cli_options.h"
+#include "tabulo/ui/main_window.h"
+#include "common/usage_error.h"
+#include "tabulo/cli/window_display.h"
 
 namespace xv::tabulo {
 namespace {

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "memory_build.h"
+#include "xv2view/core/memory_build.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "format/folding.h"
-#include "main_window.h"
-#include "phone_panel.h"
+#include "xv2view/ui/main_window.h"
+#include "xv2view/ui/phone_panel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dictionary.h"
+#include "xv2view/core/dictionary.h"
 
 #include <utility>
 

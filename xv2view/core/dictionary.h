@@ -9,7 +9,7 @@
 #include <string>
 
 #include "format/key_index_view.h"
-#include "memory_build.h"
+#include "xv2view/core/memory_build.h"
 
 namespace xv::xv2view {
 

@@ -1,17 +1,17 @@
-#include "memory_build.h"
+#include "xv2view/core/memory_build.h"
 
-#include "platform/writable_file.h"
+#include "common/platform/writable_file.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 
-#include "atomic_file.h"
-#include "conversion.h"
-#include "diagnostics.h"
-#include "input_file.h"
-#include "line_packer.h"
-#include "platform/writable_file.h"
+#include "common/atomic_file.h"
+#include "keyindex/conversion.h"
+#include "linepack/diagnostics.h"
+#include "common/input_file.h"
+#include "linepack/line_packer.h"
+#include "common/platform/writable_file.h"
 
 namespace xv::xv2view {
 namespace {

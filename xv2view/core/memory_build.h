@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "memory_file.h"
-#include "status.h"
+#include "xv2view/core/memory_file.h"
+#include "common/status.h"
 
 namespace xv::xv2view {
 

@@ -1,17 +1,17 @@
 // In-memory builds give the bytes keyindex writes; damaged files open to
 // problems, never to a crash.
-#include "memory_build.h"
+#include "xv2view/core/memory_build.h"
 
 #include <gtest/gtest.h>
 
-#include "cp1250.h"
-#include "dictionary.h"
+#include "common/cp1250.h"
+#include "xv2view/core/dictionary.h"
 #include "format/folding.h"
 #include "format/key_index_stats.h"
 #include "format/key_index_verify.h"
-#include "phone.h"
-#include "test_dictionaries.h"
-#include "test_support.h"
+#include "xv2view/core/phone.h"
+#include "xv2view/core/test_dictionaries.h"
+#include "common/testing/test_support.h"
 
 namespace xv::xv2view {
 namespace {

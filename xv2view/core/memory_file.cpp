@@ -1,4 +1,4 @@
-#include "memory_file.h"
+#include "xv2view/core/memory_file.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "status.h"
+#include "common/status.h"
 
 namespace xv::xv2view {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "input_file.h"
-#include "status.h"
+#include "common/input_file.h"
+#include "common/status.h"
 
 namespace xv::xv2view {
 

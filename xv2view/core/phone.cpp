@@ -1,6 +1,6 @@
-#include "phone.h"
+#include "xv2view/core/phone.h"
 
-#include "cp1250.h"
+#include "common/cp1250.h"
 #include "format/folding.h"
 
 namespace xv::xv2view {

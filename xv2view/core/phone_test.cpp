@@ -2,7 +2,7 @@
 // every key sequence of generated dictionaries, and the same as
 // `xv2tool lookup`; the unreachable entries are exactly the records of no
 // key digits and the dropped duplicates.
-#include "phone.h"
+#include "xv2view/core/phone.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "format/folding.h"
 #include "format/key_index_stats.h"
-#include "test_dictionaries.h"
-#include "test_support.h"
-#include "unreachable_report.h"
+#include "xv2view/core/test_dictionaries.h"
+#include "common/testing/test_support.h"
+#include "xv2view/core/unreachable_report.h"
 
 namespace xv::xv2view {
 namespace {

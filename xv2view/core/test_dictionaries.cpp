@@ -1,4 +1,4 @@
-#include "test_dictionaries.h"
+#include "xv2view/core/test_dictionaries.h"
 
 #include <algorithm>
 #include <map>
@@ -7,7 +7,7 @@
 #include <set>
 
 #include "format/folding.h"
-#include "test_support.h"
+#include "common/testing/test_support.h"
 
 namespace xv::xv2view::test {
 namespace {

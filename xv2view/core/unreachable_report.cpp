@@ -1,6 +1,6 @@
-#include "unreachable_report.h"
+#include "xv2view/core/unreachable_report.h"
 
-#include "cp1250.h"
+#include "common/cp1250.h"
 
 namespace xv::xv2view {
 

@@ -1,10 +1,10 @@
-#include "word_search.h"
+#include "xv2view/core/word_search.h"
 
 #include <vector>
 
-#include "cp1250.h"
+#include "common/cp1250.h"
 #include "format/folding.h"
-#include "unreachable_report.h"
+#include "xv2view/core/unreachable_report.h"
 
 namespace xv::xv2view {
 namespace {

@@ -1,11 +1,11 @@
 // Finding a word: its keys and place, or why the phone cannot reach it.
-#include "word_search.h"
+#include "xv2view/core/word_search.h"
 
 #include <gtest/gtest.h>
 
 #include "format/key_index_stats.h"
-#include "test_dictionaries.h"
-#include "test_support.h"
+#include "xv2view/core/test_dictionaries.h"
+#include "common/testing/test_support.h"
 
 namespace xv::xv2view {
 namespace {

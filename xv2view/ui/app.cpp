@@ -1,13 +1,13 @@
-#include "app.h"
+#include "xv2view/ui/app.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
 
-#include "command_line.h"
-#include "main_window.h"
-#include "xv_version.h"
+#include "xv2view/ui/command_line.h"
+#include "xv2view/ui/main_window.h"
+#include "common/xv_version.h"
 
 namespace xv::xv2view {
 

@@ -1,6 +1,6 @@
-#include "candidate_model.h"
+#include "xv2view/ui/candidate_model.h"
 
-#include "cp1250.h"
+#include "common/cp1250.h"
 #include "format/folding.h"
 
 namespace xv::xv2view {

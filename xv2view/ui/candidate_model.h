@@ -4,7 +4,7 @@
 
 #include <QAbstractListModel>
 
-#include "phone.h"
+#include "xv2view/core/phone.h"
 
 namespace xv::xv2view {
 

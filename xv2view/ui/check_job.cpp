@@ -1,4 +1,4 @@
-#include "check_job.h"
+#include "xv2view/ui/check_job.h"
 
 #include <QThread>
 

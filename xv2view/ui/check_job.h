@@ -8,7 +8,7 @@
 #include <atomic>
 #include <memory>
 
-#include "dictionary.h"
+#include "xv2view/core/dictionary.h"
 #include "format/key_index_stats.h"
 #include "format/key_index_verify.h"
 

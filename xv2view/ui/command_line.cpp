@@ -1,6 +1,6 @@
-#include "command_line.h"
+#include "xv2view/ui/command_line.h"
 
-#include "xv_version.h"
+#include "common/xv_version.h"
 
 namespace xv::xv2view {
 

@@ -1,11 +1,11 @@
-#include "keypad.h"
+#include "xv2view/ui/keypad.h"
 
 #include <QGridLayout>
 #include <QPushButton>
 
 #include <string>
 
-#include "cp1250.h"
+#include "common/cp1250.h"
 #include "format/folding.h"
 
 namespace xv::xv2view {

@@ -1,4 +1,4 @@
-#include "length_chart.h"
+#include "xv2view/ui/length_chart.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "xv2view/ui/main_window.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -16,12 +16,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "open_job.h"
-#include "phone_panel.h"
-#include "search_panel.h"
-#include "statistics_tab.h"
-#include "unreachable_report.h"
-#include "word_search.h"
+#include "xv2view/ui/open_job.h"
+#include "xv2view/ui/phone_panel.h"
+#include "xv2view/ui/search_panel.h"
+#include "xv2view/ui/statistics_tab.h"
+#include "xv2view/core/unreachable_report.h"
+#include "xv2view/core/word_search.h"
 
 namespace xv::xv2view {
 namespace {

@@ -10,9 +10,9 @@
 
 #include <memory>
 
-#include "check_job.h"
-#include "dictionary.h"
-#include "recent_files.h"
+#include "xv2view/ui/check_job.h"
+#include "xv2view/core/dictionary.h"
+#include "xv2view/ui/recent_files.h"
 
 class QLabel;
 class QMenu;

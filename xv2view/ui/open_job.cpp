@@ -1,4 +1,4 @@
-#include "open_job.h"
+#include "xv2view/ui/open_job.h"
 
 #include <QThread>
 

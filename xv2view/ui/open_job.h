@@ -9,7 +9,7 @@
 #include <atomic>
 #include <memory>
 
-#include "dictionary.h"
+#include "xv2view/core/dictionary.h"
 
 class QThread;
 

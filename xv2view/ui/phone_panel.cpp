@@ -1,4 +1,4 @@
-#include "phone_panel.h"
+#include "xv2view/ui/phone_panel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -8,8 +8,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "candidate_model.h"
-#include "keypad.h"
+#include "xv2view/ui/candidate_model.h"
+#include "xv2view/ui/keypad.h"
 
 namespace xv::xv2view {
 

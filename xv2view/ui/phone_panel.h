@@ -9,7 +9,7 @@
 
 #include <QWidget>
 
-#include "phone.h"
+#include "xv2view/core/phone.h"
 
 class QCheckBox;
 class QLabel;

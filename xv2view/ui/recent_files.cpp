@@ -1,4 +1,4 @@
-#include "recent_files.h"
+#include "xv2view/ui/recent_files.h"
 
 #include <QFileInfo>
 #include <QSettings>

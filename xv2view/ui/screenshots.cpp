@@ -10,8 +10,8 @@
 
 #include <cstdio>
 
-#include "main_window.h"
-#include "search_panel.h"
+#include "xv2view/ui/main_window.h"
+#include "xv2view/ui/search_panel.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -1,4 +1,4 @@
-#include "search_panel.h"
+#include "xv2view/ui/search_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "statistics_tab.h"
+#include "xv2view/ui/statistics_tab.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,10 +9,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "candidate_model.h"
+#include "xv2view/ui/candidate_model.h"
 #include "format/folding.h"
-#include "length_chart.h"
-#include "unreachable_report.h"
+#include "xv2view/ui/length_chart.h"
+#include "xv2view/core/unreachable_report.h"
 
 namespace xv::xv2view {
 namespace {

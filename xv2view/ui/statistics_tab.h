@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "check_job.h"
-#include "dictionary.h"
+#include "xv2view/ui/check_job.h"
+#include "xv2view/core/dictionary.h"
 
 class QLabel;
 class QListWidget;

@@ -1,4 +1,4 @@
-// The window in a real X server (run by with_xvfb.sh): the sample
+// The window in a real X server (run by common/testing/with_xvfb.sh): the sample
 // dictionary opened, keys typed and keypad buttons clicked through the
 // window system as a user's would be, and the lists read back from the
 // widgets. The expected lists come from xv2tool lookup on the .xv2 that
@@ -20,12 +20,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "keypad.h"
-#include "main_window.h"
-#include "phone_panel.h"
-#include "recent_files.h"
-#include "search_panel.h"
-#include "statistics_tab.h"
+#include "xv2view/ui/keypad.h"
+#include "xv2view/ui/main_window.h"
+#include "xv2view/ui/phone_panel.h"
+#include "xv2view/ui/recent_files.h"
+#include "xv2view/ui/search_panel.h"
+#include "xv2view/ui/statistics_tab.h"
 
 namespace xv::xv2view {
 
