@@ -100,7 +100,7 @@ TEST(BlockIndex, FindsLineEndsNulsAndTheEndOfText) {
   const std::vector<Case> cases = {
       {"empty", ""},
       {"no line end", "abc"},
-      {"line ends at a chunk's edges", std::string(63, 'a') + "\n\n" + std::string(62, 'b') + "\n"},
+      {"line ends at a chunk's edges", std::string(63, 'a').append("\n\n").append(62, 'b').append("\n")},
       {"a chunk of line ends only", std::string(64, '\n')},
       {"NUL before the first line end", "a\0b\ncd\n"s},
       {"NUL behind the last line end", "ab\ncd\0e"s},
@@ -109,8 +109,12 @@ TEST(BlockIndex, FindsLineEndsNulsAndTheEndOfText) {
       {"0x1A cuts the block", "ab\ncd\x1A" "ef\ngh\n"},
       {"NUL before 0x1A", "ab\nc\0d\x1A\n"s},
       {"0x1A first", "\x1A\n\n"},
-      {"line ends across windows", std::string(BlockIndex::kWindow - 1, 'x') + "\n\n" +
-                                       std::string(BlockIndex::kWindow, 'y') + "\n\0"s},
+      // (append, not +: GCC 12 reports a false -Warray-bounds for
+      // std::string(n, c) + "..." here)
+      {"line ends across windows", std::string(BlockIndex::kWindow - 1, 'x')
+                                       .append("\n\n")
+                                       .append(BlockIndex::kWindow, 'y')
+                                       .append("\n\0"s)},
   };
   for (const Case& c : cases) expect_index(c.bytes, c.name);
 }
