@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/file_identity.h"
@@ -126,13 +127,12 @@ Status AtomicFile::open(const std::string& target) {
 }
 
 Status AtomicFile::open_direct(int fd) {
-  if (fd >= 0) stream_ = ::fdopen(fd, "wb");
-  if (stream_ == nullptr) {
+  if (fd < 0) {
     status_ = Status::from_errno("cannot open", target_);
-    if (fd >= 0) ::close(fd);
     standard_output_ = false;
     return status_;
   }
+  file_ = platform::DescriptorFile(fd, target_, true);
   direct_ = true;
   return {};
 }
@@ -161,44 +161,53 @@ Status AtomicFile::open_temporary(const std::string& destination) {
     // fopen would have given the target.
     ::fchmod(fd, 0666 & ~current_umask());
   }
-  stream_ = ::fdopen(fd, "w+b");
-  if (stream_ == nullptr) {
-    Status failed = Status::from_errno("cannot create", target_);
-    ::close(fd);
-    return fail(std::move(failed));
-  }
+  file_ = platform::DescriptorFile(fd, target_, true);
   return {};
 }
 
+std::FILE* AtomicFile::stream() {
+  if (stream_ == nullptr && file_.is_open() && status_.ok()) {
+    const int fd = ::fcntl(file_.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) stream_ = ::fdopen(fd, direct_ ? "wb" : "w+b");
+    if (stream_ == nullptr) {
+      status_ = Status::from_errno("cannot write", target_);
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  return stream_;
+}
+
 Status AtomicFile::commit() {
-  if (stream_ == nullptr) {
+  if (!file_.is_open()) {
     if (status_.ok()) status_ = Status::error("cannot write " + target_ + ": file is not open");
     return status_;
   }
-  errno = 0;
-  if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
-    return fail(Status::from_errno("cannot write", target_));
+  if (!status_.ok()) {  // the stream could not be made
+    discard();
+    return status_;
+  }
+  if (stream_ != nullptr) {
+    errno = 0;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
+      return fail(Status::from_errno("cannot write", target_));
+    }
+    if (std::fclose(std::exchange(stream_, nullptr)) != 0) {
+      return fail(Status::from_errno("cannot write", target_));
+    }
   }
   if (direct_) {
-    std::FILE* stream = stream_;
-    stream_ = nullptr;
     direct_ = false;
-    if (std::fclose(stream) != 0) {
-      status_ = Status::from_errno("cannot write", target_);
-      return status_;
-    }
+    if (Status closed = file_.close(); !closed) return fail(std::move(closed));
     return {};
   }
-  if (durability_ == Durability::synced && ::fsync(::fileno(stream_)) != 0) {
-    Status failed = Status::from_errno("cannot write", target_);
+  if (durability_ == Durability::synced) {
+    Status synced = file_.sync();
     // A file system that cannot sync (EINVAL) or is read-only is no failure here.
-    if (failed.error_number() != EINVAL && failed.error_number() != EROFS) {
-      return fail(std::move(failed));
+    if (!synced && synced.error_number() != EINVAL && synced.error_number() != EROFS) {
+      return fail(std::move(synced));
     }
   }
-  std::FILE* stream = stream_;
-  stream_ = nullptr;
-  if (std::fclose(stream) != 0) return fail(Status::from_errno("cannot write", target_));
+  if (Status closed = file_.close(); !closed) return fail(std::move(closed));
   if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
     return fail(Status::from_errno("cannot replace", target_));
   }
@@ -208,10 +217,8 @@ Status AtomicFile::commit() {
 }
 
 void AtomicFile::discard() {
-  if (stream_ != nullptr) {
-    std::fclose(stream_);
-    stream_ = nullptr;
-  }
+  if (stream_ != nullptr) std::fclose(std::exchange(stream_, nullptr));
+  static_cast<void>(file_.close());
   direct_ = false;
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());

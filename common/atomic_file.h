@@ -21,12 +21,17 @@
 // name of the file it is redirected to), through the descriptor it already
 // has, from where it stands: writes_standard_output() tells the program to
 // send its messages to stderr.
+//
+// The file is a platform::DescriptorFile (file()), which writers of whole
+// blocks use directly; stream() is a stdio stream over it for text and
+// small pieces.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "common/platform/signal_cleanup.h"
+#include "common/platform/writable_file.h"
 #include "common/status.h"
 
 namespace xv {
@@ -43,7 +48,15 @@ class AtomicFile {
   // call that failed.
   Status open(const std::string& target);
 
-  std::FILE* stream() const { return stream_; }
+  // The file, written by its descriptor; its failures name the target.
+  platform::DescriptorFile& file() { return file_; }
+
+  // A buffered stream over file(), made on first use over a duplicate of
+  // its descriptor (so the two share the file's position); nullptr when it
+  // cannot be made (status() says why, and commit() fails with it).
+  // commit() flushes it first. A program that writes both ways flushes the
+  // stream before it writes by file(), so that no bytes overtake others.
+  std::FILE* stream();
   const std::string& target() const { return target_; }
   const std::string& temporary_path() const { return temporary_; }
   // Whether the content goes to this process's standard output.
@@ -69,7 +82,7 @@ class AtomicFile {
   // Closes and removes the temporary file; the target is left as it was.
   void discard();
 
-  // The failure of the last open() or commit(); ok when there was none.
+  // The failure of the last open(), stream() or commit(); ok when there was none.
   const Status& status() const { return status_; }
 
  private:
@@ -77,7 +90,8 @@ class AtomicFile {
   Status open_direct(int fd);
   Status open_temporary(const std::string& destination);
 
-  std::FILE* stream_ = nullptr;
+  platform::DescriptorFile file_;
+  std::FILE* stream_ = nullptr;  // over a duplicate of file_'s descriptor, once made
   std::string target_;
   std::string destination_;  // the file the target leads to, which commit() replaces
   std::string temporary_;

@@ -2,19 +2,27 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace xv {
 
-std::string system_error_message(const std::string& what, const std::string& path,
+std::string system_error_message(std::string_view what, std::string_view path,
                                  int error_number) {
-  return what + " " + path + ": " + std::strerror(error_number);
+  std::string message;
+  message.append(what).append(" ").append(path).append(": ").append(std::strerror(error_number));
+  return message;
 }
 
-Status Status::system_error(const std::string& what, const std::string& path, int error_number) {
-  return Status(system_error_message(what, path, error_number), error_number);
+Status Status::system_error(std::string_view what, std::string_view path,
+                            int error_number) noexcept {
+  try {
+    return Status(system_error_message(what, path, error_number), error_number);
+  } catch (const std::bad_alloc&) {
+    return Status(std::string("out of memory"), error_number);
+  }
 }
 
-Status Status::from_errno(const std::string& what, const std::string& path) {
+Status Status::from_errno(std::string_view what, std::string_view path) noexcept {
   const int error_number = errno;  // first, before anything can change it
   return system_error(what, path, error_number != 0 ? error_number : EIO);
 }

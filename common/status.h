@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace xv {
@@ -24,13 +25,16 @@ class [[nodiscard]] Status {
     return Status(std::move(message), error_number);
   }
   // "<what> <path>: <strerror(error_number)>", carrying `error_number`.
-  static Status system_error(const std::string& what, const std::string& path,
-                             int error_number);
+  // It throws nothing, so that a thread or a destructor can report a failed
+  // call: with no memory left for the message, the message is
+  // "out of memory" (short enough to need no allocation of its own).
+  static Status system_error(std::string_view what, std::string_view path,
+                             int error_number) noexcept;
   // As system_error(), with the errno of the call that has just failed. Call
   // it right after that call, before anything else runs. A stream call can
   // fail without setting errno (its error flag was set by an earlier call):
   // set errno to 0 before such a call, and a 0 found here counts as EIO.
-  static Status from_errno(const std::string& what, const std::string& path);
+  static Status from_errno(std::string_view what, std::string_view path) noexcept;
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
@@ -48,7 +52,7 @@ class [[nodiscard]] Status {
 
 // "<what> <path>: <strerror(error_number)>", the project's message form for
 // a failed system call.
-std::string system_error_message(const std::string& what, const std::string& path,
+std::string system_error_message(std::string_view what, std::string_view path,
                                  int error_number);
 
 }  // namespace xv

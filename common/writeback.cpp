@@ -29,26 +29,26 @@ void BackgroundSync::run() {
     if (stopping_) return;
     unsynced_ = 0;
     lock.unlock();
-    const int result = ::fdatasync(fd_);
-    const int error_number = result == 0 ? 0 : errno;
+    Status synced;
+    if (::fdatasync(fd_) != 0) synced = Status::from_errno("cannot write", name_);
     lock.lock();
-    if (result != 0) {
+    if (!synced) {
       disabled_ = true;
       // As the final fsync: a file that cannot be synced is not an error.
-      if (error_number != EINVAL && error_number != EROFS) error_ = error_number;
+      const int error_number = synced.error_number();
+      if (error_number != EINVAL && error_number != EROFS) error_ = std::move(synced);
       return;
     }
   }
 }
 
-int BackgroundSync::finish() {
+void BackgroundSync::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_one();
   if (thread_.joinable()) thread_.join();
-  return error_;
 }
 
 }  // namespace xv

@@ -7,7 +7,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+
+#include "common/status.h"
 
 namespace xv {
 
@@ -38,27 +42,34 @@ inline void start_writeback(int fd, std::uint64_t offset, std::uint64_t length) 
 // again. The final fsync is still the caller's: this promises nothing.
 class BackgroundSync {
  public:
-  BackgroundSync(int fd, std::uint64_t step) : fd_(fd), step_(step == 0 ? 1 : step) {}
+  // `name`: the file's name, for the message of a failed sync.
+  BackgroundSync(int fd, std::string name, std::uint64_t step)
+      : fd_(fd), name_(std::move(name)), step_(step == 0 ? 1 : step) {}
   BackgroundSync(const BackgroundSync&) = delete;
   BackgroundSync& operator=(const BackgroundSync&) = delete;
-  ~BackgroundSync() { finish(); }
+  ~BackgroundSync() { stop(); }
 
   // `bytes` more have been handed to the kernel (written, not buffered).
   void written(std::uint64_t bytes);
 
-  // Waits for a sync under way and stops the thread; 0, or the errno of a
-  // failed sync. Later calls return the same.
-  int finish();
+  // Waits for a sync under way and stops the thread; a failed sync says
+  // "cannot write <name>: ..." with its errno. Later calls return the same.
+  Status finish() {
+    stop();
+    return error_;
+  }
 
  private:
   void run();
+  void stop();
 
   int fd_;
+  std::string name_;
   std::uint64_t step_;
   std::uint64_t unsynced_ = 0;  // written since the thread last took the count
   bool stopping_ = false;
   bool disabled_ = false;  // the file cannot be synced, or a sync failed
-  int error_ = 0;
+  Status error_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::jthread thread_;

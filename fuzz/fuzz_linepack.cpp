@@ -32,8 +32,8 @@ Packed pack(const std::uint8_t* data, std::size_t size, std::size_t block_size) 
   xv::linepack::PackOptions options;
   options.from_utf8 = XV_FUZZ_FROM_UTF8;
   options.block_size = block_size;
-  xv::platform::StreamFile out_file(out);
-  packed.result = xv::linepack::pack_lines(in, out_file, options,
+  xv::platform::StreamFile out_file(out, "out");
+  packed.result = xv::linepack::pack_lines(in, "in", out_file, options,
                                            [&](const xv::linepack::PackWarning&) { ++packed.warnings; });
   std::fclose(in);
   std::fclose(out);

@@ -83,7 +83,7 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
       while (!batch->full()) {
         const ReadOutcome read = reader.next(record);
         if (read == ReadOutcome::error) {
-          status = Status::system_error("cannot read", input, reader.error_number());
+          status = reader.error();
           more = false;
           break;
         }
@@ -209,8 +209,8 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
   IndexWriter writer(streams.staging, streams.staging_name);
   writer.set_start_writeback(options.sync);
   writer.set_range_copy(options.record_copy);
-  RecordReader reader(streams.input, format::kMaxTitleLength, format::kMaxTextLength,
-                      std::size_t{256} << 10);
+  RecordReader reader(streams.input, streams.input_name, format::kMaxTitleLength,
+                      format::kMaxTextLength, std::size_t{256} << 10);
   const Warnings warnings(streams.input_name);
   BatchQueue queue;
   Status staging_status, indexing_status;
@@ -247,18 +247,14 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
   }
   result.records = number;
 
-  // The output is written by its descriptor only, never through the stream.
-  platform::DescriptorFile out_file(::fileno(streams.output));
-  if (Status s = writer.write_index(trie, out_file, streams.output_name, header); !s) {
+  if (Status s = writer.write_index(trie, streams.output, header); !s) {
     result.status = std::move(s);
     return result;
   }
   trie.clear();
   header.record_count = number;
   const format::HeaderBytes header_bytes = format::encode_header(header);
-  if (const int e = out_file.write_at(0, header_bytes.data(), header_bytes.size()); e != 0) {
-    result.status = Status::system_error("cannot write", streams.output_name, e);
-  }
+  result.status = streams.output.write_at(0, header_bytes.data(), header_bytes.size());
   return result;
 }
 
@@ -292,9 +288,6 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
     result.status = std::move(opened);
     return result;
   }
-  // The output is written by its descriptor only, never through the stream.
-  platform::DescriptorFile out_file(::fileno(out.stream()));
-
   StagingFile staging(options.staging_path);
   if (Status s = staging.create(); !s) {
     result.status = s;
@@ -311,9 +304,8 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
 
   ConversionOptions stream_options = options;
   stream_options.console = console;
-  result = convert_streams(
-      label, {in.get(), paths.input, out.stream(), paths.output, staging.get(), staging.path()},
-      stream_options);
+  result = convert_streams(label, {in.get(), paths.input, out.file(), staging.get(), staging.path()},
+                           stream_options);
   const auto fail = [&](Status s) {
     result.status = std::move(s);
     out.discard();

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "common/platform/file_copy.h"
+#include "common/platform/writable_file.h"
 #include "common/status.h"
 
 namespace xv::keyindex {
@@ -67,22 +68,20 @@ struct ConversionResult {
 ConversionResult convert_dictionary(std::string_view label, std::string_view base_name,
                                     const ConversionOptions& options);
 
-// The streams of one conversion, opened by the caller; the names appear in
-// messages. `output` and `staging` are empty, seekable and open for reading
-// and writing; streams on memory files (memfd) keep the whole conversion in
-// memory.
+// The files of one conversion, opened by the caller; the names appear in
+// messages (the output's is its own). `output` and `staging` are empty and
+// seekable, `staging` open for reading and writing; memory files (memfd)
+// keep the whole conversion in memory.
 struct ConversionStreams {
   std::FILE* input;
   std::string input_name;
-  std::FILE* output;
-  std::string output_name;
+  platform::DescriptorFile& output;
   std::FILE* staging;
   std::string staging_name;
 };
 
-// The conversion itself over streams the caller owns: writes the whole key
-// index file, header last, by the descriptor of `streams.output` (never
-// through the stream itself) and leaves
+// The conversion itself over files the caller owns: writes the whole key
+// index file, header last, by `streams.output`'s descriptor, and leaves
 // committing it (and removing the staging stream) to the caller; it does not
 // print "Converting...". convert_dictionary() is this
 // over the files of a base name. options.staging_path and options.sync are

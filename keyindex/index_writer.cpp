@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/atomic_file.h"
 #include "common/byte_order.h"
 #include "common/platform/thread.h"
 #include "common/writeback.h"
@@ -15,9 +14,6 @@
 namespace xv::keyindex {
 
 using namespace xv::format;  // the layout this writer produces
-namespace {
-
-}  // namespace
 
 Status IndexWriter::stage_record(std::string_view title, std::string_view text,
                                  std::uint32_t record) {
@@ -48,7 +44,7 @@ Status IndexWriter::flush_staged() {
 }
 
 Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
-                                const std::string& out_name, KeyIndexHeader& header) {
+                                KeyIndexHeader& header) {
   const std::uint64_t nodes = trie.node_count();
   const std::uint64_t records = offsets_.size();
   if (nodes > kMaxNodes) {
@@ -79,45 +75,36 @@ Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
   // Everything the tables need is taken before the copier starts; should
   // memory run out all the same, the copier is joined before the failure is
   // reported.
-  const platform::CopyRange range{::fileno(staging_), out.descriptor(), base, staged_,
-                                  start_writeback_};
+  const platform::CopyRange range{::fileno(staging_), staging_name_, out.descriptor(), out.name(),
+                                  base, staged_, start_writeback_};
   platform::CopyResult copied;
-  int tables_error = 0;
+  Status tables;
   try {
     std::vector<unsigned char> buffer(kNodeSize * kNodeBatch);
     std::jthread copier =
         platform::start_thread("keyindex-copy", [&] { copied = range_copy_(range); });
     if (!copier.joinable()) copied = range_copy_(range);
-    tables_error = write_tables(trie, out, mode, static_cast<std::uint32_t>(base), buffer);
+    tables = write_tables(trie, out, mode, static_cast<std::uint32_t>(base), buffer);
   } catch (const std::bad_alloc&) {
-    return Status::error("out of memory while writing " + out_name);
+    return Status::error("out of memory while writing " + out.name());
   }
-  if (tables_error != 0) {
-    return Status::system_error("cannot write", out_name, tables_error);
-  }
+  if (!tables) return tables;
   if (start_writeback_) start_writeback(out.descriptor(), 0, base);
-
-  switch (copied.status) {
-    case platform::CopyResult::Outcome::read_error:
-      return Status::system_error("cannot read", staging_name_, copied.error_number);
-    case platform::CopyResult::Outcome::not_possible:
-    case platform::CopyResult::Outcome::write_error:
-      return Status::system_error("cannot write", out_name, copied.error_number);
-    case platform::CopyResult::Outcome::copied:
-      break;
-  }
+  // "cannot read" the staging file, or "cannot write" the output.
+  if (copied.outcome != platform::CopyResult::Outcome::copied) return copied.error;
   return {};
 }
 
-int IndexWriter::write_tables(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
-                              std::uint32_t base, std::vector<unsigned char>& buffer) {
-  if (const int e = out.seek(kHeaderSize); e != 0) return e;
-  if (const int e = write_nodes(trie, out, mode, base, buffer); e != 0) return e;
+Status IndexWriter::write_tables(KeyTrie& trie, platform::DescriptorFile& out,
+                                 std::uint32_t mode, std::uint32_t base,
+                                 std::vector<unsigned char>& buffer) {
+  if (Status s = out.seek(kHeaderSize); !s) return s;
+  if (Status s = write_nodes(trie, out, mode, base, buffer); !s) return s;
   return write_offsets(out, base);
 }
 
-int IndexWriter::write_nodes(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
-                             std::uint32_t base, std::vector<unsigned char>& buffer) {
+Status IndexWriter::write_nodes(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
+                                std::uint32_t base, std::vector<unsigned char>& buffer) {
   auto& nodes = trie.nodes();
   for (std::size_t first = 0; first < nodes.size(); first += kNodeBatch) {
     const std::size_t count = std::min(kNodeBatch, nodes.size() - first);
@@ -141,20 +128,20 @@ int IndexWriter::write_nodes(KeyTrie& trie, platform::DescriptorFile& out, std::
     for (std::size_t b = first / nodes.block_size(); b < done / nodes.block_size(); ++b) {
       nodes.release_block(b);
     }
-    if (const int e = out.append(buffer.data(), kNodeSize * count); e != 0) return e;
+    if (Status s = out.append(buffer.data(), kNodeSize * count); !s) return s;
   }
-  return 0;
+  return {};
 }
 
-int IndexWriter::write_offsets(platform::DescriptorFile& out, std::uint32_t base) {
+Status IndexWriter::write_offsets(platform::DescriptorFile& out, std::uint32_t base) {
   constexpr std::size_t kBatch = 16384;
   unsigned char buffer[4 * kBatch];
   for (std::size_t first = 0; first < offsets_.size(); first += kBatch) {
     const std::size_t count = std::min(kBatch, offsets_.size() - first);
     for (std::size_t i = 0; i < count; ++i) put_le32(buffer + 4 * i, offsets_[first + i] + base);
-    if (const int e = out.append(buffer, 4 * count); e != 0) return e;
+    if (Status s = out.append(buffer, 4 * count); !s) return s;
   }
-  return 0;
+  return {};
 }
 
 }  // namespace xv::keyindex

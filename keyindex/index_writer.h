@@ -52,21 +52,19 @@ class IndexWriter {
   // format::make_header()). Releases the trie's nodes as they are
   // written. Fails, writing nothing useful, when the trie or the records do
   // not fit the format's 24-bit slots or 32-bit offsets.
-  Status write_index(KeyTrie& trie, platform::DescriptorFile& out, const std::string& out_name,
-                     format::KeyIndexHeader& header);
+  Status write_index(KeyTrie& trie, platform::DescriptorFile& out, format::KeyIndexHeader& header);
 
   // How the record area is copied from the staging file (by default the
   // kernel's copy, or by hand where the kernel cannot); tests run both.
   void set_range_copy(platform::RangeCopy copy) { range_copy_ = copy; }
 
  private:
-  // The node table and the offset table from offset 76; 0, or the errno of
-  // the failed write.
-  int write_tables(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
-                   std::uint32_t base, std::vector<unsigned char>& buffer);
-  int write_nodes(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
-                  std::uint32_t base, std::vector<unsigned char>& buffer);
-  int write_offsets(platform::DescriptorFile& out, std::uint32_t base);
+  // The node table and the offset table from offset 76.
+  Status write_tables(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
+                      std::uint32_t base, std::vector<unsigned char>& buffer);
+  Status write_nodes(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
+                     std::uint32_t base, std::vector<unsigned char>& buffer);
+  Status write_offsets(platform::DescriptorFile& out, std::uint32_t base);
   // Writes the gathered index records to the staging stream; the failure
   // carries the errno of that write.
   Status flush_staged();

@@ -23,8 +23,8 @@ TEST(IndexWriter, RefusesMoreRecordsThanModeTwoLeavesCanName) {
   for (std::uint32_t r = 0; r < 8388609; ++r) ASSERT_TRUE(writer.stage_record("", "", r).ok());
   KeyTrie trie;
   KeyIndexHeader header = make_header("L", "sms://+1");
-  platform::DescriptorFile out_file(::fileno(out.get()));
-  const Status s = writer.write_index(trie, out_file, "big.xv2", header);
+  platform::DescriptorFile out_file(::fileno(out.get()), "big.xv2");
+  const Status s = writer.write_index(trie, out_file, header);
   EXPECT_EQ(s.message(), "8388609 records; a key index file of this size holds at most 8388608");
 }
 }  // namespace

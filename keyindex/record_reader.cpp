@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "common/byte_order.h"
 
 namespace xv::keyindex {
 
-RecordReader::RecordReader(std::FILE* in, std::size_t title_limit, std::size_t text_limit,
-                           std::size_t block_size)
+RecordReader::RecordReader(std::FILE* in, std::string name, std::size_t title_limit,
+                           std::size_t text_limit, std::size_t block_size)
     : in_(in),
+      name_(std::move(name)),
       title_limit_(title_limit),
       text_limit_(text_limit),
       capacity_(std::max(block_size, title_limit + text_limit + 8)),
@@ -31,7 +33,7 @@ bool RecordReader::ensure(std::size_t n) {
     const std::size_t got = std::fread(block_.get() + end_, 1, capacity_ - end_, in_);
     end_ += got;
     if (got == 0) {
-      if (std::ferror(in_)) error_number_ = errno != 0 ? errno : EIO;
+      if (std::ferror(in_)) error_ = Status::from_errno("cannot read", name_);
       eof_ = true;
       return false;
     }

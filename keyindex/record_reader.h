@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "common/status.h"
 #include "format/packed_record.h"
 
 namespace xv::keyindex {
@@ -22,8 +23,9 @@ class RecordReader {
   static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
 
   // The block must hold the longest kept fields: at least
-  // title_limit + text_limit + 8 bytes.
-  RecordReader(std::FILE* in, std::size_t title_limit, std::size_t text_limit,
+  // title_limit + text_limit + 8 bytes. `name` is the input's name in the
+  // message of a failed read.
+  RecordReader(std::FILE* in, std::string name, std::size_t title_limit, std::size_t text_limit,
                std::size_t block_size = kDefaultBlockSize);
 
   ReadOutcome next(PackedRecord& record);
@@ -34,9 +36,9 @@ class RecordReader {
   // Bytes after the last whole record; meaningful once next() returned end.
   std::uint64_t trailing_bytes() const { return trailing_; }
 
-  // The errno of the read that failed, taken at that read (EIO when the
-  // stream gave none); meaningful once next() returned error.
-  int error_number() const { return error_number_; }
+  // The read that failed ("cannot read <name>: ..."), with the errno taken
+  // at that read (EIO when the stream gave none); once next() returned error.
+  const Status& error() const { return error_; }
 
  private:
   // Makes at least `n` bytes (n <= block size) available at pos_; false when
@@ -46,6 +48,7 @@ class RecordReader {
   bool skip(std::uint64_t n);
 
   std::FILE* in_;
+  std::string name_;
   std::size_t title_limit_;
   std::size_t text_limit_;
   std::size_t capacity_;
@@ -56,7 +59,7 @@ class RecordReader {
   std::uint64_t record_start_ = 0;  // input offset of the record being read
   std::uint64_t trailing_ = 0;
   bool eof_ = false;
-  int error_number_ = 0;
+  Status error_;
   std::string title_;  // the kept front of a title over its limit
   std::string text_;   // the kept front of a text over its limit
 };

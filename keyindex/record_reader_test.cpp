@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -63,7 +64,7 @@ TEST(RecordReader, MatchesPackedReaderOnGeneratedFiles) {
     File b = stream_with(bytes);
     PackedReader simple(a.get(), 20, 50);
     // The smallest block that holds both kept fields, and a roomy one.
-    RecordReader fast(b.get(), 20, 50, next(2) == 0 ? 1 : 4096);
+    RecordReader fast(b.get(), "in", 20, 50, next(2) == 0 ? 1 : 4096);
     ASSERT_EQ(read_all(fast), read_all(simple)) << "file " << file;
   }
 }
@@ -73,11 +74,12 @@ TEST(RecordReader, MatchesPackedReaderOnGeneratedFiles) {
 TEST(RecordReader, AReadErrorKeepsItsErrno) {
   File out(std::fopen("/dev/null", "wb"));
   ASSERT_TRUE(out);
-  RecordReader reader(out.get(), 20, 50);
+  RecordReader reader(out.get(), "in.xv1", 20, 50);
   PackedRecord record;
   EXPECT_EQ(reader.next(record), ReadOutcome::error);
   errno = 0;
-  EXPECT_EQ(reader.error_number(), EBADF);
+  EXPECT_EQ(reader.error().error_number(), EBADF);
+  EXPECT_EQ(reader.error().message(), "cannot read in.xv1: " + std::string(std::strerror(EBADF)));
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 
 namespace xv::linepack {
 
-BlockReader::BlockReader(std::FILE* in, std::size_t block_size, std::size_t headroom,
-                         std::size_t padding)
-    : in_(in), block_size_(block_size), headroom_(headroom) {
+BlockReader::BlockReader(std::FILE* in, std::string name, std::size_t block_size,
+                         std::size_t headroom, std::size_t padding)
+    : in_(in), name_(std::move(name)), block_size_(block_size), headroom_(headroom) {
   for (std::size_t i = 0; i < kBlocks; ++i) ring_[i].buffer.resize(headroom + block_size + padding);
   struct stat status {};
   const int fd = ::fileno(in);
@@ -92,15 +92,15 @@ void BlockReader::read_into(Block& block) {
   char* const bytes = block.buffer.data() + headroom_;
   errno = 0;
   block.size = std::fread(bytes, 1, block_size_, in_);
-  block.error_number = 0;
+  block.error = {};
   if (std::ferror(in_)) {
-    block.error_number = errno != 0 ? errno : EIO;
+    block.error = Status::from_errno("cannot read", name_);
     block.size = 0;
   }
   // The scan reads whole chunks: what lies behind the bytes read is never
   // used, but is kept defined.
   std::memset(bytes + block.size, 0, kScanChunk);
-  block.last = block.error_number != 0 || block.size < block_size_;
+  block.last = !block.error.ok() || block.size < block_size_;
 }
 
 void BlockReader::index(Block& block) {

@@ -26,12 +26,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "common/buffer_ring.h"
+#include "common/platform/aligned_buffer.h"
+#include "common/status.h"
 #include "linepack/byte_scan.h"
 #include "linepack/line_index.h"
-#include "common/platform/aligned_buffer.h"
 
 namespace xv::linepack {
 
@@ -41,14 +43,16 @@ class BlockReader {
     platform::AlignedBuffer buffer;  // headroom, then the bytes read, then padding
     std::size_t size = 0;            // bytes read, at buffer.data() + headroom
     BlockIndex index;                // their line ends; index.size is where a 0x1A cut them
-    bool last = false;     // the stream ended (at its end, a 0x1A, or an error) with this block
-    int error_number = 0;  // the read failed: its errno (size is then 0)
+    bool last = false;  // the stream ended (at its end, a 0x1A, or an error) with this block
+    Status error;       // the read failed: "cannot read <name>: ..." (size is then 0)
     // With a reading thread: one side has taken the indexing on, and it is done.
     std::atomic<bool> claimed{false};
     std::atomic<bool> indexed{false};
   };
 
-  BlockReader(std::FILE* in, std::size_t block_size, std::size_t headroom, std::size_t padding);
+  // `name`: the stream's name, for the message of a failed read.
+  BlockReader(std::FILE* in, std::string name, std::size_t block_size, std::size_t headroom,
+              std::size_t padding);
   BlockReader(const BlockReader&) = delete;
   BlockReader& operator=(const BlockReader&) = delete;
   // Stops the thread after the read or indexing under way.
@@ -81,6 +85,7 @@ class BlockReader {
   bool index_if_unclaimed(Block& block);
 
   std::FILE* in_;
+  std::string name_;
   std::size_t block_size_;
   std::size_t headroom_;
   ChunkScanner scan_ = best_chunk_scanner();

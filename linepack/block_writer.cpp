@@ -30,7 +30,7 @@ BlockWriter::BlockWriter(platform::WritableFile& out, std::size_t block_size,
       position_ = started_ = static_cast<std::uint64_t>(position);
       const long page = ::sysconf(_SC_PAGESIZE);
       page_ = page > 0 ? static_cast<std::uint64_t>(page) : 4096;
-      sync_.emplace(fd, sync_every);
+      sync_.emplace(fd, out.name(), sync_every);
     }
   }
 }
@@ -49,9 +49,9 @@ bool BlockWriter::submit(std::size_t size) {
     if (!thread_.joinable()) threadless_ = true;  // no thread to be had
   }
   if (threadless_) {
-    if (error_number_ != 0) return false;
-    error_number_ = write_out(current_->bytes.data(), size);
-    return error_number_ == 0;
+    if (!status_) return false;
+    status_ = write_out(current_->bytes.data(), size);
+    return status_.ok();
   }
   current_->size = size;
   ring_.publish();
@@ -70,21 +70,21 @@ bool BlockWriter::finish(std::size_t size) {
     }
     ring_.finish();
     thread_.join();
-  } else if (error_number_ == 0 && size > 0) {
-    error_number_ = write_out(current_->bytes.data(), size);
+  } else if (status_ && size > 0) {
+    status_ = write_out(current_->bytes.data(), size);
   }
-  if (error_number_ != 0) return false;
-  if (sync_) error_number_ = sync_->finish();
-  return error_number_ == 0;
+  if (!status_) return false;
+  if (sync_) status_ = sync_->finish();
+  return status_.ok();
 }
 
-bool BlockWriter::drain() { return thread_.joinable() ? ring_.drain() : error_number_ == 0; }
+bool BlockWriter::drain() { return thread_.joinable() ? ring_.drain() : status_.ok(); }
 
 void BlockWriter::run(std::stop_token stop) {
   const auto stop_ring = ring_.stop_on(std::move(stop));
   while (Block* const block = ring_.take()) {
-    if (const int e = write_out(block->bytes.data(), block->size); e != 0) {
-      error_number_ = e;
+    if (Status written = write_out(block->bytes.data(), block->size); !written) {
+      status_ = std::move(written);
       ring_.stop();
       return;
     }
@@ -92,8 +92,8 @@ void BlockWriter::run(std::stop_token stop) {
   }
 }
 
-int BlockWriter::write_out(const char* bytes, std::size_t size) {
-  if (const int e = out_.append(bytes, size); e != 0) return e;
+Status BlockWriter::write_out(const char* bytes, std::size_t size) {
+  if (Status written = out_.append(bytes, size); !written) return written;
   if (sync_) {
     // Whole pages only: the last, partly written one is written again later.
     position_ += size;
@@ -104,7 +104,7 @@ int BlockWriter::write_out(const char* bytes, std::size_t size) {
       started_ = whole;
     }
   }
-  return 0;
+  return {};
 }
 
 }  // namespace xv::linepack

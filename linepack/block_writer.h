@@ -12,7 +12,7 @@
 // device, a memory stream) by the caller. When the thread would have no core
 // of its own, the caller can ask for none: the blocks are then written by the
 // caller all the same. A failed write stops the thread; the caller learns of
-// it at its next call, with the errno of the failed write.
+// it at its next call, and status() says why, with the errno of the failed write.
 //
 // On request, for a regular file, the disk write of every block written is
 // started at once and the file is synced in the background as it grows, so
@@ -27,6 +27,7 @@
 #include "common/buffer_ring.h"
 #include "common/platform/aligned_buffer.h"
 #include "common/platform/writable_file.h"
+#include "common/status.h"
 #include "common/writeback.h"
 
 namespace xv::linepack {
@@ -59,8 +60,8 @@ class BlockWriter {
   // Waits until the blocks queued so far are written; false when a write failed.
   bool drain();
 
-  // The errno of the failed write or sync, once a call has returned false.
-  int error_number() const { return error_number_; }
+  // The failed write or sync, once a call has returned false.
+  const Status& status() const { return status_; }
 
  private:
   static constexpr std::size_t kBlocks = 3;
@@ -75,8 +76,8 @@ class BlockWriter {
 
   // The thread: writes the queued blocks in order until the ring ends.
   void run(std::stop_token stop);
-  // Writes bytes to the output; 0, or the errno of the failure.
-  int write_out(const char* bytes, std::size_t size);
+  // Writes bytes to the output.
+  Status write_out(const char* bytes, std::size_t size);
 
   platform::WritableFile& out_;
   std::size_t block_size_;
@@ -88,7 +89,7 @@ class BlockWriter {
   Block* current_ = nullptr;  // the block the caller fills
   // Set by the thread before it stops the ring, read by the caller after
   // the ring said so (or without a thread, the caller's own).
-  int error_number_ = 0;
+  Status status_;
 
   // Syncing a regular file as it grows (used by the thread only, or by the
   // caller when there is no thread).

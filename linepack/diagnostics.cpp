@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "common/atomic_file.h"
 #include "format/key_index.h"
 
 namespace xv::linepack {
@@ -53,15 +52,13 @@ std::string describe_warning(const std::string& input, const PackWarning& warnin
   return where + "unknown warning";
 }
 
-std::string describe_error(const std::string& input, const std::string& output,
-                           const PackResult& result) {
+std::string describe_error(const std::string& input, const PackResult& result) {
   switch (result.status) {
     case PackResult::Outcome::ok:
       return "";
     case PackResult::Outcome::read_error:
-      return system_error_message("cannot read", input, result.error_number);
     case PackResult::Outcome::write_error:
-      return system_error_message("cannot write", output, result.error_number);
+      return result.error.message();
     case PackResult::Outcome::malformed_utf8:
       return input + ":" + std::to_string(result.line) + ":" + std::to_string(result.column) +
              ": error: malformed UTF-8; is the file in Windows-1250? Then run without "

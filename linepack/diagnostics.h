@@ -17,9 +17,10 @@ namespace xv::linepack {
 
 std::string describe_warning(const std::string& input, const PackWarning& warning);
 
-// The error message for a failed run (status other than ok).
-std::string describe_error(const std::string& input, const std::string& output,
-                           const PackResult& result);
+// The error message for a failed run (status other than ok); `input` names
+// the input in the messages about its lines (a read or write error names
+// its file itself).
+std::string describe_error(const std::string& input, const PackResult& result);
 
 // The note about characters written as '?', or nothing when there were none.
 std::optional<std::string> describe_substitutions(const PackResult& result);

@@ -31,13 +31,13 @@ TEST(Diagnostics, LimitsWarningsPerKindAndSumsUpTheRest) {
 TEST(Diagnostics, DescribesErrors) {
   PackResult result;
   result.status = PackResult::Outcome::write_error;
-  result.error_number = ENOSPC;
-  EXPECT_EQ(describe_error("in.txt", "out.xv1", result),
+  result.error = Status::system_error("cannot write", "out.xv1", ENOSPC);
+  EXPECT_EQ(describe_error("in.txt", result),
             "cannot write out.xv1: No space left on device");
   result.status = PackResult::Outcome::malformed_utf8;
   result.line = 7;
   result.column = 12;
-  EXPECT_EQ(describe_error("in.txt", "out.xv1", result).rfind("in.txt:7:12: error: malformed UTF-8", 0), 0u);
+  EXPECT_EQ(describe_error("in.txt", result).rfind("in.txt:7:12: error: malformed UTF-8", 0), 0u);
 
   EXPECT_EQ(describe_substitutions(result), std::nullopt);
   result.substitutions = 1;

@@ -34,11 +34,11 @@ std::vector<PackWarning> end_mark_warnings(const std::string& input, Source sour
   options.block_size = block_size;
   if (source == Source::file) {
     auto in = test::stream_with(input);
-    EXPECT_EQ(pack_lines(in.get(), out_file, options, collect).status, PackResult::Outcome::ok);
+    EXPECT_EQ(pack_lines(in.get(), "in", out_file, options, collect).status, PackResult::Outcome::ok);
   } else if (source == Source::memory) {
     std::string bytes = input;
     test::File in(fmemopen(bytes.data(), bytes.size(), "rb"));
-    EXPECT_EQ(pack_lines(in.get(), out_file, options, collect).status, PackResult::Outcome::ok);
+    EXPECT_EQ(pack_lines(in.get(), "in", out_file, options, collect).status, PackResult::Outcome::ok);
   } else {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
@@ -51,7 +51,7 @@ std::vector<PackWarning> end_mark_warnings(const std::string& input, Source sour
       ::close(fds[1]);
     });
     test::File in(::fdopen(fds[0], "rb"));
-    EXPECT_EQ(pack_lines(in.get(), out_file, options, collect).status, PackResult::Outcome::ok);
+    EXPECT_EQ(pack_lines(in.get(), "in", out_file, options, collect).status, PackResult::Outcome::ok);
     writer.join();
   }
   return warnings;

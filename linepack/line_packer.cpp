@@ -1,6 +1,5 @@
 #include "linepack/line_packer.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -53,7 +52,7 @@ class RecordSink {
   // written. The records not yet handed over are left unwritten.
   bool drain() { return writer_.drain(); }
 
-  int error_number() const { return writer_.error_number(); }
+  const Status& status() const { return writer_.status(); }
 
  private:
   // Hands the records to the writer in whole blocks, so that every write
@@ -159,9 +158,9 @@ class Packer {
 
 }  // namespace
 
-PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOptions& options,
-                      const WarningSink& warn) {
-  LineReader reader(in, options.block_size, options.line_limit);
+PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::WritableFile& out,
+                      const PackOptions& options, const WarningSink& warn) {
+  LineReader reader(in, in_name, options.block_size, options.line_limit);
   // A thread that writes the blocks pays only when it has a core of its own:
   // with a thread reading ahead and only two cores, the packer writes them
   // itself (measured: a third thread made it slower there, not faster).
@@ -176,7 +175,7 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
   const auto stop = [&]() -> PackResult {
     if (!sink.drain()) {
       result.status = PackResult::Outcome::write_error;
-      result.error_number = sink.error_number();
+      result.error = sink.status();
       result.line = result.column = 0;
     }
     return result;
@@ -187,7 +186,7 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
       result.line = reader.next_line_number();
     } else {
       result.status = PackResult::Outcome::read_error;
-      result.error_number = reader.error_number();
+      result.error = reader.error();
     }
     return stop();
   };
@@ -227,7 +226,7 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
     }
     if (!sink.add(title, text, title_is_line && text_is_line)) {
       result.status = PackResult::Outcome::write_error;
-      result.error_number = sink.error_number();
+      result.error = sink.status();
       return result;
     }
     ++result.entries;
@@ -240,12 +239,12 @@ PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOpti
   }
   if (!sink.finish()) {
     result.status = PackResult::Outcome::write_error;
-    result.error_number = sink.error_number();
+    result.error = sink.status();
     return result;
   }
-  if (const int e = out.flush(); e != 0) {
+  if (Status flushed = out.flush(); !flushed) {
     result.status = PackResult::Outcome::write_error;
-    result.error_number = e;
+    result.error = std::move(flushed);
   }
   return result;
 }

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "common/platform/writable_file.h"
+#include "common/status.h"
 
 namespace xv::linepack {
 
@@ -53,17 +55,19 @@ struct PackWarning {
 };
 
 struct PackResult {
-  // How the packing ended; a read or write error comes with its errno.
+  // How the packing ended; a read or write error comes with its Status.
   enum class Outcome {
     ok,
-    read_error,      // error_number says why
-    write_error,     // error_number says why
+    read_error,      // error says why
+    write_error,     // error says why
     malformed_utf8,  // line and column name the first bad byte
     line_too_long,   // line names the line; its length does not fit a record
     line_over_limit,  // line names the line; it runs on past PackOptions::line_limit
   };
   Outcome status = Outcome::ok;
-  int error_number = 0;
+  // A read or write error: "cannot read <input>: ..." or "cannot write
+  // <output>: ...", with the errno of the failed call.
+  Status error;
   std::uint64_t line = 0;
   std::uint64_t column = 0;             // 1-based byte position in the line
   std::uint64_t entries = 0;            // records written
@@ -74,12 +78,12 @@ struct PackResult {
 
 using WarningSink = std::function<void(const PackWarning&)>;
 
-// Reads `in` to its end (or its 0x1A) and appends the records to `out` at
-// its position. When a 0x1A ends the input with bytes behind it, those are
-// counted (read to the end) and reported as an end_mark warning.
-// The records are flushed to `out` before it returns; `out` may hold a
-// partial result when the status is not ok.
-PackResult pack_lines(std::FILE* in, platform::WritableFile& out, const PackOptions& options,
-                      const WarningSink& warn);
+// Reads `in` (named `in_name` in messages) to its end (or its 0x1A) and
+// appends the records to `out` at its position. When a 0x1A ends the input
+// with bytes behind it, those are counted (read to the end) and reported as
+// an end_mark warning. The records are flushed to `out` before it returns;
+// `out` may hold a partial result when the status is not ok.
+PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::WritableFile& out,
+                      const PackOptions& options, const WarningSink& warn);
 
 }  // namespace xv::linepack

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -37,7 +38,7 @@ Packed pack(const std::string& input, PackOptions options = {}) {
   test::File out(std::tmpfile());
   auto out_file = test::descriptor_of(out.get());
   Packed run;
-  run.result = pack_lines(in.get(), out_file, options,
+  run.result = pack_lines(in.get(), "in", out_file, options,
                           [&](const PackWarning& w) { run.warnings.push_back(w); });
   run.output = test::contents(out.get());
   return run;
@@ -173,9 +174,10 @@ TEST(LinePacker, ReportsReadAndWriteErrors) {
     test::File write_only(std::fopen("/dev/null", "wb"));
     test::File out(std::tmpfile());
     auto out_file = test::descriptor_of(out.get());
-    const PackResult result = pack_lines(write_only.get(), out_file, {}, {});
+    const PackResult result = pack_lines(write_only.get(), "in", out_file, {}, {});
     EXPECT_EQ(result.status, PackResult::Outcome::read_error);
-    EXPECT_NE(result.error_number, 0);
+    EXPECT_EQ(result.error.error_number(), EBADF);
+    EXPECT_EQ(result.error.message(), "cannot read in: " + std::string(std::strerror(EBADF)));
   }
   // A full disk, whether the records fill a block or are written at the end,
   // by a descriptor or through a stream's buffer.
@@ -185,12 +187,14 @@ TEST(LinePacker, ReportsReadAndWriteErrors) {
       test::File full(std::fopen("/dev/full", "wb"));
       ASSERT_TRUE(full);
       auto by_descriptor = test::descriptor_of(full.get());
-      platform::StreamFile by_stream(full.get());
+      platform::StreamFile by_stream(full.get(), "out");
       platform::WritableFile& out =
           stream ? static_cast<platform::WritableFile&>(by_stream) : by_descriptor;
-      const PackResult result = pack_lines(in.get(), out, {}, {});
+      const PackResult result = pack_lines(in.get(), "in", out, {}, {});
       EXPECT_EQ(result.status, PackResult::Outcome::write_error) << size << stream;
-      EXPECT_EQ(result.error_number, ENOSPC) << size << stream;
+      EXPECT_EQ(result.error.error_number(), ENOSPC) << size << stream;
+      EXPECT_EQ(result.error.message(), "cannot write out: " + std::string(std::strerror(ENOSPC)))
+          << size << stream;
     }
   }
 }
@@ -208,7 +212,7 @@ class Output {
       stream_ = std::tmpfile();
     } else if (kind == Sink::memory) {
       stream_ = ::open_memstream(&memory_, &memory_size_);
-      memory_file_.emplace(stream_);
+      memory_file_.emplace(stream_, "out");
     } else {
       int ends[2];
       if (::pipe(ends) != 0) return;
@@ -276,7 +280,7 @@ TEST(LinePacker, WritesTheSameBytesToEveryKindOfStream) {
         ASSERT_TRUE(in && out.stream()) << name;
         PackOptions options;
         options.block_size = block_size;
-        const PackResult result = pack_lines(in.get(), out.file(), options, {});
+        const PackResult result = pack_lines(in.get(), "in", out.file(), options, {});
         EXPECT_EQ(result.status, PackResult::Outcome::ok) << name;
         EXPECT_EQ(result.entries, entries.size()) << name;
         EXPECT_TRUE(out.close() == expected) << name;
@@ -291,13 +295,13 @@ TEST(LinePacker, WritesWhereTheFileIs) {
   auto in = test::stream_with("kot\nA\n" + std::string(10000, 'b') + "\nB\n");
   test::File out(std::tmpfile());
   auto out_file = test::descriptor_of(out.get());
-  ASSERT_EQ(out_file.append("HEAD", 4), 0);
+  ASSERT_TRUE(out_file.append("HEAD", 4));
   PackOptions options;
   options.block_size = 4096;
-  ASSERT_EQ(pack_lines(in.get(), out_file, options, {}).status, PackResult::Outcome::ok);
+  ASSERT_EQ(pack_lines(in.get(), "in", out_file, options, {}).status, PackResult::Outcome::ok);
   const std::string packed = records({{"kot", "A"}, {std::string(10000, 'b'), "B"}});
   EXPECT_EQ(out_file.position(), static_cast<std::int64_t>(4 + packed.size()));
-  ASSERT_EQ(out_file.append("TAIL", 4), 0);
+  ASSERT_TRUE(out_file.append("TAIL", 4));
   EXPECT_TRUE(test::contents(out.get()) == "HEAD" + packed + "TAIL");
 }
 
@@ -318,9 +322,9 @@ TEST(LinePacker, ReportsAFailedWriteBeforeALaterInputError) {
     PackOptions options;
     options.block_size = 4096;
     options.from_utf8 = from_utf8;
-    const PackResult result = pack_lines(in.get(), out_file, options, {});
+    const PackResult result = pack_lines(in.get(), "in", out_file, options, {});
     EXPECT_EQ(result.status, PackResult::Outcome::write_error) << from_utf8;
-    EXPECT_EQ(result.error_number, EPIPE) << from_utf8;
+    EXPECT_EQ(result.error.error_number(), EPIPE) << from_utf8;
   }
   std::signal(SIGPIPE, previous);
 }

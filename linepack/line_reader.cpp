@@ -3,8 +3,8 @@
 #include <sys/types.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace xv::linepack {
 namespace {
@@ -29,10 +29,11 @@ std::size_t headroom_for(std::size_t block_size) {
 
 }  // namespace
 
-LineReader::LineReader(std::FILE* in, std::size_t block_size, std::size_t line_limit)
+LineReader::LineReader(std::FILE* in, std::string name, std::size_t block_size,
+                       std::size_t line_limit)
     : read_(static_cast<std::uint64_t>(std::max<off_t>(0, ::ftello(in)))),
-      blocks_(in, usable_block_size(block_size), headroom_for(usable_block_size(block_size)),
-              kLinePadding),
+      blocks_(in, std::move(name), usable_block_size(block_size),
+              headroom_for(usable_block_size(block_size)), kLinePadding),
       line_limit_(line_limit) {}
 
 bool LineReader::fill() {
@@ -44,8 +45,8 @@ bool LineReader::fill() {
     return false;
   }
   BlockReader::Block& block = blocks_.next();
-  if (block.error_number != 0) {
-    error_number_ = block.error_number;
+  if (!block.error.ok()) {
+    error_ = block.error;
     failed_ = true;
     at_end_ = true;
     return false;

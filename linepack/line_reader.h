@@ -30,9 +30,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform/aligned_buffer.h"
+#include "common/status.h"
 #include "linepack/block_reader.h"
 #include "linepack/end_mark.h"
-#include "common/platform/aligned_buffer.h"
 
 namespace xv::linepack {
 
@@ -59,8 +60,9 @@ class LineReader {
 
   static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
 
-  explicit LineReader(std::FILE* in, std::size_t block_size = kDefaultBlockSize,
-                      std::size_t line_limit = SIZE_MAX);
+  // `name`: the stream's name, for the message of a failed read.
+  LineReader(std::FILE* in, std::string name, std::size_t block_size = kDefaultBlockSize,
+             std::size_t line_limit = SIZE_MAX);
 
   // The next line: from the block's table of line ends when it has one
   // more (the usual case, inline), else from the next block.
@@ -80,8 +82,9 @@ class LineReader {
     return Outcome::line;
   }
 
-  // The errno of the failed read, once next() has returned Outcome::error.
-  int error_number() const { return error_number_; }
+  // The failed read ("cannot read <name>: ..."), once next() has returned
+  // Outcome::error.
+  const Status& error() const { return error_; }
 
   // The number of the line the next call returns.
   std::uint64_t next_line_number() const { return number_ + 1; }
@@ -143,7 +146,7 @@ class LineReader {
   bool failed_ = false;
   std::size_t line_limit_;
   bool too_long_ = false;  // the unfinished line is over line_limit_ bytes
-  int error_number_ = 0;
+  Status error_;
   std::uint64_t number_ = 0;
   EndMark end_mark_;
 };

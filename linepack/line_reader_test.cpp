@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ test::File open_source(const std::string& bytes, Source source) {
 
 Split split(const std::string& bytes, std::size_t block_size, Source source = Source::file) {
   auto in = open_source(bytes, source);
-  LineReader reader(in.get(), block_size);
+  LineReader reader(in.get(), "in", block_size);
   Split result;
   Line line;
   while (reader.next(line) == LineReader::Outcome::line) {
@@ -104,7 +105,7 @@ TEST(LineReader, HoldsThePreviousLineWhileReadingTheNext) {
   const std::string input = title + "\r\n" + text + "\nkot\n" + text + "\r\nlast";
   for (std::size_t block : {1, 3, 64, 4096}) {
     auto in = test::stream_with(input);
-    LineReader reader(in.get(), block);
+    LineReader reader(in.get(), "in", block);
     Line first, second;
     ASSERT_EQ(reader.next(first), LineReader::Outcome::line);
     ASSERT_EQ(reader.next(second, first), LineReader::Outcome::line);
@@ -134,10 +135,12 @@ TEST(LineReader, ReportsAReadError) {
                     {"regular file", test::File(std::fopen(reopened.c_str(), "wb"))}};
   for (Stream& c : cases) {
     ASSERT_TRUE(c.stream) << c.name;
-    LineReader reader(c.stream.get());
+    LineReader reader(c.stream.get(), "in");
     Line line;
     EXPECT_EQ(reader.next(line), LineReader::Outcome::error) << c.name;
-    EXPECT_NE(reader.error_number(), 0) << c.name;
+    EXPECT_EQ(reader.error().error_number(), EBADF) << c.name;
+    EXPECT_EQ(reader.error().message(), "cannot read in: " + std::string(std::strerror(EBADF)))
+        << c.name;
     EXPECT_EQ(reader.next(line), LineReader::Outcome::error) << c.name;
   }
 }

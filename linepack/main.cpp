@@ -13,7 +13,6 @@
 #include "common/file_identity.h"
 #include "common/input_file.h"
 #include "linepack/line_packer.h"
-#include "common/platform/writable_file.h"
 
 namespace {
 
@@ -63,15 +62,13 @@ int pack(const Command& command) {
   if (!out.temporary_path().empty() && out.durability() == xv::AtomicFile::Durability::synced) {
     options.sync_every = std::uint64_t{8} << 20;
   }
-  // The output is written by its descriptor only, never through the stream.
-  xv::platform::DescriptorFile out_file(::fileno(out.stream()));
   const xv::linepack::PackResult result =
-      xv::linepack::pack_lines(in.get(), out_file, options, warn);
+      xv::linepack::pack_lines(in.get(), command.input, out.file(), options, warn);
   for (const std::string& line : limiter.summary()) error_line(line);
 
   if (result.status != xv::linepack::PackResult::Outcome::ok) {
     out.discard();
-    error_line(xv::linepack::describe_error(command.input, command.output, result));
+    error_line(xv::linepack::describe_error(command.input, result));
     return 1;
   }
   if (const xv::Status committed = out.commit(); !committed) {

@@ -23,9 +23,10 @@ inline std::string contents(std::FILE* f) {
   return bytes;
 }
 
-// The descriptor behind `f`, written with write(2); `f` itself is not written.
+// The descriptor behind `f`, written with write(2) and named "out" in
+// messages; `f` itself is not written.
 inline platform::DescriptorFile descriptor_of(std::FILE* f) {
-  return platform::DescriptorFile(::fileno(f));
+  return platform::DescriptorFile(::fileno(f), "out");
 }
 
 }  // namespace xv::linepack::test

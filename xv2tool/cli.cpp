@@ -1,5 +1,6 @@
 #include "xv2tool/cli.h"
 
+#include <cerrno>
 #include <optional>
 #include <string_view>
 
@@ -149,11 +150,17 @@ int run_unpack(const CliOptions& command, std::ostream& out, std::ostream& err) 
     err << "xv2tool: " << opened.message() << "\n";
     return kExitBadFile;
   }
+  std::FILE* const records = output.stream();
+  if (records == nullptr) {
+    err << "xv2tool: " << output.status().message() << "\n";
+    return kExitBadFile;
+  }
   Status written;  // why a write stopped the unpacking, with the errno of that write
   const auto problem = unpack(
       *view,
       [&](std::string_view title, std::string_view text) {
-        if (write_packed_record(output.stream(), title, text)) return true;
+        errno = 0;  // a stream can fail without a system call failing now
+        if (write_packed_record(records, title, text)) return true;
         written = Status::from_errno("cannot write", command.output);
         return false;
       },

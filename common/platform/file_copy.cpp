@@ -16,7 +16,11 @@ namespace {
 constexpr std::uint64_t kKernelChunk = std::uint64_t{8} << 20;
 constexpr std::size_t kHandChunk = std::size_t{1} << 20;
 
-CopyResult failed(CopyResult::Outcome status, int error_number) { return {status, error_number}; }
+CopyResult failed(const CopyRange& range, CopyResult::Outcome outcome, int error_number) {
+  const bool reading = outcome == CopyResult::Outcome::read_error;
+  return {outcome, Status::system_error(reading ? "cannot read" : "cannot write",
+                                        reading ? range.in_name : range.out_name, error_number)};
+}
 
 }  // namespace
 
@@ -26,16 +30,20 @@ CopyResult copy_in_kernel(const CopyRange& range) {
   for (std::uint64_t left = range.length; left > 0;) {
     const ssize_t n = ::copy_file_range(range.in_fd, &in_offset, range.out_fd, &out_offset,
                                         static_cast<std::size_t>(std::min(left, kKernelChunk)), 0);
-    if (n < 0 && in_offset == 0 &&
-        (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
-         errno == EBADF || errno == ETXTBSY)) {
-      return failed(CopyResult::Outcome::not_possible, errno);  // nothing copied yet
-    }
     if (n < 0) {
-      return failed(errno == EIO ? CopyResult::Outcome::read_error : CopyResult::Outcome::write_error,
-                    errno);
+      const int error_number = errno;
+      const bool not_possible =
+          error_number == ENOSYS || error_number == EXDEV || error_number == EINVAL ||
+          error_number == EOPNOTSUPP || error_number == EBADF || error_number == ETXTBSY;
+      if (not_possible && in_offset == 0) {  // nothing copied yet
+        return failed(range, CopyResult::Outcome::not_possible, error_number);
+      }
+      return failed(range,
+                    error_number == EIO ? CopyResult::Outcome::read_error
+                                        : CopyResult::Outcome::write_error,
+                    error_number);
     }
-    if (n == 0) return failed(CopyResult::Outcome::read_error, EIO);  // the input is shorter
+    if (n == 0) return failed(range, CopyResult::Outcome::read_error, EIO);  // the input is shorter
     if (range.writeback) {
       start_writeback(range.out_fd, static_cast<std::uint64_t>(out_offset - n),
                       static_cast<std::uint64_t>(n));
@@ -48,21 +56,21 @@ CopyResult copy_in_kernel(const CopyRange& range) {
 CopyResult copy_by_hand(const CopyRange& range) {
   if (range.length == 0) return {};
   const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kHandChunk]);
-  if (!buffer) return failed(CopyResult::Outcome::read_error, ENOMEM);
+  if (!buffer) return failed(range, CopyResult::Outcome::read_error, ENOMEM);
   for (std::uint64_t done = 0; done < range.length;) {
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(range.length - done, kHandChunk));
     const ssize_t got = ::pread(range.in_fd, buffer.get(), want, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return failed(CopyResult::Outcome::read_error, errno);
-    if (got == 0) return failed(CopyResult::Outcome::read_error, EIO);  // the input is shorter
+    if (got < 0) return failed(range, CopyResult::Outcome::read_error, errno);
+    if (got == 0) return failed(range, CopyResult::Outcome::read_error, EIO);  // the input is shorter
     const auto size = static_cast<std::size_t>(got);
     for (std::size_t put = 0; put < size;) {
       const ssize_t n = ::pwrite(range.out_fd, buffer.get() + put, size - put,
                                  static_cast<off_t>(range.out_start + done + put));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return failed(CopyResult::Outcome::write_error, errno);
-      if (n == 0) return failed(CopyResult::Outcome::write_error, EIO);
+      if (n < 0) return failed(range, CopyResult::Outcome::write_error, errno);
+      if (n == 0) return failed(range, CopyResult::Outcome::write_error, EIO);
       put += static_cast<std::size_t>(n);
     }
     if (range.writeback) start_writeback(range.out_fd, range.out_start + done, size);
@@ -73,7 +81,7 @@ CopyResult copy_by_hand(const CopyRange& range) {
 
 CopyResult copy_file(const CopyRange& range) {
   const CopyResult kernel = copy_in_kernel(range);
-  return kernel.status == CopyResult::Outcome::not_possible ? copy_by_hand(range) : kernel;
+  return kernel.outcome == CopyResult::Outcome::not_possible ? copy_by_hand(range) : kernel;
 }
 
 }  // namespace xv::platform

@@ -11,6 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+#include "common/status.h"
 
 namespace xv::platform {
 
@@ -21,13 +24,17 @@ struct CopyResult {
     read_error,    // reading the input failed, or it was shorter than the length
     write_error,   // writing the output failed
   };
-  Outcome status = Outcome::copied;
-  int error_number = 0;  // errno of the failed call
+  Outcome outcome = Outcome::copied;
+  // Why it failed, with the errno of the failed call: "cannot read <in_name>:
+  // ..." for a read error, "cannot write <out_name>: ..." otherwise.
+  Status error;
 };
 
 struct CopyRange {
   int in_fd;
+  std::string_view in_name;  // the files' names, for the failure's message
   int out_fd;
+  std::string_view out_name;
   std::uint64_t out_start;  // where the copy goes; it comes from offset 0 of the input
   std::uint64_t length;
   bool writeback;  // start the disk write of each chunk as soon as it is copied

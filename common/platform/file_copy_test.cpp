@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -36,20 +38,38 @@ TEST(FileCopy, EveryWayCopiesTheRangeInPlace) {
               static_cast<ssize_t>(input.size()));
     ASSERT_EQ(::write(::fileno(out.get()), "HEAD+", 5), 5);
     const CopyResult result =
-        way.copy({::fileno(in.get()), ::fileno(out.get()), 5, input.size(), true});
-    if (result.status == CopyResult::Outcome::not_possible && way.copy == copy_in_kernel) {
+        way.copy({::fileno(in.get()), "in", ::fileno(out.get()), "out", 5, input.size(), true});
+    if (result.outcome == CopyResult::Outcome::not_possible && way.copy == copy_in_kernel) {
       EXPECT_EQ(contents(out.get()), "HEAD+") << "the kernel cannot copy here, and wrote nothing";
       continue;
     }
-    ASSERT_EQ(result.status, CopyResult::Outcome::copied) << way.name;
+    ASSERT_EQ(result.outcome, CopyResult::Outcome::copied) << way.name;
+    EXPECT_TRUE(result.error);
     EXPECT_TRUE(contents(out.get()) == "HEAD+" + input) << way.name;
     EXPECT_EQ(::lseek(::fileno(in.get()), 0, SEEK_CUR), 0) << way.name;
     EXPECT_EQ(::lseek(::fileno(out.get()), 0, SEEK_CUR), 5) << way.name;
 
     const CopyResult short_input =
-        way.copy({::fileno(in.get()), ::fileno(out.get()), 0, input.size() + 1, false});
-    EXPECT_EQ(short_input.status, CopyResult::Outcome::read_error) << way.name;
+        way.copy({::fileno(in.get()), "in", ::fileno(out.get()), "out", 0, input.size() + 1, false});
+    EXPECT_EQ(short_input.outcome, CopyResult::Outcome::read_error) << way.name;
+    EXPECT_EQ(short_input.error.error_number(), EIO) << way.name;
+    EXPECT_EQ(short_input.error.message(), "cannot read in: " + std::string(std::strerror(EIO)))
+        << way.name;
   }
+}
+
+// An output the kernel cannot copy into (a device) is copied by hand, and
+// its failure names the output with the errno of the failed write.
+TEST(FileCopy, AFailedWriteNamesTheOutput) {
+  FilePtr in(std::tmpfile()), full(std::fopen("/dev/full", "wb"));
+  ASSERT_TRUE(in && full);
+  ASSERT_EQ(::pwrite(::fileno(in.get()), "kot", 3, 0), 3);
+  const CopyRange range{::fileno(in.get()), "in", ::fileno(full.get()), "/dev/full", 0, 3, false};
+  EXPECT_EQ(copy_in_kernel(range).outcome, CopyResult::Outcome::not_possible);
+  const CopyResult result = copy_file(range);
+  EXPECT_EQ(result.outcome, CopyResult::Outcome::write_error);
+  EXPECT_EQ(result.error.error_number(), ENOSPC);
+  EXPECT_EQ(result.error.message(), "cannot write /dev/full: " + std::string(std::strerror(ENOSPC)));
 }
 
 }  // namespace

@@ -9,18 +9,21 @@
 namespace xv::platform {
 
 DescriptorFile::DescriptorFile(DescriptorFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), owned_(std::exchange(other.owned_, false)) {}
+    : WritableFile(std::move(other)),
+      fd_(std::exchange(other.fd_, -1)),
+      owned_(std::exchange(other.owned_, false)) {}
 
 DescriptorFile& DescriptorFile::operator=(DescriptorFile&& other) noexcept {
   if (this != &other) {
-    close();
+    static_cast<void>(close());
+    WritableFile::operator=(std::move(other));
     fd_ = std::exchange(other.fd_, -1);
     owned_ = std::exchange(other.owned_, false);
   }
   return *this;
 }
 
-DescriptorFile::~DescriptorFile() { close(); }
+DescriptorFile::~DescriptorFile() { static_cast<void>(close()); }
 
 DescriptorFile::Kind DescriptorFile::kind() const {
   struct stat status {};
@@ -34,7 +37,8 @@ namespace {
 
 // Writes all `size` bytes with `write_some(from, count, done)` (one write(2)
 // or pwrite(2) of at most `count` bytes at `from`, `done` bytes in): again
-// after EINTR and after a short write; 0, or the errno of the call that failed.
+// after EINTR and after a short write. The errno of a failed call, EIO for
+// a call that wrote nothing.
 template <typename WriteSome>
 int write_all(const void* bytes, std::size_t size, WriteSome write_some) {
   const char* const from = static_cast<const char*>(bytes);
@@ -52,43 +56,53 @@ int write_all(const void* bytes, std::size_t size, WriteSome write_some) {
 
 }  // namespace
 
-int DescriptorFile::append(const void* bytes, std::size_t size) {
-  return write_all(bytes, size, [this](const char* from, std::size_t count, std::size_t) {
+Status DescriptorFile::append(const void* bytes, std::size_t size) {
+  const int failed = write_all(bytes, size, [this](const char* from, std::size_t count, std::size_t) {
     return ::write(fd_, from, count);
   });
+  if (failed == 0) return {};
+  return Status::system_error("cannot write", name(), failed);
 }
 
-int DescriptorFile::write_at(std::uint64_t offset, const void* bytes, std::size_t size) {
-  return write_all(bytes, size, [&](const char* from, std::size_t count, std::size_t done) {
-    return ::pwrite(fd_, from, count, static_cast<off_t>(offset + done));
-  });
+Status DescriptorFile::write_at(std::uint64_t offset, const void* bytes, std::size_t size) {
+  const int failed =
+      write_all(bytes, size, [&](const char* from, std::size_t count, std::size_t done) {
+        return ::pwrite(fd_, from, count, static_cast<off_t>(offset + done));
+      });
+  if (failed == 0) return {};
+  return Status::system_error("cannot write", name(), failed);
 }
 
-int DescriptorFile::seek(std::uint64_t offset) {
-  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+Status DescriptorFile::seek(std::uint64_t offset) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return write_failed();
+  return {};
 }
 
 std::int64_t DescriptorFile::position() const { return ::lseek(fd_, 0, SEEK_CUR); }
 
-int DescriptorFile::sync() { return ::fsync(fd_) != 0 ? errno : 0; }
+Status DescriptorFile::sync() {
+  if (::fsync(fd_) != 0) return write_failed();
+  return {};
+}
 
-int DescriptorFile::close() {
+Status DescriptorFile::close() {
   const int fd = std::exchange(fd_, -1);
-  if (!std::exchange(owned_, false) || fd < 0) return 0;
+  if (!std::exchange(owned_, false) || fd < 0) return {};
   // Linux closes the descriptor even when close() fails: no retry.
-  return ::close(fd) != 0 ? errno : 0;
+  if (::close(fd) != 0) return write_failed();
+  return {};
 }
 
-int StreamFile::append(const void* bytes, std::size_t size) {
+Status StreamFile::append(const void* bytes, std::size_t size) {
   errno = 0;
-  if (std::fwrite(bytes, 1, size, stream_) == size) return 0;
-  return errno != 0 ? errno : EIO;
+  if (std::fwrite(bytes, 1, size, stream_) != size) return write_failed();
+  return {};
 }
 
-int StreamFile::flush() {
+Status StreamFile::flush() {
   errno = 0;
-  if (std::fflush(stream_) == 0) return 0;
-  return errno != 0 ? errno : EIO;
+  if (std::fflush(stream_) != 0) return write_failed();
+  return {};
 }
 
 }  // namespace xv::platform

@@ -36,7 +36,8 @@ class TmpfsMount {
     }
     const std::string options = "size=" + std::to_string(size) + ",mode=0755";
     if (::mount("xv-test", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
-      why_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+      const int error_number = errno;  // before the message's allocation
+      why_ = std::string("cannot mount a tmpfs: ") + std::strerror(error_number);
       return;
     }
     mounted_ = true;
@@ -56,7 +57,8 @@ class TmpfsMount {
                 nullptr) == 0) {
       return true;
     }
-    why_ = std::string("cannot remount the tmpfs read-only: ") + std::strerror(errno);
+    const int error_number = errno;  // before the message's allocation
+    why_ = std::string("cannot remount the tmpfs read-only: ") + std::strerror(error_number);
     return false;
   }
 

@@ -98,6 +98,7 @@ ExportResult write_rows(std::FILE* out, const RowStore& rows, const std::vector<
     const StoredRow& row = rows[index];
     if (row.null == NullField::text) return null_error(row, table.column_name(kTextLexon));
     if (row.null == NullField::title) return null_error(row, table.column_name(kTitleLexon));
+    errno = 0;  // a stream can fail without a system call failing now
     if (!write_packed_record(out, row.first, row.second)) {
       return output_error(errno != 0 ? errno : EIO, output_path);
     }
@@ -122,7 +123,9 @@ ExportResult run_export(const std::string& database_path, const std::string& out
   if (const Status opened = file.open(output_path); !opened) {
     return output_error(opened.error_number(), output_path);
   }
-  std::setvbuf(file.stream(), nullptr, _IOFBF, kOutputBuffer);
+  std::FILE* const out = file.stream();
+  if (out == nullptr) return output_error(file.status().error_number(), output_path);
+  std::setvbuf(out, nullptr, _IOFBF, kOutputBuffer);
 
   status = table.open_table(kTable, {"titlelexon", "textLexon", "title"});
   if (status != AccessStatus::ok) return read_error(status, database_path, table);
@@ -132,7 +135,7 @@ ExportResult run_export(const std::string& database_path, const std::string& out
   ExportResult read = read_rows(table, database_path, rows, order, progress);
   if (!read.ok) return read;
 
-  ExportResult written = write_rows(file.stream(), rows, order.order(), table, output_path);
+  ExportResult written = write_rows(out, rows, order.order(), table, output_path);
   if (!written.ok) return written;
   table.close();
   if (const Status committed = file.commit(); !committed) {

@@ -1,12 +1,10 @@
 #include "xv2view/core/memory_build.h"
 
-#include "common/platform/writable_file.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 
-#include "common/atomic_file.h"
+#include "common/status.h"
 #include "keyindex/conversion.h"
 #include "linepack/diagnostics.h"
 #include "common/input_file.h"
@@ -79,10 +77,10 @@ BuildResult convert_in_memory(std::FILE* input, const std::string& input_name,
                                               : static_cast<double>(bytes) / static_cast<double>(input_size));
     };
   }
+  platform::DescriptorFile index_file(index->descriptor(), "the key index in memory");
   const keyindex::ConversionResult converted = keyindex::convert_streams(
       options.label,
-      {input, input_name, index->stream(), "the key index in memory", staging.stream(),
-       "the staging file in memory"},
+      {input, input_name, index_file, staging.stream(), "the staging file in memory"},
       conversion);
   result.warnings = diagnostics.text();
   result.cancelled = converted.cancelled;
@@ -150,9 +148,9 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
   // valid UTF-8, and is then packed again byte for byte.
   linepack::PackOptions pack;
   pack.from_utf8 = true;
-  platform::StreamFile packed_file(packed.stream());
+  platform::StreamFile packed_file(packed.stream(), "the packed dictionary in memory");
   linepack::PackResult packed_result =
-      linepack::pack_lines(in.get(), packed_file, pack, count_warning);
+      linepack::pack_lines(in.get(), path, packed_file, pack, count_warning);
   result.encoding = TextEncoding::utf8;
   if (packed_result.status == linepack::PackResult::Outcome::malformed_utf8) {
     warning_count = 0;
@@ -163,11 +161,13 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
       result.status = s;
       return result;
     }
-    packed_result = linepack::pack_lines(in.get(), packed_file, pack, count_warning);
+    packed_result = linepack::pack_lines(in.get(), path, packed_file, pack, count_warning);
   }
   if (packed_result.status != linepack::PackResult::Outcome::ok) {
-    result.status =
-        Status::error(linepack::describe_error(path, "the packed dictionary in memory", packed_result));
+    // A read or write error keeps its errno; the others are about the text.
+    result.status = !packed_result.error.ok()
+                        ? packed_result.error
+                        : Status::error(linepack::describe_error(path, packed_result));
     return result;
   }
   if (options.progress && !options.progress(0.0)) {

@@ -24,6 +24,9 @@ class MemoryFile {
   Status create(const std::string& name);
 
   std::FILE* stream() const { return stream_.get(); }
+  // The file's own descriptor (the stream has a duplicate of it, sharing
+  // its position), for writing without the stream's buffer.
+  int descriptor() const { return fd_; }
   const std::string& name() const { return name_; }
 
   // Empties the file and puts the stream back at its start.
