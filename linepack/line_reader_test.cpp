@@ -46,7 +46,7 @@ Split split(const std::string& bytes, std::size_t block_size, Source source = So
   return result;
 }
 
-struct Case {
+struct SplitCase {
   const char* name;
   std::string input;
   Split expected;
@@ -57,7 +57,7 @@ struct Case {
 // boundary, and from both kinds of source. Each line must also state
 // whether it holds a NUL.
 TEST(LineReader, FollowsTheTextFileRules) {
-  const std::vector<Case> cases = {
+  const std::vector<SplitCase> cases = {
       {"empty input", "", {{}, true}},
       {"one empty line", "\n", {{""}, true}},
       {"LF", "kot\nA\n", {{"kot", "A"}, true}},
@@ -76,7 +76,7 @@ TEST(LineReader, FollowsTheTextFileRules) {
       {"NULs only in some lines", "\0\nab\ncd\0\n\nef\0"s, {{"\0"s, "ab", "cd\0"s, "", "ef\0"s}, false}},
       {"NUL before 0x1A", "ab\ncd\0\x1A" "ef\n"s, {{"ab", "cd\0"s}, false}},
   };
-  for (const Case& c : cases) {
+  for (const SplitCase& c : cases) {
     for (const Source source : {Source::file, Source::memory}) {
       for (std::size_t block : {1, 2, 3, 5, 4096}) {
         EXPECT_EQ(split(c.input, block, source), c.expected)

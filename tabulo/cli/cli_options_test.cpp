@@ -10,7 +10,7 @@ namespace {
 
 using Action = CliOptions::Action;
 
-struct Case {
+struct ParseCase {
   std::vector<std::string> args;
   Action action;
   std::string database = "";
@@ -19,7 +19,7 @@ struct Case {
 };
 
 TEST(CliOptions, Table) {
-  const std::vector<Case> cases = {
+  const std::vector<ParseCase> cases = {
       {{}, Action::window},
       {{"-platform", "offscreen"}, Action::window},  // the window toolkit's own
       // Paths without options fill the window's boxes.
