@@ -25,7 +25,7 @@ struct GuardedRange {
 constexpr std::size_t kRanges = 256;
 std::array<GuardedRange, kRanges> g_ranges;
 std::mutex g_mutex;
-bool g_installed = false;  // under g_mutex
+bool g_sigbus_handler_installed = false;  // under g_mutex
 struct sigaction g_previous {};
 std::uintptr_t g_page_mask = 0;
 
@@ -61,14 +61,14 @@ void on_sigbus(int sig, siginfo_t* info, void* context) {
 // slots are taken or the handler cannot be installed.
 int claim_range(std::uintptr_t begin, std::uintptr_t end) {
   std::lock_guard lock(g_mutex);
-  if (!g_installed) {
+  if (!g_sigbus_handler_installed) {
     g_page_mask = ~(static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)) - 1);
     struct sigaction action {};
     action.sa_sigaction = on_sigbus;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     if (::sigaction(SIGBUS, &action, &g_previous) != 0) return -1;
-    g_installed = true;
+    g_sigbus_handler_installed = true;
   }
   for (std::size_t i = 0; i < kRanges; ++i) {
     GuardedRange& r = g_ranges[i];

@@ -28,7 +28,7 @@ constexpr int kSlots = 16;
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 Slot g_slots[kSlots];
-std::atomic<bool> g_installed{false};
+std::atomic<bool> g_handlers_installed{false};
 std::atomic<bool> g_ending{false};        // a handler has begun removing files
 std::atomic<bool> g_files_removed{false};  // and has finished
 std::atomic<int> g_creations{0};           // SignalCleanup::Creation objects alive
@@ -82,7 +82,7 @@ extern "C" void on_ending_signal(int signal_number) {
 }  // namespace
 
 void install_signal_cleanup() noexcept {
-  if (g_installed.exchange(true)) return;
+  if (g_handlers_installed.exchange(true)) return;
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   ::sigemptyset(&ignore.sa_mask);
