@@ -5,12 +5,16 @@
 #   with_xvfb.sh COMMAND [ARG...]
 # Exits with COMMAND's status, or 77 (skipped) when Xvfb is not installed.
 #
-# The server listens on its abstract socket only (-nolisten unix): a second
-# X server starting at the same moment, from another test run on the same
-# machine, unlinks /tmp/.X11-unix/X<n> while it probes display numbers, and
-# a client then finds nobody at that display. An abstract socket cannot be
-# unlinked, and its bind fails outright when the number is taken. Clients
-# (libxcb: Qt, xwininfo) try the abstract socket first.
+# -noreset: by default an X server resets when its last client disconnects,
+# and a client that connects during the reset is refused ("could not
+# connect to display"). A test's short-lived clients (a program's own
+# --help, each xwininfo poll) are such last clients, so the next program
+# started could fail now and then.
+# -nolisten unix: the server listens on its abstract socket only, which no
+# other process can unlink (an X server starting elsewhere on the machine
+# unlinks /tmp/.X11-unix/X<n> while it probes display numbers) and whose
+# bind fails outright when the number is taken. Clients (libxcb: Qt,
+# xwininfo) try the abstract socket first.
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "skipped: Xvfb not found (Debian: xvfb)"
   exit 77
@@ -24,7 +28,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 mkfifo "$tmp/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -nolisten unix \
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp -nolisten unix \
   3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
 # The number comes once the server accepts clients; end of file if it failed.
