@@ -153,26 +153,16 @@ TEST_F(LinepackFailure, ARebuiltFileKeepsItsModeAndOwner) {
 // test's own to the same place) stays what it is.
 TEST_F(LinepackFailure, StandardOutputAsTheOutputHoldsTheDataAlone) {
   write_file(path("in.txt"), kText);
-  fs::create_symlink("/proc/self/fd/1", path("stdout-link"));
-  const std::string no_private_dev = xv::testing::why_no_private_dev();
-  for (const bool pipe : {true, false}) {
-    for (const bool real_dev : {true, false}) {
-      if (real_dev && !no_private_dev.empty()) continue;
-      SCOPED_TRACE(std::string(pipe ? "pipe" : "file") + (real_dev ? ", /dev/stdout" : ", link"));
-      xv::testing::Launch launch({xv::testing::program("linepack"), "in.txt",
-                                  real_dev ? "/dev/stdout" : path("stdout-link").string()},
-                                 dir_);
-      launch.stdout_to_pipe = pipe;
-      launch.private_dev = real_dev;
-      const auto r = xv::testing::run(launch);
-      EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.out, packed_text());
-      EXPECT_EQ(r.err, "Gotowe\n");
-      EXPECT_TRUE(fs::is_symlink(path("stdout-link")));
-      EXPECT_EQ(xv::testing::leftovers(dir_), std::vector<std::string>{});
-    }
-  }
-  if (!no_private_dev.empty()) std::cerr << "/dev/stdout itself not tried: " << no_private_dev << "\n";
+  xv::testing::for_each_standard_output_way(path("stdout-link"), [&](const auto& way) {
+    xv::testing::Launch launch({xv::testing::program("linepack"), "in.txt", way.output}, dir_);
+    way.apply(launch);
+    const auto r = xv::testing::run(launch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, packed_text());
+    EXPECT_EQ(r.err, "Gotowe\n");
+    EXPECT_TRUE(fs::is_symlink(path("stdout-link")));
+    EXPECT_EQ(xv::testing::leftovers(dir_), std::vector<std::string>{});
+  });
 }
 
 // Ctrl-C in the middle of a run (the program waits for more input from a

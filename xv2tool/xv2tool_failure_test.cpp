@@ -139,23 +139,15 @@ TEST_F(Xv2toolFailure, UnpackOntoItsInput) {
 // records alone go there, the note to stderr.
 TEST_F(Xv2toolFailure, UnpackToStandardOutput) {
   make_index(path("u"), 3, 10);
-  fs::create_symlink("/proc/self/fd/1", path("stdout-link"));
-  const std::string no_private_dev = xv::testing::why_no_private_dev();
-  for (const bool pipe : {true, false}) {
-    for (const bool real_dev : {true, false}) {
-      if (real_dev && !no_private_dev.empty()) continue;
-      SCOPED_TRACE(std::string(pipe ? "pipe" : "file") + (real_dev ? ", /dev/stdout" : ", link"));
-      const std::string output = real_dev ? "/dev/stdout" : "stdout-link";
-      xv::testing::Launch launch({xv::testing::program("xv2tool"), "unpack", "u.xv2", output}, dir_);
-      launch.stdout_to_pipe = pipe;
-      launch.private_dev = real_dev;
-      const auto r = xv::testing::run(launch);
-      EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.out, packed(3, 10));
-      EXPECT_EQ(r.err, "Wrote 3 records to " + output + "\n");
-      EXPECT_TRUE(fs::is_symlink(path("stdout-link")));
-    }
-  }
+  xv::testing::for_each_standard_output_way(path("stdout-link"), [&](const auto& way) {
+    xv::testing::Launch launch({xv::testing::program("xv2tool"), "unpack", "u.xv2", way.output}, dir_);
+    way.apply(launch);
+    const auto r = xv::testing::run(launch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, packed(3, 10));
+    EXPECT_EQ(r.err, "Wrote 3 records to " + way.output + "\n");
+    EXPECT_TRUE(fs::is_symlink(path("stdout-link")));
+  });
 }
 
 // SIGHUP at the worst moment, the complete new file about to replace the

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +164,37 @@ inline void expect_signal_at_fsync_leaves_nothing(Launch launch, int signal_numb
   const auto r = program.finish();
   EXPECT_EQ(r.status, 128 + signal_number) << r.err;
   EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+}
+
+// One way a program's standard output can be its output file: through a
+// pipe or redirected to a file, and named either /dev/stdout (in a /dev of
+// the program's own) or a link of the test's own to /proc/self/fd/1.
+struct StandardOutputWay {
+  bool pipe;
+  bool real_dev;
+  std::string output;  // the output name to give the program
+
+  void apply(Launch& launch) const {
+    launch.stdout_to_pipe = pipe;
+    launch.private_dev = real_dev;
+  }
+};
+
+// Calls `check` for every way, with a trace naming it. Makes `link` (to
+// /proc/self/fd/1) first; leaves /dev/stdout out, and says why, where the
+// test cannot give the program a /dev of its own.
+inline void for_each_standard_output_way(const fs::path& link,
+                                         const std::function<void(const StandardOutputWay&)>& check) {
+  fs::create_symlink("/proc/self/fd/1", link);
+  const std::string no_private_dev = why_no_private_dev();
+  for (const bool pipe : {true, false}) {
+    for (const bool real_dev : {true, false}) {
+      if (real_dev && !no_private_dev.empty()) continue;
+      SCOPED_TRACE(std::string(pipe ? "pipe" : "file") + (real_dev ? ", /dev/stdout" : ", link"));
+      check({pipe, real_dev, real_dev ? "/dev/stdout" : link.string()});
+    }
+  }
+  if (!no_private_dev.empty()) std::cerr << "/dev/stdout itself not tried: " << no_private_dev << "\n";
 }
 
 }  // namespace xv::testing

@@ -110,24 +110,17 @@ TEST_F(TabuloFailure, StandardOutputAsTheOutputHoldsTheDictionaryAlone) {
                        dir_);
   ASSERT_EQ(reference.status, 0) << reference.err;
   const std::string expected = read_file(path("reference.xv1"));
-  fs::create_symlink("/proc/self/fd/1", path("stdout-link"));
-  const std::string no_private_dev = xv::testing::why_no_private_dev();
-  for (const bool pipe : {true, false}) {
-    for (const bool real_dev : {true, false}) {
-      if (real_dev && !no_private_dev.empty()) continue;
-      SCOPED_TRACE(std::string(pipe ? "pipe" : "file") + (real_dev ? ", /dev/stdout" : ", link"));
-      xv::testing::Launch launch({xv::testing::program("Tabulo"), "--db", fixture("dictionary_lowercase.mdb"),
-                                  "--out", real_dev ? "/dev/stdout" : path("stdout-link").string()},
-                                 dir_);
-      launch.stdout_to_pipe = pipe;
-      launch.private_dev = real_dev;
-      const auto r = xv::testing::run(launch);
-      EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.out, expected);
-      EXPECT_EQ(r.err, "Plik xv1 zrobiony!\n");
-      EXPECT_TRUE(fs::is_symlink(path("stdout-link")));
-    }
-  }
+  xv::testing::for_each_standard_output_way(path("stdout-link"), [&](const auto& way) {
+    xv::testing::Launch launch(
+        {xv::testing::program("Tabulo"), "--db", fixture("dictionary_lowercase.mdb"), "--out", way.output},
+        dir_);
+    way.apply(launch);
+    const auto r = xv::testing::run(launch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "Plik xv1 zrobiony!\n");
+    EXPECT_TRUE(fs::is_symlink(path("stdout-link")));
+  });
 }
 
 // SIGTERM at the worst moment, the complete new file about to replace the
