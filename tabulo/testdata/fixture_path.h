@@ -1,13 +1,13 @@
 // Where the tests find the Access fixture databases of this folder: under
 // $XV_SOURCE_DIR when it is set, else under the source root the build was
-// made from (the XV_SOURCE_DIR definition, from xv_test_data).
+// made from (the XV_SOURCE_DIR definition, from xv_test_code).
 #pragma once
 
 #include <cstdlib>
 #include <string>
 
 #ifndef XV_SOURCE_DIR
-#error "XV_SOURCE_DIR must name the source root (link xv_test_data)"
+#error "XV_SOURCE_DIR must name the source root (link xv_test_code)"
 #endif
 
 namespace xv::tabulo {
