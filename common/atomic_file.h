@@ -97,7 +97,7 @@ class AtomicFile {
   std::string temporary_;
   Status status_;
   SignalCleanup cleanup_;  // the temporary file, should a signal end the process
-  bool direct_ = false;  // writing to a device or pipe, without a temporary file
+  bool direct_ = false;    // writing to a device or pipe, without a temporary file
   bool standard_output_ = false;
   Durability durability_ = Durability::synced;
 };

@@ -207,7 +207,8 @@ TEST_F(AtomicFileTest, ALoopOfLinksIsReported) {
   fs::create_symlink("a", dir_ / "b");
   AtomicFile f;
   EXPECT_FALSE(f.open((dir_ / "a").string()));
-  EXPECT_NE(f.status().message().find("Too many levels of symbolic links"), std::string::npos) << f.status().message();
+  EXPECT_NE(f.status().message().find("Too many levels of symbolic links"), std::string::npos)
+      << f.status().message();
   EXPECT_EQ(entries(), (std::vector<std::string>{"a", "b"}));
 }
 

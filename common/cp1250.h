@@ -16,10 +16,10 @@ namespace xv {
 inline constexpr char kCp1250Substitute = '?';
 
 struct Utf8ToCp1250Result {
-  std::size_t characters = 0;      // characters written, one byte each
-  std::size_t substitutions = 0;   // characters outside the code page, written as '?'
-  std::size_t malformed = 0;       // bytes that were not valid UTF-8, each written as '?'
-  std::size_t first_malformed = 0; // offset in the input of the first of them
+  std::size_t characters = 0;       // characters written, one byte each
+  std::size_t substitutions = 0;    // characters outside the code page, written as '?'
+  std::size_t malformed = 0;        // bytes that were not valid UTF-8, each written as '?'
+  std::size_t first_malformed = 0;  // offset in the input of the first of them
 };
 
 // Appends the Windows-1250 form of `utf8` to `out`.

@@ -43,11 +43,11 @@ TEST(Cp1250, MalformedUtf8IsSubstitutedAndLocated) {
     std::string input;
     std::size_t first;
   } cases[] = {
-      {"ab\xFFz", 2},           // invalid lead byte
-      {"a\xC5", 1},             // truncated sequence at the end
-      {"\xC0\xAF", 0},          // overlong '/'
-      {"x\xED\xA0\x80", 1},     // UTF-16 surrogate
-      {"ok\xF4\x90\x80\x80", 2} // above U+10FFFF
+      {"ab\xFFz", 2},            // invalid lead byte
+      {"a\xC5", 1},              // truncated sequence at the end
+      {"\xC0\xAF", 0},           // overlong '/'
+      {"x\xED\xA0\x80", 1},      // UTF-16 surrogate
+      {"ok\xF4\x90\x80\x80", 2}  // above U+10FFFF
   };
   for (const Case& c : cases) {
     Utf8ToCp1250Result r;

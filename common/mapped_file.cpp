@@ -36,8 +36,8 @@ void on_sigbus(int sig, siginfo_t* info, void* context) {
     if (begin == 0 || addr < begin || addr >= r.end.load(std::memory_order_acquire)) continue;
     void* page = reinterpret_cast<void*>(addr & g_page_mask);
     const int saved_errno = errno;
-    void* zeros = ::mmap(page, ~g_page_mask + 1, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-                         -1, 0);
+    void* zeros =
+        ::mmap(page, ~g_page_mask + 1, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     errno = saved_errno;
     if (zeros != MAP_FAILED) {
       r.faults.fetch_add(1, std::memory_order_release);

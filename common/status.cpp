@@ -6,8 +6,7 @@
 
 namespace xv {
 
-std::string system_error_message(std::string_view what, std::string_view path,
-                                 int error_number) {
+std::string system_error_message(std::string_view what, std::string_view path, int error_number) {
   std::string message;
   message.append(what).append(" ").append(path).append(": ").append(std::strerror(error_number));
   return message;

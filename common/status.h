@@ -52,7 +52,6 @@ class [[nodiscard]] Status {
 
 // "<what> <path>: <strerror(error_number)>", the project's message form for
 // a failed system call.
-std::string system_error_message(std::string_view what, std::string_view path,
-                                 int error_number);
+std::string system_error_message(std::string_view what, std::string_view path, int error_number);
 
 }  // namespace xv

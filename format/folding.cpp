@@ -51,14 +51,14 @@ constexpr std::array<std::uint8_t, 256> make_fold_table() {
 const std::array<std::uint8_t, 256> FOLD_TABLE = make_fold_table();
 
 const std::array<std::string_view, 8> KEY_GROUPS = {
-    "abc\xB9\xE6\xE4\xE1",      // 1, key 2: a b c ą ć ä á
-    "def\xEA\xE9",              // 2, key 3: d e f ę é
-    "ghi\xED",                  // 3, key 4: g h i í
-    "jkl\xB3",                  // 4, key 5: j k l ł
-    "mno\xF1\xF3\xF6",          // 5, key 6: m n o ń ó ö
-    "pqrs\x9C\xDF",             // 6, key 7: p q r s ś ß
-    "tuv\xFC\xFA",              // 7, key 8: t u v ü ú
-    "wxyz\x9F\xBF",             // 8, key 9: w x y z ź ż
+    "abc\xB9\xE6\xE4\xE1",  // 1, key 2: a b c ą ć ä á
+    "def\xEA\xE9",          // 2, key 3: d e f ę é
+    "ghi\xED",              // 3, key 4: g h i í
+    "jkl\xB3",              // 4, key 5: j k l ł
+    "mno\xF1\xF3\xF6",      // 5, key 6: m n o ń ó ö
+    "pqrs\x9C\xDF",         // 6, key 7: p q r s ś ß
+    "tuv\xFC\xFA",          // 7, key 8: t u v ü ú
+    "wxyz\x9F\xBF",         // 8, key 9: w x y z ź ż
 };
 
 namespace {

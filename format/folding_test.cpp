@@ -21,15 +21,27 @@ TEST(Folding, TitlesFoldedAndTurnedIntoKeyDigits) {
     const char* digits;  // "-" = no key digits
   } cases[] = {
       {"Ala", "ala", "141"},
-      {"A\xA3" "A", "a\xB3" "a", "141"},                      // AŁA -> ała
-      {"\xA3\xD3" "D\x8F", "\xB3\xF3" "d\x9F", "4528"},       // ŁÓDŹ -> łódź
-      {"\xAF\xF3\xB3w", "\xBF\xF3\xB3w", "8548"},             // Żółw
-      {"Caf\xE9", "cafe", "1122"},                            // Café
-      {"CAF\xC9", "caf", "112"},                              // CAFÉ: É ends it
-      {"\xFAjpest", "ujpest", "746267"},                      // újpest
-      {"\xDAjpest", "", ""},                                  // Újpest: empty
-      {"Stra\xDF" "e", "stra\xDF" "e", "676162"},             // Straße
-      {"M\xFCller", "m\xFCller", "574426"},                   // Müller
+      {"A\xA3"
+       "A",
+       "a\xB3"
+       "a",
+       "141"},  // AŁA -> ała
+      {"\xA3\xD3"
+       "D\x8F",
+       "\xB3\xF3"
+       "d\x9F",
+       "4528"},                                    // ŁÓDŹ -> łódź
+      {"\xAF\xF3\xB3w", "\xBF\xF3\xB3w", "8548"},  // Żółw
+      {"Caf\xE9", "cafe", "1122"},                 // Café
+      {"CAF\xC9", "caf", "112"},                   // CAFÉ: É ends it
+      {"\xFAjpest", "ujpest", "746267"},           // újpest
+      {"\xDAjpest", "", ""},                       // Újpest: empty
+      {"Stra\xDF"
+       "e",
+       "stra\xDF"
+       "e",
+       "676162"},                            // Straße
+      {"M\xFCller", "m\xFCller", "574426"},  // Müller
       {"abc1x", "abc", "111"},
       {"a, b", "a", "1"},
       {"abc(x)", "abc", "111"},
@@ -39,8 +51,10 @@ TEST(Folding, TitlesFoldedAndTurnedIntoKeyDigits) {
       {"np.", "np.", "-"},
       {"", "", ""},
       {"7up", "", ""},
-      {"\xC1gnes", "", ""},                                   // Á
-      {"\x8A" "koda", "", ""},                                // Š
+      {"\xC1gnes", "", ""},  // Á
+      {"\x8A"
+       "koda",
+       "", ""},  // Š
   };
   for (const Case& c : cases) {
     EXPECT_EQ(folded(c.title), c.folded) << c.title;

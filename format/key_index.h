@@ -28,8 +28,8 @@ namespace xv::format {
 
 // Header field offsets.
 inline constexpr std::size_t kHeaderSize = 76;
-inline constexpr std::size_t kIndexModeOffset = 0;     // u32: 1 or 2
-inline constexpr std::size_t kLabelOffset = 4;         // 16 bytes, NUL-terminated
+inline constexpr std::size_t kIndexModeOffset = 0;  // u32: 1 or 2
+inline constexpr std::size_t kLabelOffset = 4;      // 16 bytes, NUL-terminated
 inline constexpr std::size_t kLabelFieldSize = 16;
 inline constexpr std::size_t kFixed44Offset = 20;      // u32: always 44
 inline constexpr std::size_t kRecordCountOffset = 24;  // u32
@@ -61,7 +61,7 @@ inline constexpr std::uint32_t index_mode_for_size(std::uint64_t file_size) {
 inline constexpr std::size_t kSlotsPerNode = 9;
 inline constexpr std::size_t kSlotSize = 3;
 inline constexpr std::size_t kNodeSize = kSlotsPerNode * kSlotSize;  // 27
-inline constexpr std::uint32_t kMaxSlotPayload = 0x7FFFFF;  // node number or leaf value
+inline constexpr std::uint32_t kMaxSlotPayload = 0x7FFFFF;           // node number or leaf value
 inline constexpr std::uint64_t kMaxNodes = std::uint64_t{kMaxSlotPayload} + 1;
 
 // Offset table.
@@ -76,7 +76,7 @@ inline constexpr std::size_t kMaxTextLength = 65535;
 // stored, unchecked; encode_header() writes them back.
 struct KeyIndexHeader {
   std::uint32_t index_mode = 0;
-  std::string label;    // bytes up to the first NUL of the 16-byte field
+  std::string label;  // bytes up to the first NUL of the 16-byte field
   std::uint32_t fixed44 = kFixed44;
   std::uint32_t record_count = 0;
   std::uint32_t fixed666 = kFixed666;
@@ -124,8 +124,10 @@ struct Slot {
 };
 
 inline constexpr Slot decode_slot(std::uint32_t raw) {
-  return {raw == 0 ? SlotKind::empty : slot_is_leaf(raw) ? SlotKind::leaf : SlotKind::link, raw,
-          slot_payload(raw)};
+  return {raw == 0            ? SlotKind::empty
+          : slot_is_leaf(raw) ? SlotKind::leaf
+                              : SlotKind::link,
+          raw, slot_payload(raw)};
 }
 
 // One index record. The views point into the bytes it was decoded from.

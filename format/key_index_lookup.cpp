@@ -53,8 +53,9 @@ class Search {
   // that a damaged table cannot make it list a subtree more than once.
   bool enter(std::uint32_t from, unsigned s, std::uint32_t to) {
     if (to <= from || to >= view_.node_count()) {
-      damage(from, s, slot_name(from, s) + " links to node " + std::to_string(to) +
-                          ", which is not a higher node of the table");
+      damage(from, s,
+             slot_name(from, s) + " links to node " + std::to_string(to) +
+                 ", which is not a higher node of the table");
       return false;
     }
     if (!visited_.insert(to).second) {

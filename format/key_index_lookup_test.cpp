@@ -29,17 +29,17 @@ TEST(Lookup, SevenRecordTrieExactAndPrefix) {
     bool prefix;
     V expected;
   } cases[] = {
-      {"252", false, {0}},              // ala: a leaf in node 2's slot 1
-      {"253", false, {1, 2}},           // ale, alf: the collision chain in node 4
-      {"568", false, {5, 6}},           // kot twice, in record order
-      {"25", false, {}},                // no entry ends at node 1
-      {"2523", false, {}},              // the leaf ala has no fourth digit
+      {"252", false, {0}},     // ala: a leaf in node 2's slot 1
+      {"253", false, {1, 2}},  // ale, alf: the collision chain in node 4
+      {"568", false, {5, 6}},  // kot twice, in record order
+      {"25", false, {}},       // no entry ends at node 1
+      {"2523", false, {}},     // the leaf ala has no fourth digit
       {"2", false, {}},
-      {"25", true, {0, 1, 2}},          // 252 before 253
+      {"25", true, {0, 1, 2}},  // 252 before 253
       {"2", true, {0, 1, 2}},
       {"5", true, {5, 6}},
-      {"", true, {0, 1, 2, 5, 6}},      // everything in the trie; 3 and 4 were dropped
-      {"", false, {}},                  // no empty title
+      {"", true, {0, 1, 2, 5, 6}},  // everything in the trie; 3 and 4 were dropped
+      {"", false, {}},              // no empty title
       {"9", true, {}},
       {"2535", true, {}},
   };
@@ -98,8 +98,8 @@ TEST(Lookup, EmptyNodeTableFindsNothing) {
 
 TEST(Lookup, StopsAtLinksThatDoNotRiseAndReportsThem) {
   // Node 1's slot 1 links back to node 1; node 0 links to node 1 twice.
-  const std::string bytes = build_index({{"ab", ""}}, {{{1, node(1)}, {2, node(1)}},
-                                                       {{1, node(1)}, {2, rec(0)}}});
+  const std::string bytes =
+      build_index({{"ab", ""}}, {{{1, node(1)}, {2, node(1)}}, {{1, node(1)}, {2, rec(0)}}});
   const KeyIndexView view(bytes);
   const Candidates exact = find_exact(view, digits("2222"));
   EXPECT_TRUE(exact.entries.empty());

@@ -84,8 +84,7 @@ KeyIndexStatistics gather_statistics(const KeyIndexView& view, const StatisticsO
       ++stats.not_in_trie;
       if (listing) {
         const auto kept = listed.earlier_with_title(*digits, word, r);
-        stats.unreachable.push_back(
-            {r, UnreachableEntry::Reason::dropped_duplicate, 0, 0, kept});
+        stats.unreachable.push_back({r, UnreachableEntry::Reason::dropped_duplicate, 0, 0, kept});
       }
     }
   }

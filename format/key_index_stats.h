@@ -17,7 +17,7 @@ namespace xv::format {
 
 // A key sequence with its candidate list.
 struct CrowdedKeys {
-  std::string digits;        // key digits 1..8 (keys_from_digits() gives the phone keys)
+  std::string digits;         // key digits 1..8 (keys_from_digits() gives the phone keys)
   std::uint64_t entries = 0;  // length of its candidate list
 };
 
@@ -39,9 +39,9 @@ struct UnreachableEntry {
 };
 
 struct StatisticsOptions {
-  bool histogram = false;         // fill list_lengths
-  std::size_t crowded = 0;        // how many of the most crowded key sequences to list
-  std::size_t unreachable = 0;    // how many unreachable entries to list (record order)
+  bool histogram = false;       // fill list_lengths
+  std::size_t crowded = 0;      // how many of the most crowded key sequences to list
+  std::size_t unreachable = 0;  // how many unreachable entries to list (record order)
 };
 
 struct KeyIndexStatistics {

@@ -11,8 +11,16 @@ std::string bytes_of(const HeaderBytes& b) { return std::string(b.begin(), b.end
 
 TEST(KeyIndexHeader, NewHeaderHoldsLabelLinkAndFixedWordsOnly) {
   // The header keyindex starts from, before the sections are placed.
-  const std::string expected = std::string("\0\0\0\0" "PL-EN", 9) + std::string(11, '\0') +
-                               std::string("\x2c\0\0\0" "\0\0\0\0" "\x9a\x02\0\0", 12) +
+  const std::string expected = std::string(
+                                   "\0\0\0\0"
+                                   "PL-EN",
+                                   9) +
+                               std::string(11, '\0') +
+                               std::string(
+                                   "\x2c\0\0\0"
+                                   "\0\0\0\0"
+                                   "\x9a\x02\0\0",
+                                   12) +
                                "sms://+48123" + std::string(20, '\0') + std::string(12, '\0');
   EXPECT_EQ(bytes_of(encode_header(make_header("PL-EN", "sms://+48123"))), expected);
 }
@@ -24,11 +32,11 @@ TEST(KeyIndexHeader, WorkedExampleHeaderEncodesAndDecodes) {
   place_sections(h, 2, 2);
   const HeaderBytes b = encode_header(h);
   const unsigned char expected[kHeaderSize] = {
-      0x01, 0, 0, 0, 'P', 'L', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-      0x2c, 0, 0, 0, 0x02, 0, 0, 0, 0x9a, 0x02, 0, 0,
-      's', 'm', 's', ':', '/', '/', '+', '4', '8', '0', '0', '0', '0', '0', '0', '0', '0', '0',
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-      0x8a, 0, 0, 0, 0x4c, 0, 0, 0, 0x82, 0, 0, 0};
+      0x01, 0,   0,   0,   'P',  'L', 0,   0,   0,    0,   0,   0,   0,    0,    0,   0,
+      0,    0,   0,   0,   0x2c, 0,   0,   0,   0x02, 0,   0,   0,   0x9a, 0x02, 0,   0,
+      's',  'm', 's', ':', '/',  '/', '+', '4', '8',  '0', '0', '0', '0',  '0',  '0', '0',
+      '0',  '0', 0,   0,   0,    0,   0,   0,   0,    0,   0,   0,   0,    0,    0,   0,
+      0x8a, 0,   0,   0,   0x4c, 0,   0,   0,   0x82, 0,   0,   0};
   EXPECT_EQ(bytes_of(b), std::string(reinterpret_cast<const char*>(expected), kHeaderSize));
 
   const KeyIndexHeader back = decode_header(b.data());
@@ -74,7 +82,12 @@ TEST(Slot, ValuesDecode) {
 TEST(IndexRecord, EncodesAndDecodesByteForByte) {
   std::string bytes(index_record_size(2, 3), '\0');
   encode_index_record(reinterpret_cast<unsigned char*>(bytes.data()), "ad", 258, "xyz");
-  EXPECT_EQ(bytes, std::string("\x02" "ad" "\x02\x01\0\0" "\x03\0" "xyz", 12));
+  EXPECT_EQ(bytes, std::string("\x02"
+                               "ad"
+                               "\x02\x01\0\0"
+                               "\x03\0"
+                               "xyz",
+                               12));
   const auto r = decode_index_record(bytes, 138);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->offset, 138u);

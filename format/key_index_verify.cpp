@@ -52,8 +52,8 @@ class Verifier {
     const std::string_view f = field(offset, width);
     const std::size_t nul = f.find('\0');
     if (nul == std::string_view::npos) {
-      report(offset, std::string(name) + " has no terminating NUL in its " + str(width) +
-                         "-byte field");
+      report(offset,
+             std::string(name) + " has no terminating NUL in its " + str(width) + "-byte field");
       return;
     }
     for (std::size_t i = nul + 1; i < width; ++i) {
@@ -70,10 +70,10 @@ class Verifier {
       report(kIndexModeOffset, "index mode " + str(header_.index_mode) + " is not 1 or 2");
     } else if (header_.index_mode == kModeOffsets && size > kMaxModeOneFileSize) {
       report(kIndexModeOffset, "index mode 1 in a file of " + str(size) +
-                                       " bytes; files of 8 MiB or more use index mode 2");
+                                   " bytes; files of 8 MiB or more use index mode 2");
     } else if (header_.index_mode == kModeRecordNumbers && size <= kMaxModeOneFileSize) {
       report(kIndexModeOffset, "index mode 2 in a file of " + str(size) +
-                                       " bytes; files under 8 MiB use index mode 1");
+                                   " bytes; files under 8 MiB use index mode 1");
     }
     check_text_field(kLabelOffset, kLabelFieldSize, "the label");
     if (header_.fixed44 != kFixed44) {
@@ -84,9 +84,9 @@ class Verifier {
     }
     check_text_field(kContactOffset, kContactFieldSize, "the contact link");
     const std::string& link = header_.contact;
-    const bool link_ok = link.starts_with("sms://+") && link.size() > 7 &&
-                         std::all_of(link.begin() + 7, link.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; });
+    const bool link_ok =
+        link.starts_with("sms://+") && link.size() > 7 &&
+        std::all_of(link.begin() + 7, link.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!link_ok) {
       report(kContactOffset,
              "the contact link \"" + link + "\" is not \"sms://+\" followed by digits");
@@ -99,23 +99,21 @@ class Verifier {
     const std::uint64_t offsets_at = header_.offset_table_offset;
     if (offsets_at < kHeaderSize || (offsets_at - kHeaderSize) % kNodeSize != 0) {
       report(kOffsetTableOffset, "the offset table offset " + str(offsets_at) +
-                                         " is not 76 + 27 x N for a whole number N of nodes");
+                                     " is not 76 + 27 x N for a whole number N of nodes");
     } else if (offsets_at > size) {
       report(kOffsetTableOffset, "the offset table offset " + str(offsets_at) +
-                                         " lies beyond the end of the file (" + str(size) +
-                                         " bytes)");
+                                     " lies beyond the end of the file (" + str(size) + " bytes)");
     }
     const std::uint64_t area_at = header_.record_area_offset;
     const std::uint64_t expected_area = offsets_at + 4 * std::uint64_t{header_.record_count};
     if (area_at != expected_area) {
       report(kRecordAreaOffset, "the record area offset " + str(area_at) +
-                                        " is not the offset table offset + 4 x the record count (" +
-                                        str(expected_area) + ")");
+                                    " is not the offset table offset + 4 x the record count (" +
+                                    str(expected_area) + ")");
     }
     if (area_at > size) {
       report(kRecordAreaOffset, "the record area offset " + str(area_at) +
-                                        " lies beyond the end of the file (" + str(size) +
-                                        " bytes)");
+                                    " lies beyond the end of the file (" + str(size) + " bytes)");
     }
   }
 
@@ -127,15 +125,15 @@ class Verifier {
     for (std::uint32_t r = 0; r < header_.record_count; ++r) {
       if (r >= present) {
         report(view_.offset_entry_offset(r), "the offset table ends at the end of the file after " +
-                                                   str(present) + " of " +
-                                                   str(header_.record_count) + " entries");
+                                                 str(present) + " of " + str(header_.record_count) +
+                                                 " entries");
         return;
       }
       const std::uint32_t entry = *view_.record_offset(r);
       if (entry != expected) {
-        report(view_.offset_entry_offset(r), "offset table entry " + str(r) + " is " +
-                                                   str(entry) + ", but index record " + str(r) +
-                                                   " starts at " + str(expected));
+        report(view_.offset_entry_offset(r), "offset table entry " + str(r) + " is " + str(entry) +
+                                                 ", but index record " + str(r) + " starts at " +
+                                                 str(expected));
       }
       const auto record = view_.record_at(expected);
       if (!record) {
@@ -144,8 +142,7 @@ class Verifier {
       }
       if (record->record_number != r) {
         report(expected + 1 + record->title.size(),
-               "index record " + str(r) + " holds the record number " +
-                   str(record->record_number));
+               "index record " + str(r) + " holds the record number " + str(record->record_number));
       }
       if (record->title.find('\0') != std::string_view::npos) {
         report(expected + 1, "the title of index record " + str(r) + " holds a NUL byte");
@@ -194,8 +191,8 @@ class Verifier {
       if (in == 0) {
         report(view_.slot_offset(m, 0), "node " + str(m) + " is not linked from any node");
       } else if (in > 1) {
-        report(view_.slot_offset(m, 0), "node " + str(m) + " is linked from " + str(in) +
-                                              " slots, not exactly one");
+        report(view_.slot_offset(m, 0),
+               "node " + str(m) + " is linked from " + str(in) + " slots, not exactly one");
       }
     }
     check_entry_counts();
@@ -216,8 +213,7 @@ class Verifier {
         report(at, slot_name(n, s) + " links to node " + str(m) + ", beyond the last node " +
                        str(view_.node_count() - 1));
       } else if (m <= n) {
-        report(at, slot_name(n, s) + " links to node " + str(m) +
-                       ", not to a higher node number");
+        report(at, slot_name(n, s) + " links to node " + str(m) + ", not to a higher node number");
       }
       return;
     }
@@ -230,8 +226,8 @@ class Verifier {
       return;
     }
     if (in_leaf_[*r]) {
-      report(at, "record " + str(*r) + " is in more than one leaf (again in " +
-                     slot_name(n, s) + ")");
+      report(at,
+             "record " + str(*r) + " is in more than one leaf (again in " + slot_name(n, s) + ")");
     }
     in_leaf_[*r] = true;
   }
@@ -269,8 +265,8 @@ class Verifier {
     if (record_number) *record_number = *r;
     auto digits = title_digits(record->title);
     if (!digits) {
-      report(view_.slot_offset(n, s), "record " + str(*r) + " in " + slot_name(n, s) +
-                                            " has no key digits");
+      report(view_.slot_offset(n, s),
+             "record " + str(*r) + " in " + slot_name(n, s) + " has no key digits");
     }
     return digits;
   }
@@ -291,14 +287,14 @@ class Verifier {
       if (!digits) continue;
       if (s == 0 && *digits != path) {
         report(view_.slot_offset(n, s), "record " + str(r) + " in " + slot_name(n, s) +
-                                              " has the keys " + keys(*digits) + ", not " +
-                                              keys(path));
+                                            " has the keys " + keys(*digits) + ", not " +
+                                            keys(path));
       }
       const std::string prefix = path + static_cast<char>(s);
       if (s > 0 && !digits->starts_with(prefix)) {
         report(view_.slot_offset(n, s), "record " + str(r) + " in " + slot_name(n, s) +
-                                              " has the keys " + keys(*digits) +
-                                              ", which do not begin with " + keys(prefix));
+                                            " has the keys " + keys(*digits) +
+                                            ", which do not begin with " + keys(prefix));
       }
     }
   }

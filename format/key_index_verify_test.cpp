@@ -30,7 +30,7 @@ TEST(Verify, TheWorkedExamplesAreSound) {
       build_index(seven_records(), seven_records_nodes()),
       build_index(three_letter_titles(10), three_letter_nodes(10)),
       build_index(three_letter_titles(18), three_letter_nodes(18)),
-      build_index({}, {}),                           // no records: the bare header
+      build_index({}, {}),                                      // no records: the bare header
       build_index({{"a b", "x"}, {"1", ""}}, {{{0, rec(1)}}}),  // no key digits; empty folded title
   };
   for (std::size_t i = 0; i < std::size(files); ++i) {
@@ -98,16 +98,17 @@ TEST(Verify, RejectsEachBrokenRuleWithItsMessageAndOffset) {
        "index record 1 holds the record number 7"},
       {"NUL in a title", &two, [](std::string& b) { b[140] = '\0'; }, 139,
        "the title of index record 0 holds a NUL byte"},
-      {"link to itself", &two, [](std::string& b) { put(b, slot_at(1, 4), 2, 3); },
-       slot_at(1, 4), "slot 4 of node 1 links to node 1, not to a higher node number"},
+      {"link to itself", &two, [](std::string& b) { put(b, slot_at(1, 4), 2, 3); }, slot_at(1, 4),
+       "slot 4 of node 1 links to node 1, not to a higher node number"},
       {"link beyond the table", &two, [](std::string& b) { put(b, slot_at(0, 5), 4, 3); },
        slot_at(0, 5), "slot 5 of node 0 links to node 2, beyond the last node 1"},
-      {"node not linked", &two, [](std::string& b) { put(b, slot_at(0, 1), 0, 3); },
-       slot_at(1, 0), "node 1 is not linked from any node"},
+      {"node not linked", &two, [](std::string& b) { put(b, slot_at(0, 1), 0, 3); }, slot_at(1, 0),
+       "node 1 is not linked from any node"},
       {"node linked twice", &seven, [](std::string& b) { put(b, slot_at(0, 7), 2 * 2, 3); },
        slot_at(2, 0), "node 2 is linked from 2 slots, not exactly one"},
-      {"leaf value not a record", &two, [](std::string& b) { put(b, slot_at(1, 2), 2 * 139 + 1, 3); },
-       slot_at(1, 2), "the leaf value 139 in slot 2 of node 1 is not the offset of an index record"},
+      {"leaf value not a record", &two,
+       [](std::string& b) { put(b, slot_at(1, 2), 2 * 139 + 1, 3); }, slot_at(1, 2),
+       "the leaf value 139 in slot 2 of node 1 is not the offset of an index record"},
       {"record in two leaves", &two, [](std::string& b) { put(b, slot_at(1, 3), 2 * 138 + 1, 3); },
        slot_at(1, 3), "record 0 is in more than one leaf"},
       {"leaf in the wrong slot", &two,
@@ -122,7 +123,8 @@ TEST(Verify, RejectsEachBrokenRuleWithItsMessageAndOffset) {
        slot_at(2, 1), "record 0 in slot 1 of node 2 has no key digits"},
       {"chain entry with other keys", &seven,
        [&](std::string& b) { b[seven_records_at + 6 * 12 + 3] = 'x'; },  // kot -> kox
-       slot_at(8, 1), "record 6 in slot 1 of node 8 has the keys 569, not the keys 568 of its chain"},
+       slot_at(8, 1),
+       "record 6 in slot 1 of node 8 has the keys 569, not the keys 568 of its chain"},
       {"gap in a chain", &seven,
        [](std::string& b) {
          b.replace(slot_at(8, 2), 3, b.substr(slot_at(8, 1), 3));
@@ -161,11 +163,11 @@ TEST(Verify, RejectsEachBrokenRuleWithItsMessageAndOffset) {
     const VerifyReport report = verify(KeyIndexView(bytes));
     bool found = false;
     for (const Problem& p : report.problems) {
-      found = found || (p.offset == c.offset &&
-                        p.message.find(c.message) != std::string::npos);
+      found = found || (p.offset == c.offset && p.message.find(c.message) != std::string::npos);
     }
     EXPECT_TRUE(found) << c.name << ": expected at offset " << c.offset << ": " << c.message
-                       << "\ngot:\n" << describe(report);
+                       << "\ngot:\n"
+                       << describe(report);
   }
 }
 
@@ -201,10 +203,18 @@ TEST(Verify, SurvivesRandomDamage) {
     for (int i = 0; i < changes; ++i) {
       const std::size_t at = random() % bytes.size();
       switch (random() % 4) {
-        case 0: bytes[at] = static_cast<char>(random()); break;
-        case 1: bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8))); break;
-        case 2: bytes.resize(at); break;
-        default: bytes[at] = static_cast<char>(random() % 20); break;
+        case 0:
+          bytes[at] = static_cast<char>(random());
+          break;
+        case 1:
+          bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8)));
+          break;
+        case 2:
+          bytes.resize(at);
+          break;
+        default:
+          bytes[at] = static_cast<char>(random() % 20);
+          break;
       }
       if (bytes.empty()) break;
     }

@@ -29,8 +29,8 @@
 #include <string_view>
 #include <vector>
 
-#include "format/key_index.h"
 #include "common/status.h"
+#include "format/key_index.h"
 
 namespace xv::format {
 

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "format/key_index_verify.h"
-#include "format/key_index_stats.h"
 #include "common/testing/test_support.h"
+#include "format/key_index_stats.h"
+#include "format/key_index_verify.h"
 
 #include "format/test_index_builder.h"
 
@@ -209,7 +209,7 @@ TEST_F(KeyIndexViewOpen, AFileCutShortWhileMappedIsReportedNotFatal) {
   EXPECT_FALSE(view.changed_while_open());
 
   std::filesystem::resize_file(path("big.xv2"), 4096);
-  EXPECT_TRUE(view.changed_while_open());  // noticed by size alone
+  EXPECT_TRUE(view.changed_while_open());    // noticed by size alone
   const VerifyReport report = verify(view);  // reads every page: no SIGBUS
   EXPECT_FALSE(report.sound());
   EXPECT_EQ(view.record(399)->title, "");  // zeros where the record was

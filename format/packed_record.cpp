@@ -21,7 +21,8 @@ bool write_packed_record(std::FILE* out, std::string_view title, std::string_vie
   unsigned char length[4];
   put_le32(length, static_cast<std::uint32_t>(title.size()));
   if (std::fwrite(length, 1, 4, out) != 4) return false;
-  if (!title.empty() && std::fwrite(title.data(), 1, title.size(), out) != title.size()) return false;
+  if (!title.empty() && std::fwrite(title.data(), 1, title.size(), out) != title.size())
+    return false;
   put_le32(length, static_cast<std::uint32_t>(text.size()));
   if (std::fwrite(length, 1, 4, out) != 4) return false;
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out) != text.size()) return false;
@@ -47,7 +48,8 @@ bool PackedReader::read_field(std::string& dest, std::uint32_t n, std::size_t ke
   std::uint64_t rest = n - kept;
   std::array<char, 8192> scratch;
   while (rest > 0) {
-    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(rest, scratch.size()));
+    const std::size_t chunk =
+        static_cast<std::size_t>(std::min<std::uint64_t>(rest, scratch.size()));
     if (!read_exact(scratch.data(), chunk)) return false;
     rest -= chunk;
   }

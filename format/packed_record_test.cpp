@@ -65,8 +65,8 @@ TEST(PackedRecord, ReadsEveryByteValueAsData) {
 
 TEST(PackedRecord, ARecordCutShortEndsTheRecords) {
   // Cut inside the title length, the title, the text length and the text.
-  for (std::size_t cut : {kExample.size() + 1, kExample.size() + 5, kExample.size() + 9,
-                          kExample.size() + 13}) {
+  for (std::size_t cut :
+       {kExample.size() + 1, kExample.size() + 5, kExample.size() + 9, kExample.size() + 13}) {
     std::string bytes = kExample;
     encode_packed_record(bytes, "abcd", "efgh");
     bytes.resize(cut);
@@ -104,7 +104,10 @@ TEST(PackedRecord, LimitsKeepTheFrontAndSkipTheRest) {
 
 TEST(PackedRecord, AHugeDeclaredLengthAllocatesNothing) {
   // 0xFFFFFFFF bytes declared, 3 present: the record is cut short.
-  const std::string bytes("\xFF\xFF\xFF\xFF" "abc", 7);
+  const std::string bytes(
+      "\xFF\xFF\xFF\xFF"
+      "abc",
+      7);
   EXPECT_TRUE(read_all(bytes, 255, 65535).empty());
 }
 

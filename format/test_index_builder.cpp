@@ -14,9 +14,8 @@ void put32(std::string& out, std::size_t at, std::uint32_t v) {
 
 }  // namespace
 
-std::string build_index(const std::vector<TestRecord>& records,
-                        const std::vector<TestNode>& nodes, const std::string& label,
-                        std::uint32_t mode) {
+std::string build_index(const std::vector<TestRecord>& records, const std::vector<TestNode>& nodes,
+                        const std::string& label, std::uint32_t mode) {
   const std::uint32_t n = static_cast<std::uint32_t>(nodes.size());
   const std::uint32_t r = static_cast<std::uint32_t>(records.size());
   const std::uint32_t area = 76 + 27 * n + 4 * r;
@@ -71,9 +70,7 @@ std::string build_index(const std::vector<TestRecord>& records,
 
 std::vector<TestRecord> two_records() { return {{"ad", "xyz"}, {"ag", "xyz"}}; }
 
-std::vector<TestNode> two_records_nodes() {
-  return {{{1, node(1)}}, {{2, rec(0)}, {3, rec(1)}}};
-}
+std::vector<TestNode> two_records_nodes() { return {{{1, node(1)}}, {{2, rec(0)}, {3, rec(1)}}}; }
 
 std::vector<TestRecord> seven_records() {
   return {{"ala", "t0"}, {"ale", "t1"}, {"alf", "t2"}, {"alf", "t3"},

@@ -28,9 +28,8 @@ inline constexpr const char* kTestContact = "sms://+48000000000";
 
 // The whole file. Index mode 1 or 2 by the writer's size rule unless `mode`
 // is given.
-std::string build_index(const std::vector<TestRecord>& records,
-                        const std::vector<TestNode>& nodes, const std::string& label = "PL",
-                        std::uint32_t mode = 0);
+std::string build_index(const std::vector<TestRecord>& records, const std::vector<TestNode>& nodes,
+                        const std::string& label = "PL", std::uint32_t mode = 0);
 
 // The worked examples.
 std::vector<TestRecord> two_records();  // digit strings 1 2 and 1 3, 162-byte file

@@ -44,8 +44,7 @@ bool TrieShape::is_chain_head(std::uint32_t node) const {
          nodes[info.parent].kind == NodeKind::trie;
 }
 
-std::vector<std::uint32_t> TrieShape::chain(const KeyIndexView& view,
-                                            std::uint32_t head) const {
+std::vector<std::uint32_t> TrieShape::chain(const KeyIndexView& view, std::uint32_t head) const {
   std::vector<std::uint32_t> levels;
   std::uint32_t node = head;
   while (true) {

@@ -23,7 +23,8 @@ struct NodeInfo {
   std::uint8_t slot_in_parent = 0;  // the slot of the parent that links here
   std::uint8_t links_in = 0;        // links to this node anywhere in the table (saturates at 255)
   std::uint32_t parent = 0;         // the node whose slot first links here
-  std::uint32_t depth = 0;          // key digits from the root to this node (a chain shares its trie node's)
+  std::uint32_t depth =
+      0;  // key digits from the root to this node (a chain shares its trie node's)
 };
 
 struct TrieShape {

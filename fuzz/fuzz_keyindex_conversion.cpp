@@ -10,17 +10,18 @@
 #include <fstream>
 #include <iterator>
 
-#include "keyindex/conversion.h"
-#include "fuzz/fuzz_support.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
+#include "fuzz/fuzz_support.h"
+#include "keyindex/conversion.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 fs::path scratch_folder() {
-  const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  const fs::path base =
+      fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
   std::string pattern = (base / "xv-fuzz-keyindex-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) xv::fuzz::fail("cannot make a scratch folder");
   return pattern;
@@ -66,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.console = null_out;
   options.diagnostics = null_out;
   options.staging_path = (scratch.dir / "tmp.xxx").string();
-  const auto result = xv::keyindex::convert_dictionary("FUZZ", (scratch.dir / "dict").string(), options);
+  const auto result =
+      xv::keyindex::convert_dictionary("FUZZ", (scratch.dir / "dict").string(), options);
   check(result.status.ok(), "the conversion failed: " + result.status.message());
   check(result.staging_removal.ok(), "the staging file was not removed");
   check(result.records == whole_records(data, size), "the record count is not the whole records");
@@ -85,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const xv::format::VerifyReport report = xv::format::verify(reader, 5);
   if (!report.sound()) {
     std::string problems;
-    for (const auto& p : report.problems) problems += "\n  offset " + std::to_string(p.offset) + ": " + p.message;
+    for (const auto& p : report.problems)
+      problems += "\n  offset " + std::to_string(p.offset) + ": " + p.message;
     xv::fuzz::fail("keyindex wrote an unsound file:" + problems);
   }
   check(reader.header().record_count == result.records, "the header's record count is wrong");

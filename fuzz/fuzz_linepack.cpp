@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "format/packed_record.h"
 #include "fuzz/fuzz_support.h"
 #include "linepack/line_packer.h"
-#include "format/packed_record.h"
 
 #ifndef XV_FUZZ_FROM_UTF8
 #define XV_FUZZ_FROM_UTF8 0
@@ -33,8 +33,8 @@ Packed pack(const std::uint8_t* data, std::size_t size, std::size_t block_size) 
   options.from_utf8 = XV_FUZZ_FROM_UTF8;
   options.block_size = block_size;
   xv::platform::StreamFile out_file(out, "out");
-  packed.result = xv::linepack::pack_lines(in, "in", out_file, options,
-                                           [&](const xv::linepack::PackWarning&) { ++packed.warnings; });
+  packed.result = xv::linepack::pack_lines(
+      in, "in", out_file, options, [&](const xv::linepack::PackWarning&) { ++packed.warnings; });
   std::fclose(in);
   std::fclose(out);
   packed.bytes.assign(buffer, length);

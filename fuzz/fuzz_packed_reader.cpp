@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
 #include "format/key_index.h"
 #include "format/packed_record.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ std::uint32_t le32(const std::uint8_t* p) {
 }
 
 // The records of the format's definition, and where the last whole one ends.
-std::vector<Expected> whole_records(const std::uint8_t* data, std::size_t size, std::uint64_t& end) {
+std::vector<Expected> whole_records(const std::uint8_t* data, std::size_t size,
+                                    std::uint64_t& end) {
   std::vector<Expected> records;
   std::uint64_t at = 0;
   for (;;) {
@@ -66,10 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const Expected& e = expected[n];
       check(record.title_length == e.title_length && record.text_length == e.text_length,
             "declared lengths differ from the file's, record " + std::to_string(n));
-      check(record.title == bytes.substr(e.title_at, std::min<std::size_t>(e.title_length, title_limit)),
+      check(record.title ==
+                bytes.substr(e.title_at, std::min<std::size_t>(e.title_length, title_limit)),
             "title bytes differ, record " + std::to_string(n));
-      check(record.text == bytes.substr(e.text_at, std::min<std::size_t>(e.text_length, text_limit)),
-            "text bytes differ, record " + std::to_string(n));
+      check(
+          record.text == bytes.substr(e.text_at, std::min<std::size_t>(e.text_length, text_limit)),
+          "text bytes differ, record " + std::to_string(n));
       ++n;
     }
     std::fclose(in);

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <set>
 
-#include "fuzz/fuzz_support.h"
 #include "format/folding.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace xv::format;

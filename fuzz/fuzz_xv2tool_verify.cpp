@@ -3,9 +3,9 @@
 // A file verify finds sound must unpack whole.
 #include <cstdint>
 
-#include "fuzz/fuzz_support.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
+#include "fuzz/fuzz_support.h"
 #include "xv2tool/info.h"
 #include "xv2tool/unpack.h"
 
@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   if (report.sound()) {
     xv::fuzz::check(!problem, "a sound file does not unpack: " + (problem ? problem->message : ""));
-    xv::fuzz::check(records == reader.header().record_count, "a sound file unpacks too few records");
+    xv::fuzz::check(records == reader.header().record_count,
+                    "a sound file unpacks too few records");
   }
   return 0;
 }

@@ -14,9 +14,9 @@ namespace xv::keyindex {
 
 // Each block takes one 2 MiB huge page (platform/aligned_buffer.h); the
 // block size need not be a power of two, since dividing by a constant is cheap.
-template <typename T, std::size_t kBlockSize = (platform::kHugePage / sizeof(T) > 0
-                                                    ? platform::kHugePage / sizeof(T)
-                                                    : 1)>
+template <typename T,
+          std::size_t kBlockSize =
+              (platform::kHugePage / sizeof(T) > 0 ? platform::kHugePage / sizeof(T) : 1)>
 class ChunkedVector {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/base_name.h"
-#include "keyindex/conversion.h"
 #include "common/xv_version.h"
+#include "keyindex/conversion.h"
 
 namespace xv::keyindex {
 

@@ -33,7 +33,11 @@ TEST(KeyindexCommandLine, Table) {
       {{"-V"}, Action::version},
       {{"--no-sync"}, Action::usage_error, {}, false, std::nullopt, "no LABEL BASENAME pair given"},
       {{"--"}, Action::usage_error, {}, true, std::nullopt, "no LABEL BASENAME pair given"},
-      {{"--nosync", "PL", "words"}, Action::usage_error, {}, true, std::nullopt,
+      {{"--nosync", "PL", "words"},
+       Action::usage_error,
+       {},
+       true,
+       std::nullopt,
        "unknown option '--nosync'"},
       {{"PL", "-x"}, Action::usage_error, {}, true, std::nullopt, "unknown option '-x'"},
   };
@@ -65,8 +69,9 @@ TEST(KeyindexCommandLine, BaseNameNoteWhenMoreThanOneExtensionIsCut) {
       {".hidden.xv1", std::nullopt},
       {"a.b.c.xv1",
        "\"a.b.c.xv1\" is cut at the first dot of its file name: reading a.xv1, writing a.xv2"},
-      {"my.dicts/words.v2.xv1", "\"my.dicts/words.v2.xv1\" is cut at the first dot of its file "
-                                "name: reading my.dicts/words.xv1, writing my.dicts/words.xv2"},
+      {"my.dicts/words.v2.xv1",
+       "\"my.dicts/words.v2.xv1\" is cut at the first dot of its file "
+       "name: reading my.dicts/words.xv1, writing my.dicts/words.xv2"},
   };
   for (const Case& c : cases) EXPECT_EQ(base_name_note(c.base_name), c.note) << c.base_name;
 }

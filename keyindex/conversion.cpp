@@ -5,23 +5,23 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "common/atomic_file.h"
 #include "common/base_name.h"
-#include "keyindex/batch_queue.h"
 #include "common/file_identity.h"
+#include "common/input_file.h"
+#include "common/platform/thread.h"
+#include "common/platform/writable_file.h"
 #include "format/folding.h"
 #include "format/key_index.h"
 #include "format/packed_record.h"
+#include "keyindex/batch_queue.h"
 #include "keyindex/index_writer.h"
-#include "common/input_file.h"
 #include "keyindex/key_trie.h"
-#include "common/platform/thread.h"
-#include "common/platform/writable_file.h"
 #include "keyindex/progress_line.h"
 #include "keyindex/record_reader.h"
 #include "keyindex/staging_file.h"
@@ -146,7 +146,8 @@ Status index_batches(BatchQueue& queue, KeyTrie& trie, ProgressLine* progress,
           if (progress != nullptr) progress->print(n, trie.node_count());
         }
       }
-      const std::uint32_t indexed = batch->first_record() + static_cast<std::uint32_t>(batch->size());
+      const std::uint32_t indexed =
+          batch->first_record() + static_cast<std::uint32_t>(batch->size());
       const std::uint64_t input_bytes = batch->input_end;
       queue.give_back();
       if (status.ok() && options.progress && !options.progress(indexed, input_bytes)) {
@@ -233,8 +234,8 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
                                     std::strerror(no_thread));
       return result;
     }
-    indexing_status = index_batches(queue, trie, console != nullptr ? &progress : nullptr,
-                                    options, streams.input_name, result.cancelled);
+    indexing_status = index_batches(queue, trie, console != nullptr ? &progress : nullptr, options,
+                                    streams.input_name, result.cancelled);
   }
   if (!indexing_status || !staging_status) {
     result.status = !indexing_status ? std::move(indexing_status) : std::move(staging_status);
@@ -243,7 +244,8 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
   if (reader.trailing_bytes() > 0 && options.diagnostics != nullptr) {
     std::fprintf(options.diagnostics,
                  "keyindex: %s: the last %llu bytes hold no whole record and were ignored\n",
-                 streams.input_name.c_str(), static_cast<unsigned long long>(reader.trailing_bytes()));
+                 streams.input_name.c_str(),
+                 static_cast<unsigned long long>(reader.trailing_bytes()));
   }
   result.records = number;
 
@@ -304,8 +306,8 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
 
   ConversionOptions stream_options = options;
   stream_options.console = console;
-  result = convert_streams(label, {in.get(), paths.input, out.file(), staging.get(), staging.path()},
-                           stream_options);
+  result = convert_streams(
+      label, {in.get(), paths.input, out.file(), staging.get(), staging.path()}, stream_options);
   const auto fail = [&](Status s) {
     result.status = std::move(s);
     out.discard();

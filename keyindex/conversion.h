@@ -59,10 +59,10 @@ struct ConversionOptions {
 };
 
 struct ConversionResult {
-  Status status;                  // why the conversion failed, naming the file
-  std::uint32_t records = 0;      // records converted
-  Status staging_removal;         // why the staging file could not be deleted at the end
-  bool cancelled = false;         // options.progress asked to stop
+  Status status;              // why the conversion failed, naming the file
+  std::uint32_t records = 0;  // records converted
+  Status staging_removal;     // why the staging file could not be deleted at the end
+  bool cancelled = false;     // options.progress asked to stop
 };
 
 ConversionResult convert_dictionary(std::string_view label, std::string_view base_name,

@@ -9,11 +9,11 @@
 #include <set>
 
 #include "common/byte_order.h"
+#include "common/platform/file_copy.h"
+#include "common/testing/test_support.h"
 #include "format/folding.h"
 #include "format/key_index.h"
 #include "format/packed_record.h"
-#include "common/platform/file_copy.h"
-#include "common/testing/test_support.h"
 
 namespace xv::keyindex {
 
@@ -95,12 +95,19 @@ std::string header(std::uint32_t mode, std::uint32_t records, std::uint32_t area
 
 TEST_P(ConversionTest, TwoRecordWorkedExampleByteForByte) {
   ASSERT_TRUE(convert(packed({{"ad", "xyz"}, {"ag", "uvw"}})).status.ok());
-  const std::string node0 = std::string(3, '\0') + std::string("\x02\0\0", 3) + std::string(21, '\0');
-  const std::string node1 = std::string(6, '\0') + std::string("\x15\x01\0\x2D\x01\0", 6) +
-                            std::string(15, '\0');
+  const std::string node0 =
+      std::string(3, '\0') + std::string("\x02\0\0", 3) + std::string(21, '\0');
+  const std::string node1 =
+      std::string(6, '\0') + std::string("\x15\x01\0\x2D\x01\0", 6) + std::string(15, '\0');
   const std::string expected = header(1, 2, 138, 130) + node0 + node1 + u32(138) + u32(150) +
-                               std::string("\x02" "ad\0\0\0\0\x03\0xyz", 12) +
-                               std::string("\x02" "ag\x01\0\0\0\x03\0uvw", 12);
+                               std::string(
+                                   "\x02"
+                                   "ad\0\0\0\0\x03\0xyz",
+                                   12) +
+                               std::string(
+                                   "\x02"
+                                   "ag\x01\0\0\0\x03\0uvw",
+                                   12);
   ASSERT_EQ(expected.size(), 162u);
   EXPECT_EQ(hex(xv2()), hex(expected));
   EXPECT_EQ(console_, "Converting...\n0 1\r1 2\r");
@@ -109,8 +116,8 @@ TEST_P(ConversionTest, TwoRecordWorkedExampleByteForByte) {
 }
 
 TEST_P(ConversionTest, NoRecordsGiveTheBareHeader) {
-  for (const std::string& input : {std::string(), std::string("\x05\0\0", 3),
-                                   std::string("\x05\0\0\0ab", 6)}) {
+  for (const std::string& input :
+       {std::string(), std::string("\x05\0\0", 3), std::string("\x05\0\0\0ab", 6)}) {
     ASSERT_TRUE(convert(input).status.ok());
     EXPECT_EQ(hex(xv2()), hex(header(1, 0, 76, 76)));
     EXPECT_EQ(console_, "Converting...\n");
@@ -172,13 +179,20 @@ TEST_P(ConversionTest, OverlongFieldsAreCutWithAWarning) {
   EXPECT_EQ(static_cast<unsigned char>(file[area]), 255u);
   EXPECT_EQ(get_le16(reinterpret_cast<const unsigned char*>(file.data()) + area + 260), 65535u);
   const std::size_t second = area + 7 + 255 + 65535;
-  EXPECT_EQ(hex(file.substr(second)), hex(std::string("\x02" "ab\x01\0\0\0\x01\0t", 10)));
+  EXPECT_EQ(hex(file.substr(second)), hex(std::string("\x02"
+                                                      "ab\x01\0\0\0\x01\0t",
+                                                      10)));
   const std::string input = path("dict.xv1").string();
-  EXPECT_EQ(diagnostics_,
-            "keyindex: " + input + ": record 0: title of 300 bytes cut to 255 bytes\n"
-            "keyindex: " + input + ": record 0: text of 70000 bytes cut to 65535 bytes\n"
-            "keyindex: " + input + ": record 1: title cut at the NUL byte at position 2\n"
-            "keyindex: " + input + ": record 1: text cut at the NUL byte at position 1\n");
+  EXPECT_EQ(diagnostics_, "keyindex: " + input +
+                              ": record 0: title of 300 bytes cut to 255 bytes\n"
+                              "keyindex: " +
+                              input +
+                              ": record 0: text of 70000 bytes cut to 65535 bytes\n"
+                              "keyindex: " +
+                              input +
+                              ": record 1: title cut at the NUL byte at position 2\n"
+                              "keyindex: " +
+                              input + ": record 1: text cut at the NUL byte at position 1\n");
 }
 
 TEST_P(ConversionTest, FailuresKeepThePreviousFileAndLeaveNothingBehind) {
@@ -200,8 +214,8 @@ TEST_P(ConversionTest, FailuresKeepThePreviousFileAndLeaveNothingBehind) {
     EXPECT_NE(r.status.message().find("cannot create staging file"), std::string::npos);
   }
   {  // the disk fills up while the file is written
-    write_file(path("dict.xv1"), packed({{"kot", std::string(3000, 'c')},
-                                         {"pies", std::string(3000, 'd')}}));
+    write_file(path("dict.xv1"),
+               packed({{"kot", std::string(3000, 'c')}, {"pies", std::string(3000, 'd')}}));
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old;
     ::getrlimit(RLIMIT_FSIZE, &old);
@@ -260,7 +274,8 @@ std::vector<std::uint32_t> find_exact(const std::string& file, const std::string
   if (node_table == offset_table) return found;
   std::uint32_t node = 0;
   for (std::size_t i = 0; i <= digits.size(); ++i) {
-    const std::uint32_t v = slot(node, i < digits.size() ? static_cast<unsigned char>(digits[i]) : 0);
+    const std::uint32_t v =
+        slot(node, i < digits.size() ? static_cast<unsigned char>(digits[i]) : 0);
     if (v == 0) return found;
     if (slot_is_leaf(v)) {
       found.push_back(record_of(v));  // the only candidate; the caller compares digits
@@ -291,8 +306,10 @@ std::vector<std::uint32_t> collision_chain(const std::string& file, const std::s
     for (std::size_t s = 0; s < 9; ++s) {
       const std::uint32_t w = slot(node, s);
       if (w == 0) break;
-      if (!slot_is_leaf(w)) next = slot_payload(w);
-      else values.push_back(w);
+      if (!slot_is_leaf(w))
+        next = slot_payload(w);
+      else
+        values.push_back(w);
     }
     if (next == 0) break;
     node = next;
@@ -301,7 +318,8 @@ std::vector<std::uint32_t> collision_chain(const std::string& file, const std::s
 }
 
 TEST_P(ConversionTest, EveryIndexedEntryIsFoundByItsDigitsAndEveryRecordByNumber) {
-  const std::string letters = "abcdefghijklmnoprstuwyz\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF\xE4\xF6\xFC\xDF";
+  const std::string letters =
+      "abcdefghijklmnoprstuwyz\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF\xE4\xF6\xFC\xDF";
   std::mt19937 rng(1234);
   for (int round = 0; round < 3; ++round) {
     std::vector<std::pair<std::string, std::string>> entries;
@@ -320,7 +338,8 @@ TEST_P(ConversionTest, EveryIndexedEntryIsFoundByItsDigitsAndEveryRecordByNumber
       entries.emplace_back(title, "text " + std::to_string(i));
     }
     if (round == 2) {  // large enough for index mode 2
-      for (int i = 0; i < 130; ++i) entries.emplace_back("pad" + std::to_string(i), std::string(65535, 'x'));
+      for (int i = 0; i < 130; ++i)
+        entries.emplace_back("pad" + std::to_string(i), std::string(65535, 'x'));
     }
     ASSERT_TRUE(convert(packed(entries)).status.ok());
     const std::string file = xv2();
@@ -348,7 +367,8 @@ TEST_P(ConversionTest, EveryIndexedEntryIsFoundByItsDigitsAndEveryRecordByNumber
       bool found = exact.size() == 1 && exact[0] == r;
       for (std::uint32_t v : collision_chain(file, *digits)) {
         const std::uint32_t p = slot_payload(v);
-        const std::uint32_t rec_at = get_le32(bytes) == 1 ? p : get_le32(bytes + offset_table + 4 * p);
+        const std::uint32_t rec_at =
+            get_le32(bytes) == 1 ? p : get_le32(bytes + offset_table + 4 * p);
         found = found || get_le32(bytes + rec_at + 1 + bytes[rec_at]) == r;
       }
       EXPECT_EQ(found, !dropped) << "record " << r << " title " << entries[r].first;

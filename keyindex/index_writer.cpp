@@ -36,8 +36,8 @@ Status IndexWriter::stage_record(std::string_view title, std::string_view text,
 
 Status IndexWriter::flush_staged() {
   errno = 0;
-  const bool ok = block_used_ == 0 ||
-                  fwrite_unlocked(block_.get(), 1, block_used_, staging_) == block_used_;
+  const bool ok =
+      block_used_ == 0 || fwrite_unlocked(block_.get(), 1, block_used_, staging_) == block_used_;
   Status status = ok ? Status() : Status::from_errno("cannot write", staging_name_);
   block_used_ = 0;
   return status;
@@ -75,8 +75,9 @@ Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
   // Everything the tables need is taken before the copier starts; should
   // memory run out all the same, the copier is joined before the failure is
   // reported.
-  const platform::CopyRange range{::fileno(staging_), staging_name_, out.descriptor(), out.name(),
-                                  base, staged_, start_writeback_};
+  const platform::CopyRange range{::fileno(staging_), staging_name_, out.descriptor(),
+                                  out.name(),         base,          staged_,
+                                  start_writeback_};
   platform::CopyResult copied;
   Status tables;
   try {
@@ -95,9 +96,8 @@ Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
   return {};
 }
 
-Status IndexWriter::write_tables(KeyTrie& trie, platform::DescriptorFile& out,
-                                 std::uint32_t mode, std::uint32_t base,
-                                 std::vector<unsigned char>& buffer) {
+Status IndexWriter::write_tables(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
+                                 std::uint32_t base, std::vector<unsigned char>& buffer) {
   if (Status s = out.seek(kHeaderSize); !s) return s;
   if (Status s = write_nodes(trie, out, mode, base, buffer); !s) return s;
   return write_offsets(out, base);

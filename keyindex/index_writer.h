@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "keyindex/chunked_vector.h"
-#include "format/key_index.h"
-#include "keyindex/key_trie.h"
 #include "common/platform/file_copy.h"
 #include "common/platform/writable_file.h"
 #include "common/status.h"
+#include "format/key_index.h"
+#include "keyindex/chunked_vector.h"
+#include "keyindex/key_trie.h"
 
 namespace xv::keyindex {
 

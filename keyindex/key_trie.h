@@ -20,9 +20,9 @@
 #include <optional>
 #include <string_view>
 
+#include "format/folding.h"
 #include "keyindex/chain_words.h"
 #include "keyindex/chunked_vector.h"
-#include "format/folding.h"
 #include "keyindex/word_arena.h"
 
 namespace xv::keyindex {
@@ -70,7 +70,8 @@ struct KeyedWord {
   bool has_key_digits() const { return head != kNoKeyDigits; }
   // The key digit at position p, 0 where the word ends (digit_at()).
   std::uint8_t digit(std::size_t p) const {
-    return p < kHeadDigits ? static_cast<std::uint8_t>((head >> (4 * p)) & 15) : format::digit_at(word, p);
+    return p < kHeadDigits ? static_cast<std::uint8_t>((head >> (4 * p)) & 15)
+                           : format::digit_at(word, p);
   }
 };
 

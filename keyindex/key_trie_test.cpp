@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "format/folding.h"
 #include "common/input_file.h"
+#include "format/folding.h"
 
 namespace xv::keyindex {
 
@@ -38,7 +38,8 @@ Built build(const std::vector<std::string>& titles) {
       const Slot v = trie.node(n).slots[s];
       if (v == 0) continue;
       if (!line.empty()) line += ' ';
-      line += std::to_string(s) + (slot_holds_entry(v) ? ":r" : ":n") + std::to_string(slot_index(v));
+      line +=
+          std::to_string(s) + (slot_holds_entry(v) ? ":r" : ":n") + std::to_string(slot_index(v));
     }
     b.nodes.push_back(line);
   }
@@ -89,9 +90,13 @@ TEST(KeyTrie, Shapes) {
       {"a long single entry sits at the root", {"konstantynopol"}, {"4:r0"}},
       {"no key digits: root alone", {"a b", "e-mail", "np."}, {""}},
       {"empty folded titles", {"", "1", "(x)"}, {"0:n1", "0:r0 1:r1"}},
-      {"first two equal words both stay", {"\xB3" "a", "la", "La", "ja"},
+      {"first two equal words both stay",
+       {"\xB3"
+        "a",
+        "la", "La", "ja"},
        {"4:n1", "1:n2", "0:n3", "0:r0 1:r1 2:r3"}},
-      {"equal words from the third on dropped", {"Ala", "ALA", "ala"},
+      {"equal words from the third on dropped",
+       {"Ala", "ALA", "ala"},
        {"1:n1", "4:n2", "1:n3", "0:n4", "0:r0 1:r1"}},
   };
   for (const Case& c : cases) {
@@ -101,11 +106,15 @@ TEST(KeyTrie, Shapes) {
 
 TEST(KeyTrie, TenEntriesOnOneDigitStringSpillIntoASecondLevel) {
   // Ten distinct words typed 2-2: aa ab ac ba bb bc ca cb cc, and ąa.
-  const Built b = build({"aa", "ab", "ac", "ba", "bb", "bc", "ca", "cb", "cc", "\xB9" "a"});
+  const Built b = build({"aa", "ab", "ac", "ba", "bb", "bc", "ca", "cb", "cc",
+                         "\xB9"
+                         "a"});
   ASSERT_EQ(b.nodes.size(), 5u);
   EXPECT_EQ(b.nodes[3], "0:r0 1:r1 2:r2 3:r3 4:r4 5:r5 6:r6 7:r7 8:n4");
   EXPECT_EQ(b.nodes[4], "0:r8 1:r9");
-  EXPECT_EQ(b.console, "Add next collision level \xB9" "a\n");
+  EXPECT_EQ(b.console,
+            "Add next collision level \xB9"
+            "a\n");
 }
 
 // The straightforward trie: every collision chain is walked and compared
@@ -179,7 +188,10 @@ TEST(KeyTrie, MatchesTheStraightforwardTrieOnGeneratedTitles) {
   // Few letters, so that digit strings collide and chains grow long; titles
   // up to 20 bytes, past the 16 packed head digits and the 11 inline bytes
   // of the chain set; repeats, capitals and bytes without key digits.
-  const std::string letters = "abcd" "efgjmptwx" "\xB9\xE6\xB3\xBF";
+  const std::string letters =
+      "abcd"
+      "efgjmptwx"
+      "\xB9\xE6\xB3\xBF";
   std::uint64_t state = 12345;
   const auto next = [&state](std::uint64_t n) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;

@@ -2,8 +2,8 @@
 // and what is left on disk.
 #include <gtest/gtest.h>
 
-#include "format/packed_record.h"
 #include "common/testing/test_support.h"
+#include "format/packed_record.h"
 
 namespace xv::keyindex {
 namespace {
@@ -97,7 +97,8 @@ TEST_F(KeyindexCli, ProblemsAreReportedAndTheOtherPairsStillConverted) {
     std::string message;
   } cases[] = {
       {{"a-label-of-16-by", "good", "L", "good"},
-       "keyindex: dictionary label \"a-label-of-16-by\" is 16 bytes long; at most 15 bytes fit the header\n"},
+       "keyindex: dictionary label \"a-label-of-16-by\" is 16 bytes long; at most 15 bytes fit the "
+       "header\n"},
       {{"L", "missing", "L", "good"},
        "keyindex: cannot open missing.xv1: No such file or directory\n"},
       {{"L", "good", "unpaired"},
@@ -145,13 +146,16 @@ TEST_F(KeyindexCli, UsageErrorsConvertNothing) {
 TEST_F(KeyindexCli, BaseNamesAndLabelsAsTyped) {
   struct Case {
     std::vector<std::string> args;
-    std::string input;        // written before the run
-    std::string output;       // expected after it
-    std::string header_label; // expected at offset 4, up to its NUL
+    std::string input;         // written before the run
+    std::string output;        // expected after it
+    std::string header_label;  // expected at offset 4, up to its NUL
     std::string err;
   } cases[] = {
       {{"PL", "words.txt"}, "words.xv1", "words.xv2", "PL", ""},
-      {{"PL", "a.b.c.xv1"}, "a.xv1", "a.xv2", "PL",
+      {{"PL", "a.b.c.xv1"},
+       "a.xv1",
+       "a.xv2",
+       "PL",
        "keyindex: \"a.b.c.xv1\" is cut at the first dot of its file name: reading a.xv1, "
        "writing a.xv2\n"},
       {{"PL", "words", "--"}, "words.xv1", "words.xv2", "PL", ""},
@@ -192,8 +196,8 @@ TEST_F(KeyindexCli, AnUnwritableFolderIsReported) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write into read-only folders";
   std::filesystem::create_directories(path("locked"));
   dictionary("locked/words.xv1");
-  std::filesystem::permissions(path("locked"), std::filesystem::perms::owner_read |
-                                                   std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      path("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   const auto r = keyindex({"L", "locked/words"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot create locked/words.xv2: Permission denied"), std::string::npos);

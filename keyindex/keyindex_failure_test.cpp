@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "common/testing/failure_support.h"
-#include "format/packed_record.h"
 #include "common/testing/running_program.h"
 #include "common/testing/test_support.h"
+#include "format/packed_record.h"
 
 namespace xv::keyindex {
 namespace {
@@ -74,8 +74,8 @@ TEST_F(KeyindexFailure, AnOutputFolderThatTakesNoFiles) {
     write_file(path("locked/words.xv2"), "previous");
   });
   if (!locked.why_not().empty()) GTEST_SKIP() << locked.why_not();
-  expect_failure(dir_, {"L", "locked/words"}, "cannot create locked/words.xv2: ",
-                 path("locked/words.xv2"));
+  expect_failure(dir_, {"L", "locked/words"},
+                 "cannot create locked/words.xv2: ", path("locked/words.xv2"));
 }
 
 // The staging file "tmp.xxx" goes to the working folder, apart from the
@@ -91,8 +91,8 @@ TEST_F(KeyindexFailure, AWorkingFolderWhereTheStagingFileCannotBeMade) {
 
   const xv::testing::UnwritableFolder locked(path("locked"), [] {});
   if (!locked.why_not().empty()) GTEST_SKIP() << locked.why_not();
-  expect_failure(path("locked"), {"L", path("words").string()}, "cannot create staging file tmp.xxx: ",
-                 path("words.xv2"));
+  expect_failure(path("locked"), {"L", path("words").string()},
+                 "cannot create staging file tmp.xxx: ", path("words.xv2"));
 }
 
 TEST_F(KeyindexFailure, InputsThatCannotBeRead) {
@@ -101,7 +101,6 @@ TEST_F(KeyindexFailure, InputsThatCannotBeRead) {
                  path("words.xv2"));
   fs::create_directories(path("words.xv1"));
   expect_failure(dir_, {"L", "words"}, "cannot open words.xv1: Is a directory", path("words.xv2"));
-
 }
 
 TEST_F(KeyindexFailure, AnUnreadableInput) {
@@ -109,7 +108,8 @@ TEST_F(KeyindexFailure, AnUnreadableInput) {
   write_file(path("words.xv1"), dictionary(3, 10));
   write_file(path("words.xv2"), "previous");
   fs::permissions(path("words.xv1"), fs::perms::none);
-  expect_failure(dir_, {"L", "words"}, "cannot open words.xv1: Permission denied", path("words.xv2"));
+  expect_failure(dir_, {"L", "words"}, "cannot open words.xv1: Permission denied",
+                 path("words.xv2"));
 }
 
 // Outputs and staging files that are the input (or each other) under

@@ -13,8 +13,8 @@
 namespace xv::keyindex {
 
 struct HeaderLabel {
-  std::string bytes;   // what goes into the header's label field
-  std::string error;   // why the label cannot be stored; empty when it can
+  std::string bytes;       // what goes into the header's label field
+  std::string error;       // why the label cannot be stored; empty when it can
   bool converted = false;  // the label was UTF-8 and was converted
 };
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/usage_error.h"
 #include "keyindex/cli.h"
 #include "keyindex/conversion.h"
 #include "keyindex/label.h"
-#include "common/usage_error.h"
 
 #ifndef KEYINDEX_CONTACT_LINK
 #error "KEYINDEX_CONTACT_LINK must be set by the build"
@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
   using xv::keyindex::Command;
   const Command command = xv::keyindex::parse_command_line(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
-  if (const auto status = xv::answer_without_running(command, "keyindex", xv::keyindex::help_text(),
-                                                     xv::keyindex::version_text(KEYINDEX_CONTACT_LINK))) {
+  if (const auto status =
+          xv::answer_without_running(command, "keyindex", xv::keyindex::help_text(),
+                                     xv::keyindex::version_text(KEYINDEX_CONTACT_LINK))) {
     return *status;
   }
 

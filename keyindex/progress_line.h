@@ -29,8 +29,8 @@ class ProgressLine {
       : console_(console), flush_interval_(flush_interval) {}
   // Flushes a few times a second when `console` is a terminal.
   explicit ProgressLine(std::FILE* console)
-      : ProgressLine(console, is_terminal(console) ? kTerminalInterval
-                                                   : std::chrono::nanoseconds::zero()) {}
+      : ProgressLine(console,
+                     is_terminal(console) ? kTerminalInterval : std::chrono::nanoseconds::zero()) {}
 
   static constexpr std::chrono::milliseconds kTerminalInterval{100};
   static constexpr std::uint32_t kClockEvery = 64;
@@ -72,7 +72,8 @@ class ProgressLine {
 
   static void set_number(char* digits, std::size_t& start, std::uint64_t value) {
     start = kDigits;
-    do digits[--start] = static_cast<char>('0' + value % 10); while (value /= 10);
+    do digits[--start] = static_cast<char>('0' + value % 10);
+    while (value /= 10);
   }
 
   // record_ becomes the text of the next record number.

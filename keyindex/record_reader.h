@@ -53,8 +53,8 @@ class RecordReader {
   std::size_t text_limit_;
   std::size_t capacity_;
   std::unique_ptr<char[]> block_;
-  std::size_t pos_ = 0;  // first unconsumed byte
-  std::size_t end_ = 0;  // end of the bytes read
+  std::size_t pos_ = 0;             // first unconsumed byte
+  std::size_t end_ = 0;             // end of the bytes read
   std::uint64_t consumed_ = 0;      // bytes of the input consumed before block_[pos_]
   std::uint64_t record_start_ = 0;  // input offset of the record being read
   std::uint64_t trailing_ = 0;

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
-#include "format/packed_record.h"
 #include "common/testing/test_support.h"
+#include "format/packed_record.h"
 
 namespace xv::keyindex {
 namespace {
@@ -49,9 +49,12 @@ TEST(RecordReader, MatchesPackedReaderOnGeneratedFiles) {
     for (int i = 0; i < records; ++i) {
       const auto size = [&](std::size_t limit) {
         switch (next(8)) {
-          case 0: return std::size_t{0};
-          case 1: return limit + 1 + next(3 * limit);  // over the limit
-          default: return next(limit + 1);
+          case 0:
+            return std::size_t{0};
+          case 1:
+            return limit + 1 + next(3 * limit);  // over the limit
+          default:
+            return next(limit + 1);
         }
       };
       std::string title(size(20), 'a'), text(size(50), 'b');

@@ -52,7 +52,8 @@ __attribute__((target("avx2"))) void scan_chunks_avx2(const char* bytes, std::si
     ChunkBytes chunk{0, 0};
     for (std::size_t i = 0; i < kScanChunk; i += 32) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
-      const auto line_ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
+      const auto line_ends =
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
       const auto others = static_cast<std::uint32_t>(_mm256_movemask_epi8(
           _mm256_or_si256(_mm256_cmpeq_epi8(v, nul), _mm256_cmpeq_epi8(v, eot))));
       chunk.line_ends |= static_cast<std::uint64_t>(line_ends) << i;

@@ -13,12 +13,18 @@ std::string at_line(const std::string& input, std::uint64_t line) {
 
 const char* kind_name(PackWarning::Kind kind) {
   switch (kind) {
-    case PackWarning::Kind::long_title: return "over-long titles";
-    case PackWarning::Kind::long_text: return "over-long texts";
-    case PackWarning::Kind::nul_byte: return "lines with a NUL byte";
-    case PackWarning::Kind::missing_text: return "titles without a text line";
-    case PackWarning::Kind::utf8_bom: return "byte order marks";
-    case PackWarning::Kind::end_mark: return "end-of-file marks";
+    case PackWarning::Kind::long_title:
+      return "over-long titles";
+    case PackWarning::Kind::long_text:
+      return "over-long texts";
+    case PackWarning::Kind::nul_byte:
+      return "lines with a NUL byte";
+    case PackWarning::Kind::missing_text:
+      return "titles without a text line";
+    case PackWarning::Kind::utf8_bom:
+      return "byte order marks";
+    case PackWarning::Kind::end_mark:
+      return "end-of-file marks";
   }
   return "warnings";
 }
@@ -29,8 +35,8 @@ std::string describe_warning(const std::string& input, const PackWarning& warnin
   const std::string where = at_line(input, warning.line) + "warning: ";
   switch (warning.kind) {
     case PackWarning::Kind::long_title:
-      return where + "title of " + std::to_string(warning.size) +
-             " bytes, over the " + std::to_string(format::kMaxTitleLength) +
+      return where + "title of " + std::to_string(warning.size) + " bytes, over the " +
+             std::to_string(format::kMaxTitleLength) +
              " a key index holds; written whole, keyindex will cut it";
     case PackWarning::Kind::long_text:
       return where + "text of " + std::to_string(warning.size) + " bytes, over the " +
@@ -41,8 +47,9 @@ std::string describe_warning(const std::string& input, const PackWarning& warnin
     case PackWarning::Kind::missing_text:
       return where + "the last title has no text line; written with an empty text";
     case PackWarning::Kind::utf8_bom:
-      return where + "the input starts with a UTF-8 byte order mark; "
-                     "if the file is UTF-8, run again with --from-utf8";
+      return where +
+             "the input starts with a UTF-8 byte order mark; "
+             "if the file is UTF-8, run again with --from-utf8";
     case PackWarning::Kind::end_mark:
       return where + "an end-of-file mark (byte 0x1A) ends the input here; the " +
              std::to_string(warning.size) + (warning.size == 1 ? " byte" : " bytes") + " (" +
@@ -67,8 +74,8 @@ std::string describe_error(const std::string& input, const PackResult& result) {
       return at_line(input, result.line) +
              "error: line too long for a packed record (over 4294967295 bytes)";
     case PackResult::Outcome::line_over_limit:
-      return at_line(input, result.line) + "error: line longer than " +
-             std::to_string(kLineLimit) + " bytes; is it a text dictionary?";
+      return at_line(input, result.line) + "error: line longer than " + std::to_string(kLineLimit) +
+             " bytes; is it a text dictionary?";
   }
   return "unknown error";
 }
@@ -91,9 +98,9 @@ std::vector<std::string> WarningLimiter::summary() const {
   std::vector<std::string> lines;
   for (std::size_t kind = 0; kind < kKinds; ++kind) {
     if (counts_[kind] <= per_kind_) continue;
-    lines.push_back(input_ + ": warning: " + std::to_string(counts_[kind] - per_kind_) +
-                    " more " + kind_name(static_cast<PackWarning::Kind>(kind)) +
-                    " not shown (" + std::to_string(counts_[kind]) + " in all)");
+    lines.push_back(input_ + ": warning: " + std::to_string(counts_[kind] - per_kind_) + " more " +
+                    kind_name(static_cast<PackWarning::Kind>(kind)) + " not shown (" +
+                    std::to_string(counts_[kind]) + " in all)");
   }
   return lines;
 }

@@ -23,17 +23,16 @@ TEST(Diagnostics, LimitsWarningsPerKindAndSumsUpTheRest) {
                        "the field there",
                        "in.txt:8: warning: text of 70000 bytes, over the 65535 a key index "
                        "holds; written whole, keyindex will cut it"}));
-  EXPECT_EQ(limiter.summary(), (std::vector<std::string>{
-                                   "in.txt: warning: 3 more lines with a NUL byte not shown "
-                                   "(5 in all)"}));
+  EXPECT_EQ(limiter.summary(),
+            (std::vector<std::string>{"in.txt: warning: 3 more lines with a NUL byte not shown "
+                                      "(5 in all)"}));
 }
 
 TEST(Diagnostics, DescribesErrors) {
   PackResult result;
   result.status = PackResult::Outcome::write_error;
   result.error = Status::system_error("cannot write", "out.xv1", ENOSPC);
-  EXPECT_EQ(describe_error("in.txt", result),
-            "cannot write out.xv1: No space left on device");
+  EXPECT_EQ(describe_error("in.txt", result), "cannot write out.xv1: No space left on device");
   result.status = PackResult::Outcome::malformed_utf8;
   result.line = 7;
   result.column = 12;

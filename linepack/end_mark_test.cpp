@@ -34,11 +34,13 @@ std::vector<PackWarning> end_mark_warnings(const std::string& input, Source sour
   options.block_size = block_size;
   if (source == Source::file) {
     auto in = test::stream_with(input);
-    EXPECT_EQ(pack_lines(in.get(), "in", out_file, options, collect).status, PackResult::Outcome::ok);
+    EXPECT_EQ(pack_lines(in.get(), "in", out_file, options, collect).status,
+              PackResult::Outcome::ok);
   } else if (source == Source::memory) {
     std::string bytes = input;
     test::File in(fmemopen(bytes.data(), bytes.size(), "rb"));
-    EXPECT_EQ(pack_lines(in.get(), "in", out_file, options, collect).status, PackResult::Outcome::ok);
+    EXPECT_EQ(pack_lines(in.get(), "in", out_file, options, collect).status,
+              PackResult::Outcome::ok);
   } else {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
@@ -51,7 +53,8 @@ std::vector<PackWarning> end_mark_warnings(const std::string& input, Source sour
       ::close(fds[1]);
     });
     test::File in(::fdopen(fds[0], "rb"));
-    EXPECT_EQ(pack_lines(in.get(), "in", out_file, options, collect).status, PackResult::Outcome::ok);
+    EXPECT_EQ(pack_lines(in.get(), "in", out_file, options, collect).status,
+              PackResult::Outcome::ok);
     writer.join();
   }
   return warnings;
@@ -66,14 +69,22 @@ TEST(EndMark, TheBytesAndLinesBehindAStrayMarkAreCounted) {
     std::string input;
     std::uint64_t line, bytes, lines;  // line 0: no warning
   } cases[] = {
-      {"between lines", "a\nb\n\x1A" "c\nd\n", 3, 4, 2},
-      {"inside a line", "a\nbc\x1A" "de\n", 2, 3, 1},
-      {"first byte", "\x1A" "a", 1, 1, 1},
+      {"between lines",
+       "a\nb\n\x1A"
+       "c\nd\n",
+       3, 4, 2},
+      {"inside a line",
+       "a\nbc\x1A"
+       "de\n",
+       2, 3, 1},
+      {"first byte",
+       "\x1A"
+       "a",
+       1, 1, 1},
       {"a second mark behind it", "a\nb\n\x1A\x1A\n", 3, 2, 1},
       {"last byte: nothing ignored", "a\nb\n\x1A", 0, 0, 0},
       {"no mark", "a\nb\n", 0, 0, 0},
-      {"long text on both sides", long_before + "\x1A" + long_after, 2001, long_after.size(),
-       5000},
+      {"long text on both sides", long_before + "\x1A" + long_after, 2001, long_after.size(), 5000},
   };
   for (const Source source : {Source::file, Source::pipe, Source::memory}) {
     for (const std::size_t block_size : {std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {

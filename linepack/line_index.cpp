@@ -115,7 +115,8 @@ __attribute__((target("popcnt,bmi"))) void index_block_bmi(const char* bytes, st
 
 }  // namespace
 
-void index_block_baseline(const char* bytes, std::size_t size, ChunkScanner scan, BlockIndex& index) {
+void index_block_baseline(const char* bytes, std::size_t size, ChunkScanner scan,
+                          BlockIndex& index) {
   index_block_with<false>(bytes, size, scan, index);
 }
 

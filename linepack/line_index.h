@@ -40,6 +40,7 @@ void index_block(const char* bytes, std::size_t size, ChunkScanner scan, BlockIn
 
 // The same with the baseline instructions only, as on processors without
 // them; for tests.
-void index_block_baseline(const char* bytes, std::size_t size, ChunkScanner scan, BlockIndex& index);
+void index_block_baseline(const char* bytes, std::size_t size, ChunkScanner scan,
+                          BlockIndex& index);
 
 }  // namespace xv::linepack

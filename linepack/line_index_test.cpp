@@ -100,13 +100,16 @@ TEST(BlockIndex, FindsLineEndsNulsAndTheEndOfText) {
   const std::vector<Case> cases = {
       {"empty", ""},
       {"no line end", "abc"},
-      {"line ends at a chunk's edges", std::string(63, 'a').append("\n\n").append(62, 'b').append("\n")},
+      {"line ends at a chunk's edges",
+       std::string(63, 'a').append("\n\n").append(62, 'b').append("\n")},
       {"a chunk of line ends only", std::string(64, '\n')},
       {"NUL before the first line end", "a\0b\ncd\n"s},
       {"NUL behind the last line end", "ab\ncd\0e"s},
       {"NUL without a line end", "a\0b"s},
       {"NUL in the line after a marked one", "\0\n\n\0\0\n"s},
-      {"0x1A cuts the block", "ab\ncd\x1A" "ef\ngh\n"},
+      {"0x1A cuts the block",
+       "ab\ncd\x1A"
+       "ef\ngh\n"},
       {"NUL before 0x1A", "ab\nc\0d\x1A\n"s},
       {"0x1A first", "\x1A\n\n"},
       // (append, not +: GCC 12 reports a false -Warray-bounds for
@@ -127,7 +130,10 @@ TEST(BlockIndex, AgreesWithAPlainModelOnRandomBlocks) {
     std::string bytes;
     for (std::size_t i = 0; i < size; ++i) {
       const auto pick = random() % (density * 8);
-      bytes.push_back(pick < 6 ? '\n' : pick == 6 ? '\0' : pick == 7 && random() % 4 == 0 ? '\x1A' : 'a');
+      bytes.push_back(pick < 6                         ? '\n'
+                      : pick == 6                      ? '\0'
+                      : pick == 7 && random() % 4 == 0 ? '\x1A'
+                                                       : 'a');
     }
     expect_index(bytes, "round " + std::to_string(round));
   }

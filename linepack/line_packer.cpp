@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "linepack/block_writer.h"
 #include "common/byte_order.h"
 #include "common/cp1250.h"
 #include "format/key_index.h"
-#include "linepack/line_reader.h"
 #include "format/packed_record.h"
+#include "linepack/block_writer.h"
+#include "linepack/line_reader.h"
 
 namespace xv::linepack {
 namespace {

@@ -46,10 +46,10 @@ struct PackWarning {
     end_mark,      // a 0x1A ended the input with bytes behind it, which were not read
   };
   Kind kind;
-  std::uint64_t line;      // 1-based line number (of the 0x1A, for end_mark)
-  std::uint64_t size = 0;  // the field's length in bytes, for long_title and long_text;
-                           // the bytes behind the 0x1A, for end_mark
-  std::uint64_t lines = 0; // the lines behind the 0x1A, for end_mark
+  std::uint64_t line;       // 1-based line number (of the 0x1A, for end_mark)
+  std::uint64_t size = 0;   // the field's length in bytes, for long_title and long_text;
+                            // the bytes behind the 0x1A, for end_mark
+  std::uint64_t lines = 0;  // the lines behind the 0x1A, for end_mark
 
   bool operator==(const PackWarning&) const = default;
 };
@@ -58,10 +58,10 @@ struct PackResult {
   // How the packing ended; a read or write error comes with its Status.
   enum class Outcome {
     ok,
-    read_error,      // error says why
-    write_error,     // error says why
-    malformed_utf8,  // line and column name the first bad byte
-    line_too_long,   // line names the line; its length does not fit a record
+    read_error,       // error says why
+    write_error,      // error says why
+    malformed_utf8,   // line and column name the first bad byte
+    line_too_long,    // line names the line; its length does not fit a record
     line_over_limit,  // line names the line; it runs on past PackOptions::line_limit
   };
   Outcome status = Outcome::ok;
@@ -69,10 +69,10 @@ struct PackResult {
   // <output>: ...", with the errno of the failed call.
   Status error;
   std::uint64_t line = 0;
-  std::uint64_t column = 0;             // 1-based byte position in the line
-  std::uint64_t entries = 0;            // records written
-  std::uint64_t lines = 0;              // lines read
-  std::uint64_t substitutions = 0;      // characters outside Windows-1250, written as '?'
+  std::uint64_t column = 0;         // 1-based byte position in the line
+  std::uint64_t entries = 0;        // records written
+  std::uint64_t lines = 0;          // lines read
+  std::uint64_t substitutions = 0;  // characters outside Windows-1250, written as '?'
   std::uint64_t first_substitution_line = 0;
 };
 

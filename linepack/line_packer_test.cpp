@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "common/cp1250.h"
-#include "linepack/line_reader.h"
 #include "format/packed_record.h"
+#include "linepack/line_reader.h"
 #include "linepack/test_streams.h"
 
 namespace xv::linepack {
@@ -72,7 +72,10 @@ TEST(LinePacker, PacksFieldsByteForByte) {
       {"last line without line end is whole", "kot\r\nHello", records({{"kot", "Hello"}})},
       {"no trimming, folding or conversion", " Żółw \n\x80\xFF\t\n",
        records({{" Żółw ", "\x80\xFF\t"}})},
-      {"lines behind 0x1A are not packed", "a\nb\n\x1A" "c\nd\n", records({{"a", "b"}})},
+      {"lines behind 0x1A are not packed",
+       "a\nb\n\x1A"
+       "c\nd\n",
+       records({{"a", "b"}})},
       // A long line stays one field: the pairing of every later entry holds.
       {"long lines are whole", line_1022 + "\r\n" + line_5000 + "\nkot\nA\n",
        records({{line_1022, line_5000}, {"kot", "A"}})},
@@ -102,10 +105,9 @@ TEST(LinePacker, WarnsAboutWhatAKeyIndexCannotHoldButWritesItWhole) {
                             "c\n" + "\0\n"s;                        // line 8: NUL in the text
   const Packed run = pack(input);
   EXPECT_EQ(run.result.status, PackResult::Outcome::ok);
-  EXPECT_EQ(run.output, records({{title_255, text_65535},
-                                 {title_256, text_65536},
-                                 {"a\0b"s, "ok"},
-                                 {"c", "\0"s}}));
+  EXPECT_EQ(
+      run.output,
+      records({{title_255, text_65535}, {title_256, text_65536}, {"a\0b"s, "ok"}, {"c", "\0"s}}));
   EXPECT_EQ(run.warnings, (std::vector<PackWarning>{{Kind::long_title, 3, 256},
                                                     {Kind::long_text, 4, 65536},
                                                     {Kind::nul_byte, 5, 0},
@@ -116,9 +118,13 @@ TEST(LinePacker, ConvertsUtf8ToWindows1250) {
   PackOptions utf8;
   utf8.from_utf8 = true;
   // "żółw", "Łódź", "€" and "–" have Windows-1250 bytes; "☺" and "ж" do not.
-  const Packed run = pack("\xEF\xBB\xBF" "żółw\r\nturtle – ☺\nŁódź\n5 € ж\n", utf8);
+  const Packed run = pack(
+      "\xEF\xBB\xBF"
+      "żółw\r\nturtle – ☺\nŁódź\n5 € ж\n",
+      utf8);
   EXPECT_EQ(run.result.status, PackResult::Outcome::ok);
-  EXPECT_EQ(run.output, records({{"\xBF\xF3\xB3w", "turtle \x96 ?"}, {"\xA3\xF3\x64\x9F", "5 \x80 ?"}}));
+  EXPECT_EQ(run.output,
+            records({{"\xBF\xF3\xB3w", "turtle \x96 ?"}, {"\xA3\xF3\x64\x9F", "5 \x80 ?"}}));
   EXPECT_EQ(run.result.substitutions, 2u);
   EXPECT_EQ(run.result.first_substitution_line, 2u);
   EXPECT_TRUE(run.warnings.empty());
@@ -134,10 +140,10 @@ TEST(LinePacker, StopsAtMalformedUtf8NamingLineAndColumn) {
   utf8.from_utf8 = true;
   for (const auto& [input, line, column] :
        std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>>{
-           {"kot\nA\npi\xC5s\nB\n", 3, 3},            // a lead byte without its continuation
-           {"\xEF\xBB\xBF\xB3\n", 1, 4},              // a stray continuation after the BOM
-           {"kot\n\xF0\x9F\x98\n", 2, 1},             // a sequence cut by the line end
-           {"\xC0\xAF\n", 1, 1}}) {                   // an overlong form
+           {"kot\nA\npi\xC5s\nB\n", 3, 3},  // a lead byte without its continuation
+           {"\xEF\xBB\xBF\xB3\n", 1, 4},    // a stray continuation after the BOM
+           {"kot\n\xF0\x9F\x98\n", 2, 1},   // a sequence cut by the line end
+           {"\xC0\xAF\n", 1, 1}}) {         // an overlong form
     const Packed run = pack(input, utf8);
     EXPECT_EQ(run.result.status, PackResult::Outcome::malformed_utf8) << input;
     EXPECT_EQ(run.result.line, line) << input;
@@ -220,7 +226,8 @@ class Output {
       drain_ = std::thread([this, fd = ends[0]] {
         char block[65536];
         ssize_t got;
-        while ((got = ::read(fd, block, sizeof block)) > 0) bytes_.append(block, static_cast<std::size_t>(got));
+        while ((got = ::read(fd, block, sizeof block)) > 0)
+          bytes_.append(block, static_cast<std::size_t>(got));
         ::close(fd);
       });
     }
@@ -263,7 +270,8 @@ TEST(LinePacker, WritesTheSameBytesToEveryKindOfStream) {
   std::vector<std::pair<std::string, std::string>> entries;
   std::string text_file;
   while (text_file.size() < 3000000) {
-    std::string title(1 + random() % 12, 't'), text(random() % 50 == 0 ? 70000 : random() % 200, 'x');
+    std::string title(1 + random() % 12, 't'),
+        text(random() % 50 == 0 ? 70000 : random() % 200, 'x');
     text_file += title + "\r\n" + text + "\n";
     entries.emplace_back(std::move(title), std::move(text));
   }
@@ -271,10 +279,13 @@ TEST(LinePacker, WritesTheSameBytesToEveryKindOfStream) {
   for (const Sink sink : {Sink::file, Sink::pipe, Sink::memory}) {
     for (const bool memory_input : {false, true}) {
       for (const std::size_t block_size : {std::size_t{4096}, PackOptions{}.block_size}) {
-        const std::string name = std::string(sink == Sink::file ? "file" : sink == Sink::pipe ? "pipe" : "memory") +
-                                 (memory_input ? ", memory input" : ", file input") + ", block size " +
-                                 std::to_string(block_size);
-        auto in = memory_input ? test::File(::fmemopen(const_cast<char*>(text_file.data()), text_file.size(), "rb"))
+        const std::string name = std::string(sink == Sink::file   ? "file"
+                                             : sink == Sink::pipe ? "pipe"
+                                                                  : "memory") +
+                                 (memory_input ? ", memory input" : ", file input") +
+                                 ", block size " + std::to_string(block_size);
+        auto in = memory_input ? test::File(::fmemopen(const_cast<char*>(text_file.data()),
+                                                       text_file.size(), "rb"))
                                : test::stream_with(text_file);
         Output out(sink);
         ASSERT_TRUE(in && out.stream()) << name;

@@ -46,10 +46,10 @@ inline constexpr char kEndOfText = '\x1A';
 inline constexpr std::size_t kLinePadding = 256;
 
 struct Line {
-  std::string_view bytes;      // without the line end; valid until the next call
-  std::uint64_t number = 0;    // 1-based
-  bool has_line_end = false;   // false only for a last line cut by the end of the input
-  bool has_nul = false;        // a NUL byte is among `bytes`
+  std::string_view bytes;     // without the line end; valid until the next call
+  std::uint64_t number = 0;   // 1-based
+  bool has_line_end = false;  // false only for a last line cut by the end of the input
+  bool has_nul = false;       // a NUL byte is among `bytes`
 };
 
 class LineReader {

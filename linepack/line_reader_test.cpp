@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,7 +39,8 @@ Split split(const std::string& bytes, std::size_t block_size, Source source = So
   Line line;
   while (reader.next(line) == LineReader::Outcome::line) {
     EXPECT_EQ(line.number, result.lines.size() + 1);
-    EXPECT_EQ(line.has_nul, line.bytes.find('\0') != std::string_view::npos) << "line " << line.number;
+    EXPECT_EQ(line.has_nul, line.bytes.find('\0') != std::string_view::npos)
+        << "line " << line.number;
     result.lines.emplace_back(line.bytes);
     result.last_has_line_end = line.has_line_end;
   }
@@ -68,19 +69,34 @@ TEST(LineReader, FollowsTheTextFileRules) {
       {"only the CR right before LF is dropped", "a\r\r\n", {{"a\r"}, true}},
       {"CR at the end of the input is data", "a\nb\r", {{"a", "b\r"}, false}},
       {"empty lines", "x\n\r\n\ny", {{"x", "", "", "y"}, false}},
-      {"0x1A ends the input", "a\nb\n\x1A" "c\nd\n", {{"a", "b"}, true}},
-      {"0x1A inside a line ends it", "a\nbc\x1A" "de\n", {{"a", "bc"}, false}},
-      {"0x1A first", "\x1A" "a\n", {{}, true}},
+      {"0x1A ends the input",
+       "a\nb\n\x1A"
+       "c\nd\n",
+       {{"a", "b"}, true}},
+      {"0x1A inside a line ends it",
+       "a\nbc\x1A"
+       "de\n",
+       {{"a", "bc"}, false}},
+      {"0x1A first",
+       "\x1A"
+       "a\n",
+       {{}, true}},
       {"CR before 0x1A is data", "a\r\x1A\n", {{"a\r"}, false}},
       {"NUL and high bytes are data", "a\0b\n\xFF\x80\x9C\n"s, {{"a\0b"s, "\xFF\x80\x9C"}, true}},
-      {"NULs only in some lines", "\0\nab\ncd\0\n\nef\0"s, {{"\0"s, "ab", "cd\0"s, "", "ef\0"s}, false}},
-      {"NUL before 0x1A", "ab\ncd\0\x1A" "ef\n"s, {{"ab", "cd\0"s}, false}},
+      {"NULs only in some lines",
+       "\0\nab\ncd\0\n\nef\0"s,
+       {{"\0"s, "ab", "cd\0"s, "", "ef\0"s}, false}},
+      {"NUL before 0x1A",
+       "ab\ncd\0\x1A"
+       "ef\n"s,
+       {{"ab", "cd\0"s}, false}},
   };
   for (const SplitCase& c : cases) {
     for (const Source source : {Source::file, Source::memory}) {
       for (std::size_t block : {1, 2, 3, 5, 4096}) {
         EXPECT_EQ(split(c.input, block, source), c.expected)
-            << c.name << ", block size " << block << (source == Source::file ? ", file" : ", memory");
+            << c.name << ", block size " << block
+            << (source == Source::file ? ", file" : ", memory");
       }
     }
   }

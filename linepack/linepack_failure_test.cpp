@@ -9,9 +9,9 @@
 #include <csignal>
 
 #include "common/testing/failure_support.h"
-#include "format/packed_record.h"
 #include "common/testing/running_program.h"
 #include "common/testing/test_support.h"
+#include "format/packed_record.h"
 
 namespace xv::linepack {
 namespace {
@@ -32,7 +32,8 @@ class LinepackFailure : public xv::testing::TempDirTest {
  protected:
   // Runs linepack in `cwd` and checks what every failure must give.
   xv::testing::RunResult expect_failure(const fs::path& cwd, const std::vector<std::string>& args,
-                                        const std::string& message, const fs::path& previous_output) {
+                                        const std::string& message,
+                                        const fs::path& previous_output) {
     std::vector<std::string> argv{xv::testing::program("linepack")};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto r = xv::testing::expect_failed_run(argv, cwd, message, previous_output, dir_);
@@ -46,8 +47,8 @@ TEST_F(LinepackFailure, AFullTmpfsKeepsThePreviousFile) {
   if (!disk.mounted()) GTEST_SKIP() << disk.why() << " (the RLIMIT_FSIZE test stands in)";
   write_file(path("big.txt"), "title\n" + std::string(200000, 't') + "\n");
   write_file(path("disk/moj.xv1"), "previous");
-  expect_failure(dir_, {"big.txt", "disk/moj.xv1"}, "cannot write disk/moj.xv1: No space left on device",
-                 path("disk/moj.xv1"));
+  expect_failure(dir_, {"big.txt", "disk/moj.xv1"},
+                 "cannot write disk/moj.xv1: No space left on device", path("disk/moj.xv1"));
 }
 
 // A device as the output is written to, not replaced by a file.
@@ -61,11 +62,11 @@ TEST_F(LinepackFailure, AFullDeviceAsOutputIsReported) {
 
 TEST_F(LinepackFailure, AnOutputFolderThatTakesNoFiles) {
   write_file(path("in.txt"), kText);
-  const xv::testing::UnwritableFolder locked(path("locked"),
-                                             [&] { write_file(path("locked/moj.xv1"), "previous"); });
+  const xv::testing::UnwritableFolder locked(
+      path("locked"), [&] { write_file(path("locked/moj.xv1"), "previous"); });
   if (!locked.why_not().empty()) GTEST_SKIP() << locked.why_not();
-  expect_failure(dir_, {"in.txt", "locked/moj.xv1"}, "cannot create locked/moj.xv1: ",
-                 path("locked/moj.xv1"));
+  expect_failure(dir_, {"in.txt", "locked/moj.xv1"},
+                 "cannot create locked/moj.xv1: ", path("locked/moj.xv1"));
 }
 
 TEST_F(LinepackFailure, InputsThatCannotBeRead) {
@@ -74,7 +75,6 @@ TEST_F(LinepackFailure, InputsThatCannotBeRead) {
   const auto r = expect_failure(dir_, {"folder.txt"}, "cannot open folder.txt: Is a directory",
                                 path("moj.xv1"));
   EXPECT_EQ(r.out, "Nie moge odnalezc pliku folder.txt\n");
-
 }
 
 TEST_F(LinepackFailure, AnUnreadableInput) {
@@ -82,7 +82,8 @@ TEST_F(LinepackFailure, AnUnreadableInput) {
   write_file(path("secret.txt"), kText);
   write_file(path("moj.xv1"), "previous");
   fs::permissions(path("secret.txt"), fs::perms::none);
-  expect_failure(dir_, {"secret.txt"}, "cannot open secret.txt: Permission denied", path("moj.xv1"));
+  expect_failure(dir_, {"secret.txt"}, "cannot open secret.txt: Permission denied",
+                 path("moj.xv1"));
 }
 
 // An output that is the input under another name (a hard or a symbolic
@@ -111,7 +112,8 @@ TEST_F(LinepackFailure, AnOutputThatIsALinkStaysALink) {
   const struct {
     const char* link;
     const char* file;
-  } cases[] = {{"relative.xv1", "real/moj.xv1"}, {"chain.xv1", "real/moj.xv1"},
+  } cases[] = {{"relative.xv1", "real/moj.xv1"},
+               {"chain.xv1", "real/moj.xv1"},
                {"dangling.xv1", "real/new.xv1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link);
@@ -189,9 +191,10 @@ TEST_F(LinepackFailure, AnInterruptedRunLeavesNothingBehind) {
 // previous output kept, no temporary file.
 TEST_F(LinepackFailure, ANeverEndingLineIsRefused) {
   write_file(path("moj.xv1"), "previous");
-  expect_failure(dir_, {"/dev/zero", "moj.xv1"}, "/dev/zero:1: error: line longer than 67108864 bytes",
-                 path("moj.xv1"));
-  if (xv::testing::kAddressSanitizer) GTEST_SKIP() << "an address space limit does not go with the sanitizer";
+  expect_failure(dir_, {"/dev/zero", "moj.xv1"},
+                 "/dev/zero:1: error: line longer than 67108864 bytes", path("moj.xv1"));
+  if (xv::testing::kAddressSanitizer)
+    GTEST_SKIP() << "an address space limit does not go with the sanitizer";
   xv::testing::Launch launch({xv::testing::program("linepack"), "/dev/zero", "moj.xv1"}, dir_);
   launch.address_space_limit = 40L << 20;
   const auto r = xv::testing::run(launch);

@@ -163,17 +163,38 @@ TEST_F(LinepackProgram, SaysWhatItDid) {
   } cases[] = {
       // INPUT alone: written beside it, whatever is in the working folder.
       {{"words/de-pl.txt"}, "words/de-pl.txt", kExampleInput, "words/de-pl.xv1", 0, "Gotowe\n", ""},
-      {{"my.dicts/a.b.txt"}, "my.dicts/a.b.txt", kExampleInput, "my.dicts/a.xv1", 0, "Gotowe\n", ""},
+      {{"my.dicts/a.b.txt"},
+       "my.dicts/a.b.txt",
+       kExampleInput,
+       "my.dicts/a.xv1",
+       0,
+       "Gotowe\n",
+       ""},
       // A stray end-of-file mark: the text rule holds, and it is said.
-      {{"in.txt", "out.xv1"}, "in.txt", kExampleInput + "\x1A" "lost\r\nlost too\n", "out.xv1", 0,
+      {{"in.txt", "out.xv1"},
+       "in.txt",
+       kExampleInput + "\x1A"
+                       "lost\r\nlost too\n",
+       "out.xv1",
+       0,
        "Gotowe\n",
        "linepack: in.txt:3: warning: an end-of-file mark (byte 0x1A) ends the input here; the "
        "15 bytes (2 lines) after it were ignored\n"},
       {{"in.txt", "out.xv1"}, "in.txt", kExampleInput + "\x1A", "out.xv1", 0, "Gotowe\n", ""},
       // Usage errors: the two lines every program prints.
-      {{"--bogus"}, "in.txt", kExampleInput, "", 1, "",
+      {{"--bogus"},
+       "in.txt",
+       kExampleInput,
+       "",
+       1,
+       "",
        "linepack: unknown option '--bogus'\nTry 'linepack --help'.\n"},
-      {{"a", "b", "c"}, "in.txt", kExampleInput, "", 1, "",
+      {{"a", "b", "c"},
+       "in.txt",
+       kExampleInput,
+       "",
+       1,
+       "",
        "linepack: too many arguments: 'c'\nTry 'linepack --help'.\n"},
   };
   for (const Case& c : cases) {
@@ -203,12 +224,21 @@ TEST_F(LinepackProgram, AFailedRunLeavesTheOutputAsItWas) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"malformed UTF-8", "kot\nA\npi\xC5s\nB\n", {"--from-utf8", "in.txt", "out.xv1"}, 0,
+      {"malformed UTF-8",
+       "kot\nA\npi\xC5s\nB\n",
+       {"--from-utf8", "in.txt", "out.xv1"},
+       0,
        "in.txt:3:3: error: malformed UTF-8"},
-      {"disk full", std::string(200000, 'a') + "\nb\n", {"in.txt", "out.xv1"}, 50000,
+      {"disk full",
+       std::string(200000, 'a') + "\nb\n",
+       {"in.txt", "out.xv1"},
+       50000,
        "cannot write out.xv1"},
-      {"disk full, --no-sync", std::string(200000, 'a') + "\nb\n", {"--no-sync", "in.txt", "out.xv1"},
-       50000, "cannot write out.xv1"},
+      {"disk full, --no-sync",
+       std::string(200000, 'a') + "\nb\n",
+       {"--no-sync", "in.txt", "out.xv1"},
+       50000,
+       "cannot write out.xv1"},
       {"output is the input", kExampleInput, {"in.txt", "in.txt"}, 0, "is the input file"},
   };
   for (const Case& c : cases) {
@@ -260,7 +290,8 @@ TEST_F(LinepackProgram, RoundTripsGeneratedEntries) {
       const std::size_t length = random() % 100 == 0 ? 2000 + random() % 70000 : random() % 40;
       for (std::size_t k = 0; k < length; ++k) {
         // Any Windows-1250 byte but LF and 0x1A (and a CR never last).
-        const auto byte = static_cast<char>(random() % 4 ? 0x20 + random() % 0xE0 : random() % 0x20);
+        const auto byte =
+            static_cast<char>(random() % 4 ? 0x20 + random() % 0xE0 : random() % 0x20);
         field->push_back(byte == '\n' || byte == '\x1A' || byte == '\r' ? 'r' : byte);
       }
     }

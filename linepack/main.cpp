@@ -8,10 +8,10 @@
 #include <string>
 
 #include "common/atomic_file.h"
-#include "linepack/cli.h"
-#include "linepack/diagnostics.h"
 #include "common/file_identity.h"
 #include "common/input_file.h"
+#include "linepack/cli.h"
+#include "linepack/diagnostics.h"
 #include "linepack/line_packer.h"
 
 namespace {

@@ -5,19 +5,19 @@
 #include <string_view>
 
 #include "common/atomic_file.h"
-#include "xv2tool/cli_options.h"
 #include "common/cp1250.h"
 #include "common/file_identity.h"
+#include "common/status.h"
+#include "common/usage_error.h"
+#include "common/xv_version.h"
 #include "format/folding.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
 #include "format/packed_record.h"
+#include "xv2tool/cli_options.h"
 #include "xv2tool/info.h"
-#include "common/status.h"
 #include "xv2tool/unpack.h"
-#include "common/usage_error.h"
 #include "xv2tool/word_keys.h"
-#include "common/xv_version.h"
 
 namespace xv::xv2tool {
 
@@ -91,11 +91,20 @@ std::string shown(std::string_view cp1250, bool raw) {
   std::string escaped;
   for (const char c : utf8) {
     switch (c) {
-      case '\t': escaped += "\\t"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\\': escaped += "\\\\"; break;
-      default: escaped += c;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;

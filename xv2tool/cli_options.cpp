@@ -64,7 +64,7 @@ struct CommandSpec {
   std::string_view name;
   CliOptions::Action action;
   std::string_view help;
-  std::size_t operands;        // files, and keys for lookup by keys
+  std::size_t operands;  // files, and keys for lookup by keys
   std::string_view operands_error;
 };
 
@@ -146,8 +146,8 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
   if (bad_option) return usage_error(spec->name, *bad_option);
   const std::size_t wanted = options.word ? 1 : spec->operands;
   if (operands.size() != wanted) {
-    return usage_error(spec->name,
-                       options.word ? "lookup --word takes one file" : std::string(spec->operands_error));
+    return usage_error(spec->name, options.word ? "lookup --word takes one file"
+                                                : std::string(spec->operands_error));
   }
   options.file = operands[0];
   if (spec->action == CliOptions::Action::unpack) options.output = operands[1];

@@ -21,11 +21,11 @@ namespace xv::xv2tool {
 struct CliOptions {
   enum class Action { info, verify, lookup, unpack, help, version, usage_error };
   Action action = Action::usage_error;
-  std::string_view command;    // "info", ... ("" for the program as a whole)
-  std::string_view help_text;  // for help
-  std::string file;            // FILE.xv2
-  std::string output;          // unpack: OUT.xv1
-  std::string keys;            // lookup: the phone keys as typed
+  std::string_view command;         // "info", ... ("" for the program as a whole)
+  std::string_view help_text;       // for help
+  std::string file;                 // FILE.xv2
+  std::string output;               // unpack: OUT.xv1
+  std::string keys;                 // lookup: the phone keys as typed
   std::optional<std::string> word;  // lookup --word: the word as typed (UTF-8)
   bool prefix = false;
   bool raw = false;

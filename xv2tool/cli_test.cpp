@@ -61,10 +61,18 @@ TEST_F(Cli, HelpVersionAndUsageErrors) {
   EXPECT_EQ(err_, "xv2tool: unknown option '--bogus' for lookup\nTry 'xv2tool lookup --help'.\n");
   EXPECT_EQ(run({"frobnicate"}), kExitUsage);
   EXPECT_EQ(err_, "xv2tool: unknown command 'frobnicate'\nTry 'xv2tool --help'.\n");
-  const std::vector<std::vector<std::string>> usage_errors = {
-      {}, {"frobnicate"}, {"info"}, {"info", file, file}, {"verify"}, {"lookup", file},
-      {"lookup", file, "5210"}, {"lookup", file, "23a"}, {"lookup", file, "--word"},
-      {"lookup", file, "--word", "a b"}, {"lookup", file, "--bogus", "2"}, {"unpack", file}};
+  const std::vector<std::vector<std::string>> usage_errors = {{},
+                                                              {"frobnicate"},
+                                                              {"info"},
+                                                              {"info", file, file},
+                                                              {"verify"},
+                                                              {"lookup", file},
+                                                              {"lookup", file, "5210"},
+                                                              {"lookup", file, "23a"},
+                                                              {"lookup", file, "--word"},
+                                                              {"lookup", file, "--word", "a b"},
+                                                              {"lookup", file, "--bogus", "2"},
+                                                              {"unpack", file}};
   for (const auto& args : usage_errors) {
     EXPECT_EQ(run(args), kExitUsage) << (args.empty() ? "" : args[0]);
     EXPECT_NE(err_.find("Try 'xv2tool"), std::string::npos);
@@ -84,12 +92,14 @@ TEST_F(Cli, MissingAndForeignFiles) {
     if (std::string(command) == "unpack") args.push_back((dir_ / "out.xv1").string());
     EXPECT_EQ(run(args), kExitBadFile) << command;
     EXPECT_NE(err_.find("cannot open " + missing + ": No such file or directory"),
-              std::string::npos) << err_;
+              std::string::npos)
+        << err_;
     if (std::string(command) == "verify") continue;  // verify reports the header instead
     args[1] = packed;
     EXPECT_EQ(run(args), kExitBadFile) << command;
     EXPECT_NE(err_.find(packed + " is not a key index file (.xv2): the word at offset 20"),
-              std::string::npos) << err_;
+              std::string::npos)
+        << err_;
   }
   EXPECT_EQ(run({"verify", packed}), kExitBadFile);
   EXPECT_NE(out_.find("offset 20: the fixed word is"), std::string::npos);
@@ -102,8 +112,9 @@ TEST_F(Cli, MissingAndForeignFiles) {
     if (std::string(command) == "lookup") args.push_back("2");
     if (std::string(command) == "unpack") args.push_back((dir_ / "out.xv1").string());
     EXPECT_EQ(run(args), kExitBadFile) << command;
-    EXPECT_EQ(err_, "xv2tool: /dev/zero is not a key index file (.xv2): the word at offset 20 "
-                    "is 0, not 44\n");
+    EXPECT_EQ(err_,
+              "xv2tool: /dev/zero is not a key index file (.xv2): the word at offset 20 "
+              "is 0, not 44\n");
   }
   EXPECT_EQ(run({"verify", "/dev/zero"}), kExitBadFile);
   EXPECT_NE(out_.find("offset 20: the fixed word is 0, not 44"), std::string::npos);
@@ -141,8 +152,8 @@ TEST_F(Cli, LookupVerifyInfoAndUnpack) {
 
 TEST_F(Cli, WordsAreConvertedFromUtf8AndFolded) {
   // "Łódź" in Windows-1250: A3 F3 64 9F, keys 5 6 3 9.
-  const std::string file = write("l.xv2", build_index({{"\xa3\xf3\x64\x9f", "miasto"}},
-                                                      {{{4, rec(0)}}}));
+  const std::string file =
+      write("l.xv2", build_index({{"\xa3\xf3\x64\x9f", "miasto"}}, {{{4, rec(0)}}}));
   EXPECT_EQ(run({"lookup", file, "--word", "ŁÓDŹ"}), kExitOk);
   EXPECT_EQ(out_, "0\tŁódź\tmiasto\n");
   EXPECT_EQ(run({"lookup", file, "5639"}), kExitOk);
@@ -156,13 +167,15 @@ TEST_F(Cli, WordsCutByFoldingAreReported) {
   const std::string file = write("na.xv2", build_index({{"na", "on"}}, {{{5, rec(0)}}}));
   EXPECT_EQ(run({"lookup", file, "--word", "naïve"}), kExitOk);
   EXPECT_EQ(out_, "0\tna\ton\n");
-  EXPECT_EQ(err_, "xv2tool: searched 'na', keys 6-2: the word ends at 'ï', which has no key "
-                  "(column 3)\n");
+  EXPECT_EQ(err_,
+            "xv2tool: searched 'na', keys 6-2: the word ends at 'ï', which has no key "
+            "(column 3)\n");
   EXPECT_EQ(run({"lookup", file, "--word", "na"}), kExitOk);
   EXPECT_EQ(err_, "");
   EXPECT_EQ(run({"lookup", file, "--word", "żó-w"}), kExitUsage);
-  EXPECT_EQ(err_, "xv2tool: the word \"żó-w\" cannot be typed: '-' at column 3 is on no phone key\n"
-                  "Try 'xv2tool lookup --help'.\n");
+  EXPECT_EQ(err_,
+            "xv2tool: the word \"żó-w\" cannot be typed: '-' at column 3 is on no phone key\n"
+            "Try 'xv2tool lookup --help'.\n");
 }
 
 TEST_F(Cli, DamagedFilesGiveStatusOne) {

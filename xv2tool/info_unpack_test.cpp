@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "xv2tool/info.h"
 #include "format/packed_record.h"
 #include "format/test_index_builder.h"
+#include "xv2tool/info.h"
 #include "xv2tool/unpack.h"
 
 namespace xv::xv2tool {
@@ -11,8 +11,8 @@ namespace {
 using namespace format::test;
 
 TEST(Info, FormatsEveryField) {
-  const std::string text =
-      format_info(gather_info(format::KeyIndexView(build_index(two_records(), two_records_nodes()))));
+  const std::string text = format_info(
+      gather_info(format::KeyIndexView(build_index(two_records(), two_records_nodes()))));
   EXPECT_EQ(text,
             "label:                       PL\n"
             "contact link:                sms://+48000000000\n"
@@ -36,16 +36,19 @@ std::string packed(const std::vector<TestRecord>& records) {
 }
 
 TEST(Unpack, GivesBackEveryRecordInRecordOrder) {
-  const std::vector<TestRecord> records = {
-      {"kot", "cat"}, {"", ""}, {"\xa3\xf3\x64\x9f", "line one\r\nline two"}, {"a b", "x"},
-      {std::string(255, 'a'), std::string(65535, 'z')}};
+  const std::vector<TestRecord> records = {{"kot", "cat"},
+                                           {"", ""},
+                                           {"\xa3\xf3\x64\x9f", "line one\r\nline two"},
+                                           {"a b", "x"},
+                                           {std::string(255, 'a'), std::string(65535, 'z')}};
   for (const std::uint32_t mode : {1u, 2u}) {
     const std::string bytes = build_index(records, {{{1, rec(1)}}}, "PL", mode);
     std::string out;
-    const auto problem = unpack(format::KeyIndexView(bytes), [&](std::string_view t, std::string_view x) {
-      encode_packed_record(out, t, x);
-      return true;
-    });
+    const auto problem =
+        unpack(format::KeyIndexView(bytes), [&](std::string_view t, std::string_view x) {
+          encode_packed_record(out, t, x);
+          return true;
+        });
     EXPECT_FALSE(problem);
     EXPECT_EQ(out, packed(records));
   }

@@ -16,9 +16,9 @@
 #include "format/folding.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
-#include "xv2tool/info.h"
 #include "format/packed_record.h"
 #include "format/test_index_builder.h"
+#include "xv2tool/info.h"
 #include "xv2tool/unpack.h"
 
 namespace xv::xv2tool {
@@ -42,9 +42,9 @@ class KeyindexOutput : public ::testing::Test {
     }
     keyindex_ = fs::path(bin) / "keyindex";
     dir_ = fs::temp_directory_path() /
-           ("xv2tool_prop_" + std::string(::testing::UnitTest::GetInstance()
-                                              ->current_test_info()->name()) +
-            "_" + std::to_string(::getpid()));
+           ("xv2tool_prop_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -75,8 +75,8 @@ std::string random_title(std::mt19937& random) {
   static const std::string letters =
       "aabcdeklmnoptzABKLOT"
       "\xb9\xa5\xe6\xc6\xea\xca\xb3\xa3\xf1\xd1\xf3\xd3\x9c\x8c\x9f\x8f\xbf\xaf"  // ąĄćĆęĘłŁńŃóÓśŚźŹżŻ
-      "\xe4\xc4\xf6\xd6\xfc\xdc\xdf"                                            // äÄöÖüÜß
-      "\xe1\xc1\xe9\xc9\xed\xfa";                                               // áÁéÉíú
+      "\xe4\xc4\xf6\xd6\xfc\xdc\xdf"                                              // äÄöÖüÜß
+      "\xe1\xc1\xe9\xc9\xed\xfa";                                                 // áÁéÉíú
   const int kind = static_cast<int>(random() % 40);
   if (kind == 0) return "";
   std::string title;
@@ -232,7 +232,8 @@ TEST_F(KeyindexOutput, Utf8LabelsRoundTrip) {
   const std::string info = format_info(gather_info(KeyIndexView(bytes)), "UTF-8");
   EXPECT_EQ(info.substr(0, info.find('\n')), "label:                       ŁÓDŹ-PL");
   const std::string latin2 = format_info(gather_info(KeyIndexView(bytes)), "ISO-8859-2");
-  EXPECT_EQ(latin2.substr(0, latin2.find('\n')), "label:                       \xA3\xD3\x44\xAC-PL");
+  EXPECT_EQ(latin2.substr(0, latin2.find('\n')),
+            "label:                       \xA3\xD3\x44\xAC-PL");
 }
 
 TEST_F(KeyindexOutput, LargeFilesUseRecordNumbers) {

@@ -19,6 +19,6 @@ using RecordSink = std::function<bool(std::string_view title, std::string_view t
 // number. Stopping because `sink` returned false is no problem of the file;
 // `*stopped` tells it.
 std::optional<format::Problem> unpack(const format::KeyIndexView& view, const RecordSink& sink,
-                              bool* stopped = nullptr);
+                                      bool* stopped = nullptr);
 
 }  // namespace xv::xv2tool

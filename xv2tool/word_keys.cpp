@@ -72,8 +72,8 @@ std::string describe_unusable_word(std::string_view word, const WordKeys& keys) 
   if (keys.outcome == WordKeys::Outcome::malformed) {
     return "the word is not valid UTF-8 at column " + std::to_string(keys.stop_column);
   }
-  return "the word \"" + std::string(word) + "\" cannot be typed: '" + keys.stop +
-         "' at column " + std::to_string(keys.stop_column) + " is on no phone key";
+  return "the word \"" + std::string(word) + "\" cannot be typed: '" + keys.stop + "' at column " +
+         std::to_string(keys.stop_column) + " is on no phone key";
 }
 
 }  // namespace xv::xv2tool

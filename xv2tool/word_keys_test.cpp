@@ -15,7 +15,7 @@ TEST(WordKeys, SaysWhereFoldingEndedTheWordInCharacters) {
     std::string keys;      // the phone keys of `searched`
     std::string stop;
     std::size_t column;
-    std::string message;   // describe_search, or describe_unusable_word
+    std::string message;  // describe_search, or describe_unusable_word
   } cases[] = {
       {"kot", Outcome::keys, "kot", "568", "", 0, ""},
       {"ŁÓDŹ", Outcome::keys, "łódź", "5639", "", 0, ""},

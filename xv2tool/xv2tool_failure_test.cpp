@@ -7,9 +7,9 @@
 #include <csignal>
 
 #include "common/testing/failure_support.h"
-#include "format/packed_record.h"
 #include "common/testing/running_program.h"
 #include "common/testing/test_support.h"
+#include "format/packed_record.h"
 
 namespace xv::xv2tool {
 namespace {
@@ -66,11 +66,11 @@ TEST_F(Xv2toolFailure, UnpackOntoAFullDevice) {
 
 TEST_F(Xv2toolFailure, UnpackIntoAFolderThatTakesNoFiles) {
   make_index(path("small"), 3, 10);
-  const xv::testing::UnwritableFolder locked(path("locked"),
-                                             [&] { write_file(path("locked/out.xv1"), "previous"); });
+  const xv::testing::UnwritableFolder locked(
+      path("locked"), [&] { write_file(path("locked/out.xv1"), "previous"); });
   if (!locked.why_not().empty()) GTEST_SKIP() << locked.why_not();
-  expect_failure({"unpack", "small.xv2", "locked/out.xv1"}, "cannot create locked/out.xv1: ",
-                 path("locked/out.xv1"));
+  expect_failure({"unpack", "small.xv2", "locked/out.xv1"},
+                 "cannot create locked/out.xv1: ", path("locked/out.xv1"));
 }
 
 TEST_F(Xv2toolFailure, InputsThatCannotBeRead) {
@@ -83,7 +83,6 @@ TEST_F(Xv2toolFailure, InputsThatCannotBeRead) {
     expect_failure(args, "cannot read folder.xv2: it is a directory", {});
   }
   EXPECT_FALSE(fs::exists(path("out.xv1")));
-
 }
 
 // An input that is not a regular file is read only as far as its header and
@@ -94,14 +93,16 @@ TEST_F(Xv2toolFailure, StreamsAreReadOnlyAsFarAsTheirHeaderDeclares) {
   const std::string xv2tool = xv::testing::program("xv2tool");
   auto r = xv::testing::run({xv2tool, "info", "/dev/zero"}, dir_);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "xv2tool: /dev/zero is not a key index file (.xv2): the word at offset 20 is "
-                   "0, not 44\n");
+  EXPECT_EQ(r.err,
+            "xv2tool: /dev/zero is not a key index file (.xv2): the word at offset 20 is "
+            "0, not 44\n");
 
   make_index(path("small"), 3, 10);
   const std::string small = xv::testing::read_file(path("small.xv2"));
-  r = xv::testing::run({"/bin/sh", "-c", "cat small.xv2 /dev/zero | head -c 100000000 | " +
-                                             xv2tool + " verify /dev/stdin"},
-                       dir_);
+  r = xv::testing::run(
+      {"/bin/sh", "-c",
+       "cat small.xv2 /dev/zero | head -c 100000000 | " + xv2tool + " verify /dev/stdin"},
+      dir_);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "offset " + std::to_string(small.size()) +
                        ": extra bytes follow the last index record (the input was read no "
@@ -140,7 +141,8 @@ TEST_F(Xv2toolFailure, UnpackOntoItsInput) {
 TEST_F(Xv2toolFailure, UnpackToStandardOutput) {
   make_index(path("u"), 3, 10);
   xv::testing::for_each_standard_output_way(path("stdout-link"), [&](const auto& way) {
-    xv::testing::Launch launch({xv::testing::program("xv2tool"), "unpack", "u.xv2", way.output}, dir_);
+    xv::testing::Launch launch({xv::testing::program("xv2tool"), "unpack", "u.xv2", way.output},
+                               dir_);
     way.apply(launch);
     const auto r = xv::testing::run(launch);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -165,9 +167,11 @@ TEST_F(Xv2toolFailure, UnpackEndedBySighupLeavesNothingBehind) {
 // Out of memory (an input that never ends, in a small address space) is
 // reported, with exit status 1 and nothing left behind.
 TEST_F(Xv2toolFailure, OutOfMemoryIsReported) {
-  if (xv::testing::kAddressSanitizer) GTEST_SKIP() << "an address space limit does not go with the sanitizer";
+  if (xv::testing::kAddressSanitizer)
+    GTEST_SKIP() << "an address space limit does not go with the sanitizer";
   write_file(path("out.xv1"), "previous");
-  xv::testing::Launch launch({xv::testing::program("xv2tool"), "unpack", "/dev/zero", "out.xv1"}, dir_);
+  xv::testing::Launch launch({xv::testing::program("xv2tool"), "unpack", "/dev/zero", "out.xv1"},
+                             dir_);
   launch.address_space_limit = 64L << 20;
   const auto r = xv::testing::run(launch);
   EXPECT_EQ(r.status, 1);

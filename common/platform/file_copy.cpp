@@ -32,16 +32,16 @@ CopyResult copy_in_kernel(const CopyRange& range) {
                                         static_cast<std::size_t>(std::min(left, kKernelChunk)), 0);
     if (n < 0) {
       const int error_number = errno;
-      const bool not_possible =
-          error_number == ENOSYS || error_number == EXDEV || error_number == EINVAL ||
-          error_number == EOPNOTSUPP || error_number == EBADF || error_number == ETXTBSY;
+      const bool not_possible = error_number == ENOSYS || error_number == EXDEV ||
+                                error_number == EINVAL || error_number == EOPNOTSUPP ||
+                                error_number == EBADF || error_number == ETXTBSY;
       if (not_possible && in_offset == 0) {  // nothing copied yet
         return failed(range, CopyResult::Outcome::not_possible, error_number);
       }
-      return failed(range,
-                    error_number == EIO ? CopyResult::Outcome::read_error
-                                        : CopyResult::Outcome::write_error,
-                    error_number);
+      return failed(
+          range,
+          error_number == EIO ? CopyResult::Outcome::read_error : CopyResult::Outcome::write_error,
+          error_number);
     }
     if (n == 0) return failed(range, CopyResult::Outcome::read_error, EIO);  // the input is shorter
     if (range.writeback) {
@@ -63,7 +63,8 @@ CopyResult copy_by_hand(const CopyRange& range) {
     const ssize_t got = ::pread(range.in_fd, buffer.get(), want, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return failed(range, CopyResult::Outcome::read_error, errno);
-    if (got == 0) return failed(range, CopyResult::Outcome::read_error, EIO);  // the input is shorter
+    if (got == 0)
+      return failed(range, CopyResult::Outcome::read_error, EIO);  // the input is shorter
     const auto size = static_cast<std::size_t>(got);
     for (std::size_t put = 0; put < size;) {
       const ssize_t n = ::pwrite(range.out_fd, buffer.get() + put, size - put,

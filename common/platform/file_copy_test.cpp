@@ -49,8 +49,8 @@ TEST(FileCopy, EveryWayCopiesTheRangeInPlace) {
     EXPECT_EQ(::lseek(::fileno(in.get()), 0, SEEK_CUR), 0) << way.name;
     EXPECT_EQ(::lseek(::fileno(out.get()), 0, SEEK_CUR), 5) << way.name;
 
-    const CopyResult short_input =
-        way.copy({::fileno(in.get()), "in", ::fileno(out.get()), "out", 0, input.size() + 1, false});
+    const CopyResult short_input = way.copy(
+        {::fileno(in.get()), "in", ::fileno(out.get()), "out", 0, input.size() + 1, false});
     EXPECT_EQ(short_input.outcome, CopyResult::Outcome::read_error) << way.name;
     EXPECT_EQ(short_input.error.error_number(), EIO) << way.name;
     EXPECT_EQ(short_input.error.message(), "cannot read in: " + std::string(std::strerror(EIO)))
@@ -69,7 +69,8 @@ TEST(FileCopy, AFailedWriteNamesTheOutput) {
   const CopyResult result = copy_file(range);
   EXPECT_EQ(result.outcome, CopyResult::Outcome::write_error);
   EXPECT_EQ(result.error.error_number(), ENOSPC);
-  EXPECT_EQ(result.error.message(), "cannot write /dev/full: " + std::string(std::strerror(ENOSPC)));
+  EXPECT_EQ(result.error.message(),
+            "cannot write /dev/full: " + std::string(std::strerror(ENOSPC)));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 Slot g_slots[kSlots];
 std::atomic<bool> g_handlers_installed{false};
-std::atomic<bool> g_ending{false};        // a handler has begun removing files
+std::atomic<bool> g_ending{false};         // a handler has begun removing files
 std::atomic<bool> g_files_removed{false};  // and has finished
 std::atomic<int> g_creations{0};           // SignalCleanup::Creation objects alive
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,

@@ -57,9 +57,10 @@ int write_all(const void* bytes, std::size_t size, WriteSome write_some) {
 }  // namespace
 
 Status DescriptorFile::append(const void* bytes, std::size_t size) {
-  const int failed = write_all(bytes, size, [this](const char* from, std::size_t count, std::size_t) {
-    return ::write(fd_, from, count);
-  });
+  const int failed =
+      write_all(bytes, size, [this](const char* from, std::size_t count, std::size_t) {
+        return ::write(fd_, from, count);
+      });
   if (failed == 0) return {};
   return Status::system_error("cannot write", name(), failed);
 }

@@ -124,7 +124,8 @@ inline bool is_character_device(const fs::path& p) {
 inline std::vector<std::string> leftovers(const fs::path& dir) {
   std::vector<std::string> found;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if ((name == "tmp.xxx" && !it->is_directory()) || name.find(".tmp-") != std::string::npos) {
       found.push_back(fs::relative(it->path(), dir).string());
@@ -183,8 +184,8 @@ struct StandardOutputWay {
 // Calls `check` for every way, with a trace naming it. Makes `link` (to
 // /proc/self/fd/1) first; leaves /dev/stdout out, and says why, where the
 // test cannot give the program a /dev of its own.
-inline void for_each_standard_output_way(const fs::path& link,
-                                         const std::function<void(const StandardOutputWay&)>& check) {
+inline void for_each_standard_output_way(
+    const fs::path& link, const std::function<void(const StandardOutputWay&)>& check) {
   fs::create_symlink("/proc/self/fd/1", link);
   const std::string no_private_dev = why_no_private_dev();
   for (const bool pipe : {true, false}) {
@@ -194,7 +195,8 @@ inline void for_each_standard_output_way(const fs::path& link,
       check({pipe, real_dev, real_dev ? "/dev/stdout" : link.string()});
     }
   }
-  if (!no_private_dev.empty()) std::cerr << "/dev/stdout itself not tried: " << no_private_dev << "\n";
+  if (!no_private_dev.empty())
+    std::cerr << "/dev/stdout itself not tried: " << no_private_dev << "\n";
 }
 
 }  // namespace xv::testing

@@ -149,7 +149,8 @@ std::string why_no_private_dev() {
   if (pid == 0) ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : 1);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "mount namespaces are not allowed here";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "mount namespaces are not allowed here";
   return "";
 }
 

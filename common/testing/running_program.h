@@ -22,10 +22,10 @@ struct Launch {
 
   std::vector<std::string> argv;  // argv[0] is the program's path
   fs::path cwd;
-  bool stdout_to_pipe = false;    // else to a file, as run() does
-  long file_size_limit = 0;       // RLIMIT_FSIZE (SIGXFSZ keeps its default action)
-  long address_space_limit = 0;   // RLIMIT_AS
-  std::optional<uid_t> user;      // run as this user and group (needs root)
+  bool stdout_to_pipe = false;   // else to a file, as run() does
+  long file_size_limit = 0;      // RLIMIT_FSIZE (SIGXFSZ keeps its default action)
+  long address_space_limit = 0;  // RLIMIT_AS
+  std::optional<uid_t> user;     // run as this user and group (needs root)
   // In a mount namespace of its own with a fresh /dev holding only null and
   // the links stdin, stdout and stderr (needs root): a program that replaced
   // /dev/stdout would replace only its own.

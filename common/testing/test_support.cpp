@@ -8,8 +8,10 @@
 namespace xv::testing {
 
 RunResult run(const std::vector<std::string>& args, const fs::path& cwd, long file_size_limit) {
-  const fs::path out_path = fs::temp_directory_path() / ("xv_run_out_" + std::to_string(::getpid()));
-  const fs::path err_path = fs::temp_directory_path() / ("xv_run_err_" + std::to_string(::getpid()));
+  const fs::path out_path =
+      fs::temp_directory_path() / ("xv_run_out_" + std::to_string(::getpid()));
+  const fs::path err_path =
+      fs::temp_directory_path() / ("xv_run_err_" + std::to_string(::getpid()));
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
@@ -21,7 +23,8 @@ RunResult run(const std::vector<std::string>& args, const fs::path& cwd, long fi
     ::dup2(err, 2);
     if (file_size_limit > 0) {
       std::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+      const rlimit limit{static_cast<rlim_t>(file_size_limit),
+                         static_cast<rlim_t>(file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     std::vector<char*> argv;

@@ -60,7 +60,8 @@ class TempDirTest : public ::testing::Test {
   fs::path path(const std::string& name) const { return dir_ / name; }
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -81,7 +82,6 @@ struct RunResult {
 
 // Runs `args` (args[0] is the program path) in `cwd`, with stdin from
 // /dev/null; `file_size_limit` > 0 sets RLIMIT_FSIZE (a full disk) for it.
-RunResult run(const std::vector<std::string>& args, const fs::path& cwd,
-              long file_size_limit = 0);
+RunResult run(const std::vector<std::string>& args, const fs::path& cwd, long file_size_limit = 0);
 
 }  // namespace xv::testing

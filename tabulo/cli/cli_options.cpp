@@ -104,9 +104,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
   return options;
 }
 
-std::string cli_version_text() {
-  return std::string("Tabulo ") + xv::kVersion;
-}
+std::string cli_version_text() { return std::string("Tabulo ") + xv::kVersion; }
 
 std::string cli_help_text() {
   return "Usage: Tabulo [DATABASE [FILE]]         open the window\n"

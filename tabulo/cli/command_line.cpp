@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "common/file_identity.h"
 #include "tabulo/cli/cli_options.h"
+#include "tabulo/cli/progress_meter.h"
 #include "tabulo/export/dictionary_export.h"
 #include "tabulo/report/export_message.h"
-#include "common/file_identity.h"
-#include "tabulo/cli/progress_meter.h"
 
 namespace xv::tabulo {
 

@@ -60,7 +60,8 @@ TEST(CommandLine, HelpVersionAndWrongArguments) {
 }
 
 TEST(CommandLine, ExportsOrReportsTheError) {
-  std::string folder = ::testing::TempDir() + "tabulo_cli." + std::to_string(::getpid()) + "-XXXXXX";
+  std::string folder =
+      ::testing::TempDir() + "tabulo_cli." + std::to_string(::getpid()) + "-XXXXXX";
   ASSERT_NE(::mkdtemp(folder.data()), nullptr);
   const std::string out = folder + "/moj.xv1";
 
@@ -74,12 +75,14 @@ TEST(CommandLine, ExportsOrReportsTheError) {
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
   EXPECT_EQ(failed.err.rfind("Error 94 (Invalid use of Null", 0), 0u) << failed.err;
-  EXPECT_NE(failed.err.find(") in procedure cmdLexon_xv1_Click of Form frmMain\n"), std::string::npos);
+  EXPECT_NE(failed.err.find(") in procedure cmdLexon_xv1_Click of Form frmMain\n"),
+            std::string::npos);
   EXPECT_EQ(read_file(out).substr(0, 7), std::string("\x03\0\0\0ala", 7));  // kept
 
   const CliRun replaced = run({"--db", fixture("dictionary.mdb"), "--out", out});
   EXPECT_EQ(replaced.status, 0);
-  EXPECT_EQ(replaced.err, "Tabulo: 3 characters outside Windows-1250 were written as '?' (an emoji as two)\n");
+  EXPECT_EQ(replaced.err,
+            "Tabulo: 3 characters outside Windows-1250 were written as '?' (an emoji as two)\n");
 
   ::unlink(out.c_str());
   ::rmdir(folder.c_str());

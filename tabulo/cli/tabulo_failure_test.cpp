@@ -9,9 +9,9 @@
 #include <csignal>
 
 #include "common/testing/failure_support.h"
-#include "tabulo/testdata/fixture_path.h"
 #include "common/testing/running_program.h"
 #include "common/testing/test_support.h"
+#include "tabulo/testdata/fixture_path.h"
 
 namespace xv::tabulo {
 namespace {
@@ -25,8 +25,8 @@ class TabuloFailure : public xv::testing::TempDirTest {
   void expect_failure(const std::string& database, const fs::path& output,
                       const std::string& message, bool previous_output = true) {
     const auto r = xv::testing::expect_failed_run(
-        {xv::testing::program("Tabulo"), "--db", database, "--out", output.string()}, dir_,
-        message, previous_output ? output : fs::path(), dir_);
+        {xv::testing::program("Tabulo"), "--db", database, "--out", output.string()}, dir_, message,
+        previous_output ? output : fs::path(), dir_);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(" in procedure cmdLexon_xv1_Click of Form frmMain\n"), std::string::npos)
         << r.err;
@@ -48,7 +48,8 @@ TEST_F(TabuloFailure, DatabasesThatCannotBeRead) {
       {"text.mdb", "Error 3343 (Unrecognized database format 'text.mdb'.)"},
       {"cut.mdb", "Error 3343 (Unrecognized database format 'cut.mdb'.)"},
       {"empty.mdb", "Error 3343 (Unrecognized database format 'empty.mdb'.)"},
-      {"folder.mdb", "Error 3051 (The Microsoft Jet database engine cannot open the file 'folder.mdb'."},
+      {"folder.mdb",
+       "Error 3051 (The Microsoft Jet database engine cannot open the file 'folder.mdb'."},
       {"missing.mdb", "Error 3024 (Could not find file 'missing.mdb'.)"},
   };
   for (const auto& c : cases) {
@@ -77,8 +78,8 @@ TEST_F(TabuloFailure, AFullDisk) {
 }
 
 TEST_F(TabuloFailure, AnOutputFolderThatTakesNoFiles) {
-  const xv::testing::UnwritableFolder locked(path("locked"),
-                                             [&] { write_file(path("locked/moj.xv1"), "previous"); });
+  const xv::testing::UnwritableFolder locked(
+      path("locked"), [&] { write_file(path("locked/moj.xv1"), "previous"); });
   if (!locked.why_not().empty()) GTEST_SKIP() << locked.why_not();
   expect_failure(fixture("dictionary.mdb"), path("locked/moj.xv1"), "Error 70 ");
 }
@@ -105,15 +106,15 @@ TEST_F(TabuloFailure, AnOutputThatIsTheDatabase) {
 // file: the dictionary alone goes there, the result text to stderr.
 TEST_F(TabuloFailure, StandardOutputAsTheOutputHoldsTheDictionaryAlone) {
   const auto reference =
-      xv::testing::run({xv::testing::program("Tabulo"), "--db", fixture("dictionary_lowercase.mdb"), "--out",
-                        path("reference.xv1").string()},
+      xv::testing::run({xv::testing::program("Tabulo"), "--db", fixture("dictionary_lowercase.mdb"),
+                        "--out", path("reference.xv1").string()},
                        dir_);
   ASSERT_EQ(reference.status, 0) << reference.err;
   const std::string expected = read_file(path("reference.xv1"));
   xv::testing::for_each_standard_output_way(path("stdout-link"), [&](const auto& way) {
-    xv::testing::Launch launch(
-        {xv::testing::program("Tabulo"), "--db", fixture("dictionary_lowercase.mdb"), "--out", way.output},
-        dir_);
+    xv::testing::Launch launch({xv::testing::program("Tabulo"), "--db",
+                                fixture("dictionary_lowercase.mdb"), "--out", way.output},
+                               dir_);
     way.apply(launch);
     const auto r = xv::testing::run(launch);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -139,8 +140,9 @@ TEST_F(TabuloFailure, ARunEndedBySigtermLeavesNothingBehind) {
 // The window without a display: never an abort (134), but what to do
 // instead, exit status 2, and nothing written.
 TEST_F(TabuloFailure, TheWindowWithoutADisplay) {
-  const std::string no_display = "Tabulo: the window needs a display, and DISPLAY and "
-                                 "WAYLAND_DISPLAY are not set; to export without one: ";
+  const std::string no_display =
+      "Tabulo: the window needs a display, and DISPLAY and "
+      "WAYLAND_DISPLAY are not set; to export without one: ";
   const std::string hint = "\nTry 'Tabulo --help'.\n";
   struct Case {
     std::vector<std::string> environment;
@@ -149,16 +151,20 @@ TEST_F(TabuloFailure, TheWindowWithoutADisplay) {
   } cases[] = {
       {{}, {"lexon.mdb", "out.xv1"}, no_display + "Tabulo --db lexon.mdb --out out.xv1" + hint},
       {{}, {}, no_display + "Tabulo --db DATABASE --out FILE" + hint},
-      {{}, {"a", "b", "c"}, "Tabulo: too many paths for the window: 'c' (it takes DATABASE and FILE)" + hint},
-      {{"QT_QPA_PLATFORM=xcb"}, {"lexon.mdb"},
+      {{},
+       {"a", "b", "c"},
+       "Tabulo: too many paths for the window: 'c' (it takes DATABASE and FILE)" + hint},
+      {{"QT_QPA_PLATFORM=xcb"},
+       {"lexon.mdb"},
        "Tabulo: the window needs a display, and QT_QPA_PLATFORM is xcb but DISPLAY is not set; "
-       "to export without one: Tabulo --db lexon.mdb --out FILE" + hint},
+       "to export without one: Tabulo --db lexon.mdb --out FILE" +
+           hint},
       // A display that is set but cannot be reached: Qt's own words, then ours.
       {{"QT_QPA_PLATFORM=xcb", "DISPLAY=:65000"}, {"lexon.mdb", "out.xv1"}, "..."},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                                      "-u", "QT_QPA_PLATFORM"};
+    std::vector<std::string> args = {"/usr/bin/env",    "-u", "DISPLAY",        "-u",
+                                     "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
     args.insert(args.end(), c.environment.begin(), c.environment.end());
     args.push_back(xv::testing::program("Tabulo"));
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -167,8 +173,11 @@ TEST_F(TabuloFailure, TheWindowWithoutADisplay) {
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.out, "");
     if (c.err == "...") {
-      EXPECT_TRUE(r.err.ends_with("it could not be reached; to export without one: Tabulo --db "
-                                  "lexon.mdb --out out.xv1" + hint)) << r.err;
+      EXPECT_TRUE(
+          r.err.ends_with("it could not be reached; to export without one: Tabulo --db "
+                          "lexon.mdb --out out.xv1" +
+                          hint))
+          << r.err;
     } else {
       EXPECT_EQ(r.err, c.err);
     }

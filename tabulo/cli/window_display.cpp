@@ -17,8 +17,8 @@ std::string environment(const char* name) {
 // `path` as a shell word: as it is when that is safe, else in single quotes.
 std::string shell_word(const std::string& path) {
   const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("._/+-,:=@%~").find(c) !=
-                                                              std::string_view::npos;
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("._/+-,:=@%~").find(c) != std::string_view::npos;
   });
   if (plain && path.front() != '-' && path.front() != '~') return path;
   std::string quoted = "'";
@@ -44,9 +44,9 @@ std::string missing_display(const DisplaySettings& settings) {
   if (settings.platform_argument) return "";
   const std::string_view platform = settings.qpa_platform;
   if (platform.starts_with("xcb")) {
-    return settings.display.empty() ? "QT_QPA_PLATFORM is " + settings.qpa_platform +
-                                          " but DISPLAY is not set"
-                                    : "";
+    return settings.display.empty()
+               ? "QT_QPA_PLATFORM is " + settings.qpa_platform + " but DISPLAY is not set"
+               : "";
   }
   if (!platform.empty()) return "";
   if (settings.display.empty() && settings.wayland_display.empty()) {

@@ -28,8 +28,8 @@ TEST(WindowDisplay, MissingWhenNothingCouldShowTheWindow) {
 
 TEST(WindowDisplay, TheMessageSaysHowToExportWithoutAWindow) {
   const std::string reason = "DISPLAY and WAYLAND_DISPLAY are not set";
-  const std::string start = "Tabulo: the window needs a display, and " + reason +
-                            "; to export without one: Tabulo --db ";
+  const std::string start =
+      "Tabulo: the window needs a display, and " + reason + "; to export without one: Tabulo --db ";
   const std::string hint = "\nTry 'Tabulo --help'.\n";
   struct Case {
     std::vector<std::string> args;

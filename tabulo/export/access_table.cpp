@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "common/file_identity.h"
-#include "tabulo/export/libmdb_messages.h"
 #include "common/mapped_file.h"
+#include "tabulo/export/libmdb_messages.h"
 
 namespace xv::tabulo {
 
@@ -31,8 +31,7 @@ constexpr std::uint32_t kMemoSingleRow = 0x40000000;
 constexpr std::size_t kChainLinkSize = 4;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
            return lower(x) == lower(y);
          });
@@ -66,15 +65,15 @@ struct AccessTable::Handles {
   std::unique_ptr<MappedFile> mapped;
   void* mapping = nullptr;
   std::size_t mapping_size = 0;
-  int fd = -1;              // the file mapped, kept open to see whether it changes
-  struct stat opened {};    // its status when it was mapped
+  int fd = -1;            // the file mapped, kept open to see whether it changes
+  struct stat opened {};  // its status when it was mapped
   MdbHandle* mdb = nullptr;
   MdbTableDef* table = nullptr;
-  std::vector<MdbColumn*> columns;    // the selected columns
-  std::vector<int> column_numbers;    // their positions in the table
-  std::vector<MdbField> fields;       // the current row, cracked
-  std::vector<int> field_of;          // selected column -> index in fields, or -1
-  std::vector<std::string> values;    // the current row's converted values
+  std::vector<MdbColumn*> columns;  // the selected columns
+  std::vector<int> column_numbers;  // their positions in the table
+  std::vector<MdbField> fields;     // the current row, cracked
+  std::vector<int> field_of;        // selected column -> index in fields, or -1
+  std::vector<std::string> values;  // the current row's converted values
   std::size_t rows_read = 0;
   bool row_unreadable = false;  // the current row could not be cracked again
   LibmdbMessages messages;      // what libmdb printed while it read
@@ -214,7 +213,8 @@ AccessStatus AccessTable::open_table(std::string_view name,
       failed_name_ = wanted;
       return AccessStatus::column_not_found;
     }
-    auto* column = static_cast<MdbColumn*>(g_ptr_array_index(h.table->columns, static_cast<guint>(found)));
+    auto* column =
+        static_cast<MdbColumn*>(g_ptr_array_index(h.table->columns, static_cast<guint>(found)));
     column_names_.emplace_back(column->name);
     if (column->col_type != MDB_TEXT && column->col_type != MDB_MEMO) {
       failed_name_ = column->name;
@@ -256,7 +256,8 @@ bool AccessTable::next_row() {
   std::fill(h.field_of.begin(), h.field_of.end(), -1);
   // A row that cannot be found or cracked again is a read failure of its
   // values (value()), not a row of Nulls.
-  h.row_unreadable = mdb_find_row(h.mdb, static_cast<int>(h.table->cur_row) - 1, &start, &size) != 0;
+  h.row_unreadable =
+      mdb_find_row(h.mdb, static_cast<int>(h.table->cur_row) - 1, &start, &size) != 0;
   if (h.row_unreadable) return true;
   const int count = mdb_crack_row(h.table, start & kRowOffsetMask, size, h.fields.data());
   h.row_unreadable = count < 0;

@@ -34,9 +34,9 @@ enum class AccessStatus {
   damaged,           // libmdb recognises it but cannot read its catalog whole
   table_not_found,
   column_not_found,
-  column_not_text,   // a selected column is neither Text nor Memo
-  read_failed,       // a value could not be read, or fewer rows than declared
-  value_cut,         // a value filled the conversion buffer and may be cut
+  column_not_text,  // a selected column is neither Text nor Memo
+  read_failed,      // a value could not be read, or fewer rows than declared
+  value_cut,        // a value filled the conversion buffer and may be cut
 };
 
 class AccessTable {

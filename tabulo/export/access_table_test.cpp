@@ -52,7 +52,8 @@ TEST_F(AccessTableTest, ADatabaseCutShortWhileReadFailsToRead) {
     fs::copy_file(fixture("dictionary.mdb"), database_, fs::copy_options::overwrite_existing);
     AccessTable table;
     ASSERT_EQ(table.open_database(database_.string()), AccessStatus::ok);
-    ASSERT_EQ(table.open_table("dictionary", {"titlelexon", "textlexon", "title"}), AccessStatus::ok);
+    ASSERT_EQ(table.open_table("dictionary", {"titlelexon", "textlexon", "title"}),
+              AccessStatus::ok);
     ASSERT_TRUE(table.file_unchanged());
     ASSERT_EQ(::truncate(database_.c_str(), cut), 0);
     read_all(table);  // reads past the new end: no SIGBUS

@@ -67,9 +67,9 @@ void TitleOrder::add(std::optional<std::string_view> utf8) {
     std::size_t capacity = std::max<std::size_t>(64, 4 * static_cast<std::size_t>(units) + 16);
     for (;;) {
       keys_.resize(start + capacity);
-      const int32_t needed = ucol_getSortKey(
-          collator_->handle, utf16_.data(), units,
-          reinterpret_cast<uint8_t*>(keys_.data() + start), static_cast<int32_t>(capacity));
+      const int32_t needed = ucol_getSortKey(collator_->handle, utf16_.data(), units,
+                                             reinterpret_cast<uint8_t*>(keys_.data() + start),
+                                             static_cast<int32_t>(capacity));
       if (static_cast<std::size_t>(needed) <= capacity) {
         keys_.resize(start + static_cast<std::size_t>(needed));  // includes the key's final 0
         break;

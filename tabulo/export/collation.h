@@ -45,8 +45,8 @@ class TitleOrder {
   std::string keys_;                  // all sort keys, back to back
   std::vector<std::size_t> key_end_;  // end of row i's key in keys_
   std::vector<bool> null_;
-  std::u16string utf16_;              // scratch
-  std::string marks_;                 // scratch
+  std::u16string utf16_;  // scratch
+  std::string marks_;     // scratch
 };
 
 }  // namespace xv::tabulo

@@ -31,11 +31,14 @@ TEST(CollationLocale, MapsAccessSortOrders) {
 }
 
 TEST(TitleOrder, GeneralAndPolishDifferOnPolishLetters) {
-  const Values titles = {"żaba", "Apfel", "zamek", "ąb", "Zebra", "ac", "łza", "lody", "mama", "Łódź"};
-  EXPECT_EQ(sorted("", titles), (std::vector<std::string>{"ąb", "ac", "Apfel", "lody", "Łódź", "łza",
-                                                          "mama", "żaba", "zamek", "Zebra"}));
-  EXPECT_EQ(sorted("pl", titles), (std::vector<std::string>{"ac", "Apfel", "ąb", "lody", "Łódź", "łza",
-                                                            "mama", "zamek", "Zebra", "żaba"}));
+  const Values titles = {"żaba", "Apfel", "zamek", "ąb",   "Zebra",
+                         "ac",   "łza",   "lody",  "mama", "Łódź"};
+  EXPECT_EQ(sorted("", titles),
+            (std::vector<std::string>{"ąb", "ac", "Apfel", "lody", "Łódź", "łza", "mama", "żaba",
+                                      "zamek", "Zebra"}));
+  EXPECT_EQ(sorted("pl", titles),
+            (std::vector<std::string>{"ac", "Apfel", "ąb", "lody", "Łódź", "łza", "mama", "zamek",
+                                      "Zebra", "żaba"}));
 }
 
 TEST(TitleOrder, IgnoresCaseKeepsAccentsAndIsStable) {

@@ -7,12 +7,12 @@
 #include <new>
 #include <stdexcept>
 
-#include "tabulo/export/access_table.h"
 #include "common/atomic_file.h"
-#include "tabulo/export/collation.h"
 #include "common/cp1250.h"
-#include "tabulo/export/export_errors.h"
 #include "format/packed_record.h"
+#include "tabulo/export/access_table.h"
+#include "tabulo/export/collation.h"
+#include "tabulo/export/export_errors.h"
 #include "tabulo/export/row_store.h"
 #include "tabulo/export/stored_text.h"
 
@@ -42,8 +42,8 @@ void count_libmdb_substitutions(AccessTable& table, std::size_t column, std::str
 // the reading (cut short, or written to), the failure is that change.
 ExportResult read_error(AccessStatus status, const std::string& database_path,
                         const AccessTable& table) {
-  return database_error(table.file_unchanged() ? status : AccessStatus::read_failed,
-                        database_path, table);
+  return database_error(table.file_unchanged() ? status : AccessStatus::read_failed, database_path,
+                        table);
 }
 
 // Reads every row, converting the exported values to Windows-1250 and
@@ -90,8 +90,9 @@ ExportResult read_rows(AccessTable& table, const std::string& database_path, Row
 }
 
 // Writes the rows in Title order; stops at the first row with a Null.
-ExportResult write_rows(std::FILE* out, const RowStore& rows, const std::vector<std::uint32_t>& order,
-                        const AccessTable& table, const std::string& output_path) {
+ExportResult write_rows(std::FILE* out, const RowStore& rows,
+                        const std::vector<std::uint32_t>& order, const AccessTable& table,
+                        const std::string& output_path) {
   ExportResult result;
   result.ok = true;
   for (const std::uint32_t index : order) {

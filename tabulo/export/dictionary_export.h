@@ -19,7 +19,7 @@ struct ExportResult {
   bool ok = false;
   long error_number = 0;    // for a failure: the number users of Access know
   std::string description;  // for a failure: what went wrong, naming file, table, column or row
-  std::size_t records = 0;        // records written
+  std::size_t records = 0;  // records written
   // Characters outside Windows-1250, written as '?'; of these, the ones
   // outside the Basic Multilingual Plane (emoji) were written as "??".
   std::size_t substitutions = 0;

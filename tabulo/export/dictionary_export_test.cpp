@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "common/cp1250.h"
-#include "tabulo/testdata/fixture_path.h"
 #include "format/packed_record.h"
+#include "tabulo/testdata/fixture_path.h"
 
 namespace xv::tabulo {
 namespace {
@@ -47,7 +47,8 @@ std::vector<std::string> folder_entries(const std::string& folder) {
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "tabulo_export." + std::to_string(::getpid()) + "-XXXXXX";
+    std::string pattern =
+        ::testing::TempDir() + "tabulo_export." + std::to_string(::getpid()) + "-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     out_ = folder_ + "/moj.xv1";
@@ -186,9 +187,11 @@ TEST_F(ExportTest, WritesRowsInTitleOrderOfTheDatabaseCollation) {
       {"dictionary.mdb", dictionary_in_order(kGeneralOrder)},
       {"dictionary.accdb", dictionary_in_order(kGeneralOrder)},
       {"dictionary_polish.mdb", dictionary_in_order(kPolishOrder)},
-      {"dictionary_lowercase.mdb", packed({{"ala", "imię"}, {"kot", "zwierzę domowe"}, {"pies", "zwierzę"}})},
-      {"dictionary_text255.mdb",
-       packed({{"alpha", "krótki tekst"}, {"bravo", "łłłłł" + std::string(250, 'x')}, {"charlie", ""}})},
+      {"dictionary_lowercase.mdb",
+       packed({{"ala", "imię"}, {"kot", "zwierzę domowe"}, {"pies", "zwierzę"}})},
+      {"dictionary_text255.mdb", packed({{"alpha", "krótki tekst"},
+                                         {"bravo", "łłłłł" + std::string(250, 'x')},
+                                         {"charlie", ""}})},
       {"dictionary_empty.mdb", ""},
       {"dictionary_hyphens.mdb", hyphens_in_engine_order()},
   };
@@ -208,11 +211,14 @@ TEST_F(ExportTest, LettersBecomeSingleWindows1250Bytes) {
   // ID 4, written out byte by byte: lengths count one byte per letter.
   const std::string id4 =
       std::string("\x11\0\0\0", 4) + "za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1" +
-      std::string("\x13\0\0\0", 4) + "\xa5\xc6\xca\xa3\xd1\xd3\x8c\x8f\xaf \xb9\xe6\xea\xb3\xf1\xf3\x9c\x9f\xbf";
+      std::string("\x13\0\0\0", 4) +
+      "\xa5\xc6\xca\xa3\xd1\xd3\x8c\x8f\xaf \xb9\xe6\xea\xb3\xf1\xf3\x9c\x9f\xbf";
   EXPECT_NE(file.find(id4), std::string::npos);
   // ID 13: characters outside the code page (and the two '?' libmdb makes
   // of U+1F600) are '?' each; the quotation marks and the euro sign are in it.
-  const std::string id13 = std::string("\x1c\0\0\0", 4) + "? ? ?? obok \x80 i \x84" "cudzys\xb3owu\x94";
+  const std::string id13 = std::string("\x1c\0\0\0", 4) +
+                           "? ? ?? obok \x80 i \x84"
+                           "cudzys\xb3owu\x94";
   EXPECT_NE(file.find(id13), std::string::npos);
   // ID 8: the 70,000-character memo, whole.
   const std::string id8_head = std::string("\x70\x11\x01\0", 4) + "00000000\xb3|00000010\xb3|";
@@ -237,7 +243,9 @@ struct FailureCase {
 
 TEST_F(ExportTest, FailureKeepsThePreviousOutputAndLeavesNoPartialFile) {
   const std::vector<FailureCase> cases = {
-      {fixture("dictionary_null_text_row3.mdb"), 94, {"Invalid use of Null", "TextLexon", "'charlie'"}},
+      {fixture("dictionary_null_text_row3.mdb"),
+       94,
+       {"Invalid use of Null", "TextLexon", "'charlie'"}},
       {fixture("dictionary_null_title.mdb"), 94, {"Invalid use of Null", "TitleLexon", "'beata'"}},
       {fixture("no_such_file.mdb"), 3024, {"Could not find file", "no_such_file.mdb"}},
       {fixture("no_such_folder/dictionary.mdb"), 3044, {"no_such_folder", "not a valid path"}},
@@ -253,8 +261,10 @@ TEST_F(ExportTest, FailureKeepsThePreviousOutputAndLeavesNoPartialFile) {
     const ExportResult result = export_dictionary(c.database, out_);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error_number, c.number);
-    for (const auto& m : c.mentions) EXPECT_NE(result.description.find(m), std::string::npos) << result.description;
-    EXPECT_EQ(result.description.find("frmMain"), std::string::npos) << "the front ends word the message";
+    for (const auto& m : c.mentions)
+      EXPECT_NE(result.description.find(m), std::string::npos) << result.description;
+    EXPECT_EQ(result.description.find("frmMain"), std::string::npos)
+        << "the front ends word the message";
     EXPECT_EQ(read_file(out_), "the last good dictionary");
     EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"moj.xv1"});
   }
@@ -275,7 +285,8 @@ TEST_F(ExportTest, DamagedDatabaseFailsInsteadOfGivingAShorterDictionary) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error_number == 3049 || result.error_number == 3343 ||
-                result.error_number == 3078) << result.description;
+                result.error_number == 3078)
+        << result.description;
     EXPECT_EQ(read_file(out_), "the last good dictionary");
   }
 }
@@ -313,7 +324,8 @@ TEST_F(ExportTest, ReplacesAReadOnlyOutput) {
   ASSERT_EQ(::chmod(out_.c_str(), 0444), 0);
   const ExportResult result = export_dictionary(fixture("dictionary_lowercase.mdb"), out_);
   ASSERT_TRUE(result.ok) << result.description;
-  EXPECT_EQ(read_file(out_), packed({{"ala", "imię"}, {"kot", "zwierzę domowe"}, {"pies", "zwierzę"}}));
+  EXPECT_EQ(read_file(out_),
+            packed({{"ala", "imię"}, {"kot", "zwierzę domowe"}, {"pies", "zwierzę"}}));
 }
 
 TEST_F(ExportTest, OutputPathErrors) {
@@ -332,9 +344,10 @@ TEST_F(ExportTest, OutputPathErrors) {
 
 TEST_F(ExportTest, ReportsProgressUpToTheRowCount) {
   std::vector<std::pair<std::size_t, std::size_t>> calls;
-  ASSERT_TRUE(export_dictionary(fixture("dictionary.mdb"), out_,
-                                [&](std::size_t done, std::size_t total) { calls.emplace_back(done, total); })
-                  .ok);
+  ASSERT_TRUE(
+      export_dictionary(fixture("dictionary.mdb"), out_, [&](std::size_t done, std::size_t total) {
+        calls.emplace_back(done, total);
+      }).ok);
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), std::make_pair(std::size_t{17}, std::size_t{17}));
 }
@@ -348,8 +361,8 @@ TEST_F(ExportTest, AnOutputThatIsTheDatabaseIsRefused) {
   write_file(database, bytes);
   ASSERT_EQ(::link(database.c_str(), (folder_ + "/hard.xv1").c_str()), 0);
   ASSERT_EQ(::symlink("lexon.mdb", (folder_ + "/soft.xv1").c_str()), 0);
-  for (const std::string& output : {database, folder_ + "/./lexon.mdb", folder_ + "/hard.xv1",
-                                   folder_ + "/soft.xv1"}) {
+  for (const std::string& output :
+       {database, folder_ + "/./lexon.mdb", folder_ + "/hard.xv1", folder_ + "/soft.xv1"}) {
     SCOPED_TRACE(output);
     const ExportResult result = export_dictionary(database, output);
     EXPECT_FALSE(result.ok);
@@ -368,11 +381,12 @@ TEST_F(ExportTest, ADatabaseThatChangesDuringTheExportIsDamaged) {
   const std::string database = folder_ + "/lexon.mdb";
   write_file(database, read_file(fixture("dictionary.mdb")));
   write_file(out_, "the last good dictionary");
-  const ExportResult result = export_dictionary(database, out_, [&](std::size_t done, std::size_t total) {
-    if (done == total) {
-      ASSERT_EQ(::truncate(database.c_str(), 8192), 0);
-    }
-  });
+  const ExportResult result =
+      export_dictionary(database, out_, [&](std::size_t done, std::size_t total) {
+        if (done == total) {
+          ASSERT_EQ(::truncate(database.c_str(), 8192), 0);
+        }
+      });
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error_number, 3049) << result.description;
   EXPECT_EQ(read_file(out_), "the last good dictionary");

@@ -42,24 +42,26 @@ ExportResult database_error(AccessStatus status, const std::string& database_pat
                                     ". It may not be a database that your application "
                                     "recognizes, or the file may be corrupt.");
     case AccessStatus::table_not_found:
-      return export_error(3078, "The Microsoft Jet database engine cannot find the input table "
-                                "or query " + quoted(name) + in_file +
-                                    ". Make sure it exists and that its name is spelled correctly.");
+      return export_error(3078,
+                          "The Microsoft Jet database engine cannot find the input table "
+                          "or query " +
+                              quoted(name) + in_file +
+                              ". Make sure it exists and that its name is spelled correctly.");
     case AccessStatus::column_not_found:
-      return export_error(3265, "Item cannot be found in the collection corresponding to the "
-                                "requested name or ordinal: column " + quoted(name) + " of table " +
-                                    quoted(table.table_name()) + in_file);
+      return export_error(3265,
+                          "Item cannot be found in the collection corresponding to the "
+                          "requested name or ordinal: column " +
+                              quoted(name) + " of table " + quoted(table.table_name()) + in_file);
     case AccessStatus::column_not_text:
       return export_error(13, "Type mismatch: column " + quoted(name) + " of table " +
                                   quoted(table.table_name()) + in_file +
                                   " is neither Text nor Memo");
     case AccessStatus::read_failed:
-      return export_error(3049, "Cannot read " +
-                                    (name.empty() ? "" : "column " + quoted(name) + " of ") +
-                                    "table " + quoted(table.table_name()) + in_file + " after " +
-                                    std::to_string(table.rows_read()) + " of " +
-                                    std::to_string(table.row_count()) +
-                                    " rows. The file may be damaged.");
+      return export_error(
+          3049, "Cannot read " + (name.empty() ? "" : "column " + quoted(name) + " of ") +
+                    "table " + quoted(table.table_name()) + in_file + " after " +
+                    std::to_string(table.rows_read()) + " of " + std::to_string(table.row_count()) +
+                    " rows. The file may be damaged.");
     case AccessStatus::value_cut:
       return export_error(3163, "A value of column " + quoted(name) + " of table " +
                                     quoted(table.table_name()) + in_file +

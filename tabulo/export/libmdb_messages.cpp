@@ -11,16 +11,16 @@ namespace {
 
 // Parts of libmdb's messages (mdbtools 1.0) that report a failed read.
 constexpr std::array<std::string_view, 10> kFailedRead = {
-    "beyond EOF",              // offset %lu is beyond EOF
-    "reading page",            // error: reading page %d failed.
-    "Unable to read",          // ... page %lu / table %s / columns of table %s
-    "Unable to seek",          // Unable to seek to page %lu
-    "not a valid",             // Page %lu ... is not a valid table definition page
-    "Unable to find",          // Unable to find page row %d
-    "incorrect memo length",   // Warning: incorrect memo length
-    "Unhandled",               // Unhandled memo/ole field flags = %02x
-    "Couldn't",                // Couldn't open file / memory buffer
-    "Invalid",                 // Invalid page buffer / data location ... in mdb_crack_row
+    "beyond EOF",             // offset %lu is beyond EOF
+    "reading page",           // error: reading page %d failed.
+    "Unable to read",         // ... page %lu / table %s / columns of table %s
+    "Unable to seek",         // Unable to seek to page %lu
+    "not a valid",            // Page %lu ... is not a valid table definition page
+    "Unable to find",         // Unable to find page row %d
+    "incorrect memo length",  // Warning: incorrect memo length
+    "Unhandled",              // Unhandled memo/ole field flags = %02x
+    "Couldn't",               // Couldn't open file / memory buffer
+    "Invalid",                // Invalid page buffer / data location ... in mdb_crack_row
 };
 
 bool reports_failed_read(std::string_view line) {

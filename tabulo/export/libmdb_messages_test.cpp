@@ -37,7 +37,8 @@ TEST(LibmdbMessages, EachLineThatReportsAFailedRead) {
       "error: reading page 14 failed.",
       "mdb_read_table: Unable to read page 7",
       "Unable to read table MSysObjects",
-      "mdb_read_table: Page 2 [size=4096] is not a valid table definition page (First byte = 0x00, expected 0x02)",
+      "mdb_read_table: Page 2 [size=4096] is not a valid table definition page (First byte = 0x00, "
+      "expected 0x02)",
       "mdb_read_table: Unable to find page row 3",
       "Warning: incorrect memo length",
       "Unhandled memo field flags = 20",

@@ -30,9 +30,12 @@ TEST(StoredText, CountsSurrogatePairsAndLoneSurrogates) {
       {"low before high", bytes({0x00, 0xDE, 0x3D, 0xD8}), 0, 2},
       // Compressed: "ab", then two-byte units for U+1F601 (D83D DE01), then
       // back. A 0 byte switches forms wherever it stands, as libmdb reads it.
-      {"compressed around an emoji", bytes({0xFF, 0xFE, 'a', 'b', 0x00, 0x3D, 0xD8, 0x01, 0xDE, 0x00, 'c'}), 1, 0},
-      {"compressed bytes that look like surrogates", bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE}), 0, 0},
-      {"a pair split by switches", bytes({0xFF, 0xFE, 0x00, 0x3D, 0xD8, 0x00, 0x00, 0x01, 0xDE}), 0, 2},
+      {"compressed around an emoji",
+       bytes({0xFF, 0xFE, 'a', 'b', 0x00, 0x3D, 0xD8, 0x01, 0xDE, 0x00, 'c'}), 1, 0},
+      {"compressed bytes that look like surrogates", bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE}), 0,
+       0},
+      {"a pair split by switches", bytes({0xFF, 0xFE, 0x00, 0x3D, 0xD8, 0x00, 0x00, 0x01, 0xDE}), 0,
+       2},
       {"half a unit at the end", bytes({0x3D, 0xD8, 0x00, 0xDE, 0x61}), 1, 0},
   };
   for (const auto& c : cases) {

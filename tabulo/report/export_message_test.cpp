@@ -49,7 +49,8 @@ TEST(ExportMessage, CountsTheCharactersWrittenAsQuestionMarks) {
       {2, 0, "2 characters outside Windows-1250 were written as '?'"},
       {3, 1, "3 characters outside Windows-1250 were written as '?' (an emoji as two)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(substitution_note(success(c.substitutions, c.wide)), c.note);
+  for (const auto& c : cases)
+    EXPECT_EQ(substitution_note(success(c.substitutions, c.wide)), c.note);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <QMessageBox>
 
-#include "tabulo/ui/app_identity.h"
 #include "tabulo/export/dictionary_export.h"
 #include "tabulo/report/export_message.h"
+#include "tabulo/ui/app_identity.h"
 
 namespace xv::tabulo {
 

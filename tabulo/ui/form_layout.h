@@ -13,8 +13,8 @@ namespace xv::tabulo::form {
 inline constexpr int kTwipsPerPixel = 15;
 
 struct Place {
-  const char* name;       // the control's objectName
-  const char* container;  // the objectName of the widget it lies in
+  const char* name;              // the control's objectName
+  const char* container;         // the objectName of the widget it lies in
   int left, top, width, height;  // twips
 
   // The rectangle in pixels, rounded to the nearest.
@@ -33,7 +33,7 @@ inline constexpr Place kOutputLabel{"lblXV1Path", "fraMain", 120, 960, 2055, 255
 inline constexpr Place kOutputPath{"txtXV1Path", "fraMain", 120, 1200, 4815, 315};
 inline constexpr Place kExportButton{"cmdLexon_xv1", "frmMain", 4080, 2160, 1095, 495};
 
-inline constexpr std::array kControls = {kHelpButton,  kFrame,       kDatabaseLabel, kDatabasePath,
+inline constexpr std::array kControls = {kHelpButton,  kFrame,      kDatabaseLabel, kDatabasePath,
                                          kOutputLabel, kOutputPath, kExportButton};
 
 // The focus order: export, database path, output path, help, and round.

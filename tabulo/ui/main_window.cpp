@@ -10,8 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "tabulo/ui/app_identity.h"
 #include "tabulo/export/dictionary_export.h"
+#include "tabulo/ui/app_identity.h"
 #include "tabulo/ui/export_report.h"
 #include "tabulo/ui/form_layout.h"
 #include "tabulo/ui/help_text.h"

@@ -46,9 +46,12 @@ SeenBox click_and_close_box(QAbstractButton* button) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
     timer.stop();
-    seen = {true,           box->windowTitle(),
-            box->text(),    box->icon(),
-            box->standardButtons(), box->isModal(),
+    seen = {true,
+            box->windowTitle(),
+            box->text(),
+            box->icon(),
+            box->standardButtons(),
+            box->isModal(),
             QGuiApplication::overrideCursor() != nullptr};
     box->button(QMessageBox::Ok)->click();
   });
@@ -139,8 +142,10 @@ class MainWindowTest : public QObject {
     const auto occupied = [](QWidget* widget) {
       auto* label = qobject_cast<QLabel*>(widget);
       if (label == nullptr) return widget->geometry();
-      const QSize text(label->fontMetrics().horizontalAdvance(label->text()), label->fontMetrics().height());
-      return QStyle::alignedRect(label->layoutDirection(), label->alignment(), text, label->contentsRect())
+      const QSize text(label->fontMetrics().horizontalAdvance(label->text()),
+                       label->fontMetrics().height());
+      return QStyle::alignedRect(label->layoutDirection(), label->alignment(), text,
+                                 label->contentsRect())
           .translated(label->pos());
     };
     for (const form::Place& place : form::kControls) {
@@ -150,7 +155,8 @@ class MainWindowTest : public QObject {
         if (&other == &place || QByteArray(other.container) != place.container) continue;
         const QByteArray pair = QByteArray(place.name) + "/" + other.name;
         if (pair == "cmdhelp/fraMain" || pair == "fraMain/cmdhelp") continue;
-        QVERIFY2(!occupied(widget).intersects(occupied(control<QWidget>(other.name))), pair.constData());
+        QVERIFY2(!occupied(widget).intersects(occupied(control<QWidget>(other.name))),
+                 pair.constData());
       }
     }
     auto* frame = control<QFrame>("fraMain");
@@ -167,7 +173,9 @@ class MainWindowTest : public QObject {
   void texts_fit_their_controls() {
     for (const char* name : {"lblDBPath", "lblXV1Path"}) {
       auto* label = control<QLabel>(name);
-      QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(), name);
+      QVERIFY2(
+          label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+          name);
       QVERIFY2(label->fontMetrics().height() <= label->contentsRect().height(), name);
     }
     for (const char* name : {"cmdLexon_xv1", "cmdhelp"}) {
@@ -175,7 +183,8 @@ class MainWindowTest : public QObject {
       QStyleOptionButton option;
       option.initFrom(button);
       option.text = button->text();
-      const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+      const QRect contents =
+          button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
       QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= contents.width(), name);
     }
     for (const char* name : {"txtDBPath", "txtXV1Path"}) {
@@ -279,7 +288,8 @@ class MainWindowTest : public QObject {
   void database_as_the_output_reports_the_error_and_keeps_the_database() {
     QTemporaryDir folder;
     const QString database = folder.filePath("lexon.mdb");
-    QVERIFY(QFile::copy(QStringLiteral(XV_SOURCE_DIR "/tabulo/testdata/dictionary_lowercase.mdb"), database));
+    QVERIFY(QFile::copy(QStringLiteral(XV_SOURCE_DIR "/tabulo/testdata/dictionary_lowercase.mdb"),
+                        database));
     const QByteArray bytes = read_file(database);
 
     control<QLineEdit>("txtDBPath")->setText(database);

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tabulo/ui/app_identity.h"
-#include "tabulo/cli/cli_options.h"
-#include "tabulo/ui/main_window.h"
 #include "common/usage_error.h"
+#include "tabulo/cli/cli_options.h"
 #include "tabulo/cli/window_display.h"
+#include "tabulo/ui/app_identity.h"
+#include "tabulo/ui/main_window.h"
 
 namespace xv::tabulo {
 namespace {

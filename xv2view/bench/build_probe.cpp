@@ -32,7 +32,8 @@ int build(const std::string& path, const char* expected) {
     std::printf("{\"same\": %s}\n", bytes == r.index->bytes() ? "true" : "false");
     return 0;
   }
-  std::printf("{\"build_s\": %.6f, \"records\": %u, \"bytes\": %zu}\n", s, r.records, r.index->bytes().size());
+  std::printf("{\"build_s\": %.6f, \"records\": %u, \"bytes\": %zu}\n", s, r.records,
+              r.index->bytes().size());
   return 0;
 }
 

@@ -49,12 +49,13 @@ std::uint64_t anonymous_bytes() {
 // Samples anonymous_bytes() every 2 ms on a thread of its own.
 class PeakSampler {
  public:
-  PeakSampler() : thread_([this] {
-      while (!stop_) {
-        peak_ = std::max(peak_.load(), anonymous_bytes());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-    }) {}
+  PeakSampler()
+      : thread_([this] {
+          while (!stop_) {
+            peak_ = std::max(peak_.load(), anonymous_bytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+        }) {}
   ~PeakSampler() { finish(); }
   std::uint64_t finish() {
     stop_ = true;
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
   const auto& view = window.dictionary()->view();
   std::vector<std::string> words;
   for (std::uint32_t i = 0; i < 60 && view.record_count() > 0; ++i) {
-    const auto record = view.record(static_cast<std::uint32_t>(std::uint64_t{view.record_count()} * i / 60));
+    const auto record =
+        view.record(static_cast<std::uint32_t>(std::uint64_t{view.record_count()} * i / 60));
     if (!record) continue;
     if (auto digits = xv::format::title_digits(record->title); digits && !digits->empty()) {
       words.push_back(xv::format::keys_from_digits(*digits));
@@ -121,7 +123,8 @@ int main(int argc, char** argv) {
   for (const std::string& keys : words) {
     for (const char key : keys) {
       const auto start = Clock::now();
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (key - '0'), Qt::NoModifier, QString(QChar(key)));
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (key - '0'), Qt::NoModifier,
+                      QString(QChar(key)));
       QApplication::sendEvent(phone, &press);
       lookup_ms.push_back(seconds_since(start) * 1000);
       window.repaint();
@@ -144,13 +147,14 @@ int main(int argc, char** argv) {
   const auto at = [](const std::vector<double>& v, double q) {
     return v.empty() ? 0.0 : v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
   };
-  std::printf("{\"open_s\": %.6f, \"presses\": %zu, \"press_ms_median\": %.3f, \"press_ms_p99\": %.3f, "
-              "\"press_ms_max\": %.3f, \"lookup_ms_median\": %.3f, \"lookup_ms_max\": %.3f, "
-              "\"checks_s\": %.3f, \"checked\": %s, \"anon_at_view_bytes\": %llu, \"anon_peak_bytes\": %llu}\n",
-              open_s, press_ms.size(), at(press_ms, 0.5), at(press_ms, 0.99), at(press_ms, 1.0),
-              at(lookup_ms, 0.5), at(lookup_ms, 1.0), checks_s, checked ? "true" : "false",
-              static_cast<unsigned long long>(anon_at_view),
-              static_cast<unsigned long long>(peak));
+  std::printf(
+      "{\"open_s\": %.6f, \"presses\": %zu, \"press_ms_median\": %.3f, \"press_ms_p99\": %.3f, "
+      "\"press_ms_max\": %.3f, \"lookup_ms_median\": %.3f, \"lookup_ms_max\": %.3f, "
+      "\"checks_s\": %.3f, \"checked\": %s, \"anon_at_view_bytes\": %llu, \"anon_peak_bytes\": "
+      "%llu}\n",
+      open_s, press_ms.size(), at(press_ms, 0.5), at(press_ms, 0.99), at(press_ms, 1.0),
+      at(lookup_ms, 0.5), at(lookup_ms, 1.0), checks_s, checked ? "true" : "false",
+      static_cast<unsigned long long>(anon_at_view), static_cast<unsigned long long>(peak));
   std::fflush(stdout);
   std::_Exit(0);
 }

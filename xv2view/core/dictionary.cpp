@@ -28,7 +28,8 @@ OpenOutcome open_dictionary(const std::string& path, const std::string& contact_
     return outcome;
   }
   format::KeyIndexView view(built.index->bytes());
-  auto dictionary = std::make_unique<Dictionary>(path, kind, std::move(view), std::move(built.index));
+  auto dictionary =
+      std::make_unique<Dictionary>(path, kind, std::move(view), std::move(built.index));
   dictionary->encoding = built.encoding;
   dictionary->substitutions = built.substitutions;
   dictionary->warnings = std::move(built.warnings);

@@ -1,15 +1,15 @@
 #include "xv2view/core/memory_build.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
+#include "common/input_file.h"
+#include "common/platform/writable_file.h"
 #include "common/status.h"
 #include "keyindex/conversion.h"
 #include "linepack/diagnostics.h"
-#include "common/input_file.h"
 #include "linepack/line_packer.h"
-#include "common/platform/writable_file.h"
 
 namespace xv::xv2view {
 namespace {
@@ -73,15 +73,14 @@ BuildResult convert_in_memory(std::FILE* input, const std::string& input_name,
   conversion.sync = false;
   if (options.progress) {
     conversion.progress = [&](std::uint32_t, std::uint64_t bytes) {
-      return options.progress(input_size == 0 ? 1.0
-                                              : static_cast<double>(bytes) / static_cast<double>(input_size));
+      return options.progress(
+          input_size == 0 ? 1.0 : static_cast<double>(bytes) / static_cast<double>(input_size));
     };
   }
   platform::DescriptorFile index_file(index->descriptor(), "the key index in memory");
   const keyindex::ConversionResult converted = keyindex::convert_streams(
       options.label,
-      {input, input_name, index_file, staging.stream(), "the staging file in memory"},
-      conversion);
+      {input, input_name, index_file, staging.stream(), "the staging file in memory"}, conversion);
   result.warnings = diagnostics.text();
   result.cancelled = converted.cancelled;
   if (!converted.status) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "xv2view/core/memory_file.h"
 #include "common/status.h"
+#include "xv2view/core/memory_file.h"
 
 namespace xv::xv2view {
 

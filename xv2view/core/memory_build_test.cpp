@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "common/cp1250.h"
-#include "xv2view/core/dictionary.h"
+#include "common/testing/test_support.h"
 #include "format/folding.h"
 #include "format/key_index_stats.h"
 #include "format/key_index_verify.h"
+#include "xv2view/core/dictionary.h"
 #include "xv2view/core/phone.h"
 #include "xv2view/core/test_dictionaries.h"
-#include "common/testing/test_support.h"
 
 namespace xv::xv2view {
 namespace {
@@ -48,7 +48,8 @@ TEST_F(MemoryBuildTest, TextDictionaryGivesTheBytesOfLinepackAndKeyindex) {
     std::vector<std::string> linepack_options;
     TextEncoding encoding;
   };
-  for (const Case& c : {Case{cp1250, {}, TextEncoding::cp1250}, Case{utf8, {"--from-utf8"}, TextEncoding::utf8}}) {
+  for (const Case& c :
+       {Case{cp1250, {}, TextEncoding::cp1250}, Case{utf8, {"--from-utf8"}, TextEncoding::utf8}}) {
     xv::testing::write_file(path("words.txt"), c.text);
     std::vector<std::string> args{xv::testing::program("linepack")};
     args.insert(args.end(), c.linepack_options.begin(), c.linepack_options.end());
@@ -56,7 +57,8 @@ TEST_F(MemoryBuildTest, TextDictionaryGivesTheBytesOfLinepackAndKeyindex) {
     ASSERT_EQ(xv::testing::run(args, dir_).status, 0);
     const std::string expected = test::keyindex_file(dir_, "words", "words");
 
-    const BuildResult built = build_from_text(path("words.txt").string(), options(label_for("words.txt")));
+    const BuildResult built =
+        build_from_text(path("words.txt").string(), options(label_for("words.txt")));
     ASSERT_TRUE(built.status.ok()) << built.status.message();
     EXPECT_EQ(built.encoding, c.encoding);
     EXPECT_EQ(std::string(built.index->bytes()), expected);

@@ -8,10 +8,10 @@
 
 #include <sstream>
 
+#include "common/testing/test_support.h"
 #include "format/folding.h"
 #include "format/key_index_stats.h"
 #include "xv2view/core/test_dictionaries.h"
-#include "common/testing/test_support.h"
 #include "xv2view/core/unreachable_report.h"
 
 namespace xv::xv2view {
@@ -38,13 +38,15 @@ class PhoneTest : public xv::testing::TempDirTest {
 
 TEST(KeyForCharacter, LettersOfBothCasesPressTheirKeys) {
   const std::vector<std::pair<char32_t, std::optional<char>>> cases = {
-      {U'a', '2'}, {U'C', '2'}, {U'ą', '2'}, {U'Ć', '2'}, {U'ä', '2'}, {U'á', '2'},
-      {U'e', '3'}, {U'ę', '3'}, {U'é', '3'}, {U'i', '4'}, {U'í', '4'}, {U'k', '5'},
-      {U'Ł', '5'}, {U'ł', '5'}, {U'ó', '6'}, {U'Ö', '6'}, {U'ń', '6'}, {U'ś', '7'},
-      {U'ß', '7'}, {U'Ś', '7'}, {U'ü', '8'}, {U'ú', '8'}, {U'ż', '9'}, {U'Ź', '9'},
-      {U'7', '7'}, {U'2', '2'}, {U'1', std::nullopt}, {U'0', std::nullopt},
-      {U' ', std::nullopt}, {U'-', std::nullopt}, {U'Š', std::nullopt},
-      {U'Á', std::nullopt}, {U'€', std::nullopt}, {U'ж', std::nullopt}};
+      {U'a', '2'},          {U'C', '2'},          {U'ą', '2'},          {U'Ć', '2'},
+      {U'ä', '2'},          {U'á', '2'},          {U'e', '3'},          {U'ę', '3'},
+      {U'é', '3'},          {U'i', '4'},          {U'í', '4'},          {U'k', '5'},
+      {U'Ł', '5'},          {U'ł', '5'},          {U'ó', '6'},          {U'Ö', '6'},
+      {U'ń', '6'},          {U'ś', '7'},          {U'ß', '7'},          {U'Ś', '7'},
+      {U'ü', '8'},          {U'ú', '8'},          {U'ż', '9'},          {U'Ź', '9'},
+      {U'7', '7'},          {U'2', '2'},          {U'1', std::nullopt}, {U'0', std::nullopt},
+      {U' ', std::nullopt}, {U'-', std::nullopt}, {U'Š', std::nullopt}, {U'Á', std::nullopt},
+      {U'€', std::nullopt}, {U'ж', std::nullopt}};
   for (const auto& [character, key] : cases) {
     EXPECT_EQ(key_for_character(character), key) << static_cast<std::uint32_t>(character);
   }
@@ -67,8 +69,9 @@ TEST_F(PhoneTest, EveryKeySequenceListsWhatTheRulesSay) {
       const auto prefix = expected.prefix(digits);
       EXPECT_EQ(phone.more(), prefix.size() > Phone::kPrefixLimit);
       EXPECT_EQ(records_of(phone),
-                std::vector<std::uint32_t>(prefix.begin(),
-                                           prefix.begin() + static_cast<std::ptrdiff_t>(std::min(prefix.size(), Phone::kPrefixLimit))))
+                std::vector<std::uint32_t>(
+                    prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                         prefix.size(), Phone::kPrefixLimit))))
           << digits;
       phone.set_prefix(false);
     }
@@ -86,13 +89,15 @@ TEST_F(PhoneTest, ListsEqualXv2toolLookup) {
     // every fourth: a program run each.
     if (digits.size() != 3 || compared++ % 4 != 0) continue;
     const std::string keys = format::keys_from_digits(digits);
-    const auto r = xv::testing::run({xv::testing::program("xv2tool"), "lookup", "dict.xv2", keys}, dir_);
+    const auto r =
+        xv::testing::run({xv::testing::program("xv2tool"), "lookup", "dict.xv2", keys}, dir_);
     ASSERT_TRUE(phone.set_keys(keys));
     std::string listed;
     for (const auto& c : phone.candidates()) listed += std::to_string(c.record_number) + "\t";
     std::string printed;
     std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) printed += line.substr(0, line.find('\t') + 1);
+    for (std::string line; std::getline(lines, line);)
+      printed += line.substr(0, line.find('\t') + 1);
     EXPECT_EQ(listed, printed) << keys;
   }
   EXPECT_GT(compared, 40u);
@@ -122,7 +127,8 @@ TEST_F(PhoneTest, UnreachableEntriesAreTheKeylessAndTheDroppedOnes) {
     }
     EXPECT_EQ(listed, test::Expected(entries).unreachable());
     const std::string report = unreachable_report(view, "dict.xv2", s.unreachable);
-    EXPECT_EQ(static_cast<std::size_t>(std::count(report.begin(), report.end(), '\n')), listed.size() + 2);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(report.begin(), report.end(), '\n')),
+              listed.size() + 2);
   }
 }
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <set>
 
-#include "format/folding.h"
 #include "common/testing/test_support.h"
+#include "format/folding.h"
 
 namespace xv::xv2view::test {
 namespace {
@@ -45,12 +45,14 @@ std::vector<Entry> generated(std::uint32_t seed, std::size_t count) {
     std::string title;
     if (!entries.empty() && rng() % 8 == 0) {
       title = entries[rng() % entries.size()].title;  // a repeat, maybe in capitals
-      if (rng() % 2 == 0 && !title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 32);
+      if (rng() % 2 == 0 && !title.empty() && title[0] >= 'a' && title[0] <= 'z')
+        title[0] = static_cast<char>(title[0] - 32);
     } else {
       const std::size_t length = 1 + rng() % 4;
       for (std::size_t k = 0; k < length; ++k) title += letters[rng() % letters.size()];
       if (rng() % 12 == 0) title.insert(rng() % (title.size() + 1), 1, odd[rng() % odd.size()]);
-      if (rng() % 10 == 0) title[0] = static_cast<char>(title[0] >= 'a' && title[0] <= 'z' ? title[0] - 32 : title[0]);
+      if (rng() % 10 == 0)
+        title[0] = static_cast<char>(title[0] >= 'a' && title[0] <= 'z' ? title[0] - 32 : title[0]);
     }
     entries.push_back({title, "text " + std::to_string(i)});
   }

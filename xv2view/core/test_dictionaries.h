@@ -20,7 +20,7 @@ struct Entry {
 // `count` entries, the same for the same seed.
 std::vector<Entry> generated(std::uint32_t seed, std::size_t count);
 
-std::string packed(const std::vector<Entry>& entries);   // .xv1 bytes
+std::string packed(const std::vector<Entry>& entries);      // .xv1 bytes
 std::string text_lines(const std::vector<Entry>& entries);  // title line, text line, ... (LF)
 
 // Runs keyindex LABEL BASE in `dir` on BASE.xv1 and returns BASE.xv2.

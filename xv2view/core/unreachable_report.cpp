@@ -10,9 +10,11 @@ std::string title_utf8(const format::KeyIndexView& view, std::uint32_t record) {
   return out;
 }
 
-std::string unreachable_reason(const format::KeyIndexView& view, const format::UnreachableEntry& entry) {
+std::string unreachable_reason(const format::KeyIndexView& view,
+                               const format::UnreachableEntry& entry) {
   if (entry.reason == format::UnreachableEntry::Reason::dropped_duplicate) {
-    if (!entry.kept_record) return "dropped duplicate";  // a damaged file: the kept entry is not found
+    if (!entry.kept_record)
+      return "dropped duplicate";  // a damaged file: the kept entry is not found
     return "dropped duplicate: record " + std::to_string(*entry.kept_record) + " \"" +
            title_utf8(view, *entry.kept_record) + "\" is listed in its place";
   }
@@ -24,8 +26,9 @@ std::string unreachable_reason(const format::KeyIndexView& view, const format::U
 
 std::string unreachable_report(const format::KeyIndexView& view, const std::string& file_name,
                                std::span<const format::UnreachableEntry> entries) {
-  std::string out = "# Entries of " + file_name + " the phone cannot reach: " +
-                    std::to_string(entries.size()) + "\n# record\ttitle\treason\n";
+  std::string out = "# Entries of " + file_name +
+                    " the phone cannot reach: " + std::to_string(entries.size()) +
+                    "\n# record\ttitle\treason\n";
   for (const format::UnreachableEntry& e : entries) {
     out += std::to_string(e.record) + '\t' + title_utf8(view, e.record) + '\t' +
            unreachable_reason(view, e) + '\n';

@@ -16,7 +16,8 @@ std::string title_utf8(const format::KeyIndexView& view, std::uint32_t record);
 // Why the phone cannot reach the entry:
 //   no key digits: "-" (position 4) is on no key
 //   dropped duplicate: record 2 "alf" is listed in its place
-std::string unreachable_reason(const format::KeyIndexView& view, const format::UnreachableEntry& entry);
+std::string unreachable_reason(const format::KeyIndexView& view,
+                               const format::UnreachableEntry& entry);
 
 // One line per entry: record number, title and reason, separated by tabs,
 // under a line naming the file.

@@ -93,7 +93,8 @@ WordPlace find_word(const format::KeyIndexView& view, std::string_view utf8_word
   }
   if (const auto* u = unreachable_record(format::UnreachableEntry::Reason::dropped_duplicate);
       u != nullptr && u->kept_record) {
-    const auto i = find_in(list, [&](const format::IndexRecord& r) { return r.record_number == u->kept_record; });
+    const auto i = find_in(
+        list, [&](const format::IndexRecord& r) { return r.record_number == u->kept_record; });
     if (i) {
       show(WordPlace::Kind::dropped_duplicate, *i);
       place.kept = *u->kept_record;
@@ -102,7 +103,8 @@ WordPlace find_word(const format::KeyIndexView& view, std::string_view utf8_word
       return place;
     }
   }
-  if (const auto i = find_in(list, [&](const format::IndexRecord& r) { return format::folded(r.title) == folded; })) {
+  if (const auto i = find_in(
+          list, [&](const format::IndexRecord& r) { return format::folded(r.title) == folded; })) {
     return show(WordPlace::Kind::listed_as, *i);
   }
   place.kind = WordPlace::Kind::not_found;
@@ -149,11 +151,12 @@ std::string describe(const format::KeyIndexView& view, std::string_view utf8_wor
     }
     case WordPlace::Kind::dropped_duplicate:
       return word + " (record " + std::to_string(place.record) +
-             ") is a dropped duplicate: the phone lists record " + std::to_string(place.kept) + " \"" +
-             title_utf8(view, place.kept) + "\" in its place, " + presses();
+             ") is a dropped duplicate: the phone lists record " + std::to_string(place.kept) +
+             " \"" + title_utf8(view, place.kept) + "\" in its place, " + presses();
     case WordPlace::Kind::not_found:
-      return "no entry " + word + " on keys " + place.keys + " (" + std::to_string(place.list_size) +
-             (place.list_size == 1 ? " entry" : " entries") + " there)";
+      return "no entry " + word + " on keys " + place.keys + " (" +
+             std::to_string(place.list_size) + (place.list_size == 1 ? " entry" : " entries") +
+             " there)";
   }
   return {};
 }

@@ -20,20 +20,21 @@ struct WordPlace {
     listed,             // an entry with this title is in the list at `position`
     listed_as,          // no entry with exactly this title; one that folds alike is at `position`
     no_key_digits,      // the word cannot be typed: `character` at `character_position` has no key
-    dropped_duplicate,  // record `record` has this title but is left out; `kept` stands in its place
+    dropped_duplicate,  // record `record` has this title but is left out; `kept` stands in its
+                        // place
     not_found,          // the keys list no entry that folds like the word
     not_cp1250,         // `character` cannot be written in Windows-1250
     empty,              // nothing to look for
   };
   Kind kind = Kind::empty;
-  std::string keys;              // the phone keys of the word ('2'..'9'); empty without key digits
-  std::size_t position = 0;      // 0-based place in the list: the presses of "next" it takes
-  std::size_t list_size = 0;     // length of the list for `keys`
-  std::string title;             // the listed entry's title (Windows-1250)
-  std::uint32_t record = 0;      // the entry found, when in_dictionary
-  bool in_dictionary = false;    // `record` names the entry the word was found as
-  std::uint32_t kept = 0;        // dropped_duplicate: the record the phone lists instead
-  char32_t character = 0;        // no_key_digits, not_cp1250
+  std::string keys;            // the phone keys of the word ('2'..'9'); empty without key digits
+  std::size_t position = 0;    // 0-based place in the list: the presses of "next" it takes
+  std::size_t list_size = 0;   // length of the list for `keys`
+  std::string title;           // the listed entry's title (Windows-1250)
+  std::uint32_t record = 0;    // the entry found, when in_dictionary
+  bool in_dictionary = false;  // `record` names the entry the word was found as
+  std::uint32_t kept = 0;      // dropped_duplicate: the record the phone lists instead
+  char32_t character = 0;      // no_key_digits, not_cp1250
   std::size_t character_position = 0;  // 0-based, in characters of the word
 };
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/test_support.h"
 #include "format/key_index_stats.h"
 #include "xv2view/core/test_dictionaries.h"
-#include "common/testing/test_support.h"
 
 namespace xv::xv2view {
 namespace {
@@ -17,9 +17,9 @@ class WordSearchTest : public xv::testing::TempDirTest {
   void SetUp() override {
     TempDirTest::SetUp();
     // The format's worked example, and a title of no key digits.
-    const std::vector<test::Entry> entries = {{"ala", "1"}, {"ale", "2"}, {"alf", "3"}, {"alf", "4"},
-                                              {"ALF", "5"}, {"kot", "6"}, {"kot", "7"},
-                                              {"dzie\xF1 dobry", "8"}};
+    const std::vector<test::Entry> entries = {{"ala", "1"}, {"ale", "2"},           {"alf", "3"},
+                                              {"alf", "4"}, {"ALF", "5"},           {"kot", "6"},
+                                              {"kot", "7"}, {"dzie\xF1 dobry", "8"}};
     xv::testing::write_file(path("dict.xv1"), test::packed(entries));
     bytes_ = test::keyindex_file(dir_, "PL", "dict");
     view_.emplace(bytes_);
@@ -41,21 +41,29 @@ TEST_F(WordSearchTest, EachKindOfAnswer) {
     const char* answer;
   };
   const Case cases[] = {
-      {"alf", true, Kind::listed, "253", 1, 2, "\"alf\": entry 2 of 2 on keys 253: press \"next\" 1 time"},
-      {"ala", true, Kind::listed, "252", 0, 0, "\"ala\": entry 1 of 1 on keys 252: the first, no press of \"next\""},
-      {"kot", true, Kind::listed, "568", 0, 5, "\"kot\": entry 1 of 2 on keys 568: the first, no press of \"next\""},
+      {"alf", true, Kind::listed, "253", 1, 2,
+       "\"alf\": entry 2 of 2 on keys 253: press \"next\" 1 time"},
+      {"ala", true, Kind::listed, "252", 0, 0,
+       "\"ala\": entry 1 of 1 on keys 252: the first, no press of \"next\""},
+      {"kot", true, Kind::listed, "568", 0, 5,
+       "\"kot\": entry 1 of 2 on keys 568: the first, no press of \"next\""},
       {"ALF", true, Kind::dropped_duplicate, "253", 1, 4,
        "\"ALF\" (record 4) is a dropped duplicate: the phone lists record 2 \"alf\" in its place, "
        "entry 2 of 2 on keys 253: press \"next\" 1 time"},
       {"ALF", false, Kind::listed_as, "253", 1, 2,
        "no entry \"ALF\"; \"alf\" folds alike: entry 2 of 2 on keys 253: press \"next\" 1 time"},
       {"Kot", true, Kind::listed_as, "568", 0, 5,
-       "no entry \"Kot\"; \"kot\" folds alike: entry 1 of 2 on keys 568: the first, no press of \"next\""},
+       "no entry \"Kot\"; \"kot\" folds alike: entry 1 of 2 on keys 568: the first, no press of "
+       "\"next\""},
       {"dzień dobry", true, Kind::no_key_digits, "", 0, 7,
-       "\"dzień dobry\" cannot be typed on the phone: \" \" (character 6) is on no key; it is record 7"},
-      {"a-b", true, Kind::no_key_digits, "", 0, 0, "\"a-b\" cannot be typed on the phone: \"-\" (character 2) is on no key"},
-      {"żółw", true, Kind::not_found, "9659", 0, 0, "no entry \"żółw\" on keys 9659 (0 entries there)"},
-      {"aleж", true, Kind::not_cp1250, "", 0, 0, "\"aleж\" cannot be written in Windows-1250: character 4 is not in the code page"},
+       "\"dzień dobry\" cannot be typed on the phone: \" \" (character 6) is on no key; it is "
+       "record 7"},
+      {"a-b", true, Kind::no_key_digits, "", 0, 0,
+       "\"a-b\" cannot be typed on the phone: \"-\" (character 2) is on no key"},
+      {"żółw", true, Kind::not_found, "9659", 0, 0,
+       "no entry \"żółw\" on keys 9659 (0 entries there)"},
+      {"aleж", true, Kind::not_cp1250, "", 0, 0,
+       "\"aleж\" cannot be written in Windows-1250: character 4 is not in the code page"},
       {"", true, Kind::empty, "", 0, 0, ""},
   };
   for (const Case& c : cases) {

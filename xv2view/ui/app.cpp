@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
+#include "common/xv_version.h"
 #include "xv2view/ui/command_line.h"
 #include "xv2view/ui/main_window.h"
-#include "common/xv_version.h"
 
 namespace xv::xv2view {
 

@@ -22,7 +22,9 @@ QVariant CandidateModel::data(const QModelIndex& index, int role) const {
     QString text = from_cp1250(entry.title);
     if (phone_.prefix()) {
       const auto digits = format::title_digits(entry.title);
-      if (digits) text += QStringLiteral("   [") + QString::fromStdString(format::keys_from_digits(*digits)) + QLatin1Char(']');
+      if (digits)
+        text += QStringLiteral("   [") + QString::fromStdString(format::keys_from_digits(*digits)) +
+                QLatin1Char(']');
     }
     return text;
   }

@@ -21,9 +21,12 @@ CheckJob::CheckJob(std::shared_ptr<const Dictionary> dictionary, QObject* parent
     options.unreachable = SIZE_MAX;
     result->statistics = format::gather_statistics(d->view(), options);
     if (cancelled_) return;
-    QMetaObject::invokeMethod(this, [this, result] {
-      if (!cancelled_) emit finished(result);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, result] {
+          if (!cancelled_) emit finished(result);
+        },
+        Qt::QueuedConnection);
   });
   thread_->start();
 }

@@ -8,9 +8,9 @@
 #include <atomic>
 #include <memory>
 
-#include "xv2view/core/dictionary.h"
 #include "format/key_index_stats.h"
 #include "format/key_index_verify.h"
+#include "xv2view/core/dictionary.h"
 
 class QThread;
 

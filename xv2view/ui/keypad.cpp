@@ -34,10 +34,14 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
   for (int i = 0; i < 12; ++i) {
     const char key = kLayout[i];
     QString label = QString(QChar(key));
-    if (key == '*') label = tr("*\nnext");
-    else if (key == '#') label = tr("#\nback");
-    else if (key >= '2' && key <= '9') label += QLatin1Char('\n') + letters(key);
-    else label += QLatin1Char('\n');
+    if (key == '*')
+      label = tr("*\nnext");
+    else if (key == '#')
+      label = tr("#\nback");
+    else if (key >= '2' && key <= '9')
+      label += QLatin1Char('\n') + letters(key);
+    else
+      label += QLatin1Char('\n');
     auto* b = new QPushButton(label, this);
     b->setObjectName(object_name(key));
     b->setFocusPolicy(Qt::NoFocus);  // the keyboard stays with the phone
@@ -45,9 +49,12 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
     if (key == '1' || key == '0') b->setEnabled(false);
     grid->addWidget(b, i / 3, i % 3);
     connect(b, &QPushButton::clicked, this, [this, key] {
-      if (key == '*') emit nextPressed();
-      else if (key == '#') emit backPressed();
-      else emit keyPressed(key);
+      if (key == '*')
+        emit nextPressed();
+      else if (key == '#')
+        emit backPressed();
+      else
+        emit keyPressed(key);
     });
   }
 }

@@ -30,14 +30,15 @@ void LengthChart::paintEvent(QPaintEvent*) {
   const QFontMetrics fm = fontMetrics();
   const int label_height = fm.height() + 4;
   const QRect area = rect().adjusted(8, label_height + 4, -8, -(2 * label_height + 6));
-  const std::uint64_t top = std::max<std::uint64_t>(1, *std::max_element(bars_.begin(), bars_.end()));
+  const std::uint64_t top =
+      std::max<std::uint64_t>(1, *std::max_element(bars_.begin(), bars_.end()));
   const double slot = static_cast<double>(area.width()) / static_cast<double>(kBars);
   const QColor bar = palette().color(QPalette::Highlight);
   for (std::size_t i = 0; i < kBars; ++i) {
     const int x = area.left() + static_cast<int>(slot * static_cast<double>(i));
     const int w = std::max(2, static_cast<int>(slot) - 6);
-    const int h = static_cast<int>(static_cast<double>(area.height()) * static_cast<double>(bars_[i]) /
-                                   static_cast<double>(top));
+    const int h = static_cast<int>(static_cast<double>(area.height()) *
+                                   static_cast<double>(bars_[i]) / static_cast<double>(top));
     const QRect r(x + 3, area.bottom() - h, w, h);
     p.fillRect(r, bar);
     p.setPen(palette().color(QPalette::WindowText));

@@ -16,12 +16,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "xv2view/core/unreachable_report.h"
+#include "xv2view/core/word_search.h"
 #include "xv2view/ui/open_job.h"
 #include "xv2view/ui/phone_panel.h"
 #include "xv2view/ui/search_panel.h"
 #include "xv2view/ui/statistics_tab.h"
-#include "xv2view/core/unreachable_report.h"
-#include "xv2view/core/word_search.h"
 
 namespace xv::xv2view {
 namespace {
@@ -76,12 +76,14 @@ MainWindow::MainWindow(QWidget* parent)
     tabs_->setCurrentIndex(0);
     phone_->showKeys(keys);
   });
-  connect(statistics_, &StatisticsTab::saveUnreachableRequested, this, &MainWindow::save_unreachable);
+  connect(statistics_, &StatisticsTab::saveUnreachableRequested, this,
+          &MainWindow::save_unreachable);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == 0) phone_->setFocus();
   });
-  show_idle(tr("Open a key index file (.xv2), a packed dictionary (.xv1) or a text dictionary "
-               "(.xv0, .txt): File > Open, or drop it here."));
+  show_idle(
+      tr("Open a key index file (.xv2), a packed dictionary (.xv1) or a text dictionary "
+         "(.xv0, .txt): File > Open, or drop it here."));
   resize(860, 640);
   phone_->setFocus();
 }
@@ -132,9 +134,9 @@ void MainWindow::update_recent_menu() {
   recent_menu_->clear();
   const QStringList files = recent_.files();
   for (const QString& f : files) {
-    recent_menu_->addAction(QFileInfo(f).fileName() + QStringLiteral("  (") + QFileInfo(f).path() +
-                                QLatin1Char(')'),
-                            this, [this, f] { openFile(f); });
+    recent_menu_->addAction(
+        QFileInfo(f).fileName() + QStringLiteral("  (") + QFileInfo(f).path() + QLatin1Char(')'),
+        this, [this, f] { openFile(f); });
   }
   recent_menu_->setEnabled(!files.isEmpty());
 }
@@ -163,7 +165,8 @@ void MainWindow::show_opened(const std::shared_ptr<OpenOutcome>& outcome) {
                                                : QString::fromStdString(outcome->error);
     show_idle(message);
     if (!outcome->cancelled) {
-      auto* box = new QMessageBox(QMessageBox::Warning, tr("xv2view"), message, QMessageBox::Ok, this);
+      auto* box =
+          new QMessageBox(QMessageBox::Warning, tr("xv2view"), message, QMessageBox::Ok, this);
       box->setAttribute(Qt::WA_DeleteOnClose);
       box->open();
     }
@@ -213,7 +216,8 @@ void MainWindow::find_word(const QString& word) {
   if (checks_) unreachable = checks_->statistics.unreachable;
   const WordPlace place = xv2view::find_word(dictionary_->view(), utf8, unreachable);
   search_->showAnswer(QString::fromStdString(describe(dictionary_->view(), utf8, place)));
-  if (!place.keys.empty()) phone_->showKeys(QString::fromStdString(place.keys), static_cast<int>(place.position));
+  if (!place.keys.empty())
+    phone_->showKeys(QString::fromStdString(place.keys), static_cast<int>(place.position));
 }
 
 void MainWindow::save_unreachable() {
@@ -221,14 +225,17 @@ void MainWindow::save_unreachable() {
   const QString source = QString::fromStdString(dictionary_->path());
   const QString path = QFileDialog::getSaveFileName(
       this, tr("Save the unreachable entries"),
-      QFileInfo(source).completeBaseName() + QStringLiteral("-unreachable.txt"), tr("Text (*.txt)"));
+      QFileInfo(source).completeBaseName() + QStringLiteral("-unreachable.txt"),
+      tr("Text (*.txt)"));
   if (path.isEmpty()) return;
-  const std::string text = unreachable_report(dictionary_->view(), QFileInfo(source).fileName().toStdString(),
-                                              checks_->statistics.unreachable);
+  const std::string text =
+      unreachable_report(dictionary_->view(), QFileInfo(source).fileName().toStdString(),
+                         checks_->statistics.unreachable);
   QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), static_cast<qint64>(text.size())) < 0 ||
-      !out.commit()) {
-    QMessageBox::warning(this, tr("xv2view"), tr("Cannot write %1: %2").arg(path, out.errorString()));
+  if (!out.open(QIODevice::WriteOnly) ||
+      out.write(text.data(), static_cast<qint64>(text.size())) < 0 || !out.commit()) {
+    QMessageBox::warning(this, tr("xv2view"),
+                         tr("Cannot write %1: %2").arg(path, out.errorString()));
     return;
   }
   show_idle(tr("Saved %1.").arg(path));

@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "xv2view/ui/check_job.h"
 #include "xv2view/core/dictionary.h"
+#include "xv2view/ui/check_job.h"
 #include "xv2view/ui/recent_files.h"
 
 class QLabel;
@@ -47,7 +47,7 @@ class MainWindow : public QMainWindow {
  signals:
   void dictionaryShown();  // the phone shows the newly opened dictionary
   void openFailed(const QString& message);
-  void checksShown();      // the statistics tab shows the checks and statistics
+  void checksShown();  // the statistics tab shows the checks and statistics
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

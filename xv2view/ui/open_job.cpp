@@ -9,12 +9,15 @@ OpenJob::OpenJob(const QString& path, QObject* parent) : QObject(parent), path_(
     const auto report = [this](double done) {
       const int percent = static_cast<int>(done * 100);
       if (reported_.exchange(percent) != percent) {
-        QMetaObject::invokeMethod(this, [this, percent] { emit progress(percent); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, percent] { emit progress(percent); }, Qt::QueuedConnection);
       }
       return !cancelled_;
     };
-    auto outcome = std::make_shared<OpenOutcome>(open_dictionary(file, XV2VIEW_CONTACT_LINK, report));
-    QMetaObject::invokeMethod(this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
+    auto outcome =
+        std::make_shared<OpenOutcome>(open_dictionary(file, XV2VIEW_CONTACT_LINK, report));
+    QMetaObject::invokeMethod(
+        this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
   });
   thread_->start();
 }

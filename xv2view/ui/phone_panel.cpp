@@ -107,19 +107,30 @@ void PhonePanel::clear() {
 }
 
 void PhonePanel::move(int step) {
-  if (step > 0) phone_.next();
-  else phone_.previous();
+  if (step > 0)
+    phone_.next();
+  else
+    phone_.previous();
   update_view();
 }
 
 void PhonePanel::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Backspace: back(); return;
-    case Qt::Key_Escape: clear(); return;
+    case Qt::Key_Backspace:
+      back();
+      return;
+    case Qt::Key_Escape:
+      clear();
+      return;
     case Qt::Key_Down:
-    case Qt::Key_Asterisk: move(1); return;
-    case Qt::Key_Up: move(-1); return;
-    default: break;
+    case Qt::Key_Asterisk:
+      move(1);
+      return;
+    case Qt::Key_Up:
+      move(-1);
+      return;
+    default:
+      break;
   }
   const QString text = event->text();
   if (text.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -139,7 +150,10 @@ void PhonePanel::update_view() {
   if (current) {
     list_->setCurrentIndex(model_->index(static_cast<int>(phone_.selected())));
     list_->scrollTo(list_->currentIndex());
-    position_->setText(tr("%1 of %2%3").arg(phone_.selected() + 1).arg(n).arg(phone_.more() ? QStringLiteral("+") : QString()));
+    position_->setText(tr("%1 of %2%3")
+                           .arg(phone_.selected() + 1)
+                           .arg(n)
+                           .arg(phone_.more() ? QStringLiteral("+") : QString()));
     title_->setText(from_cp1250(current->title));
     text_->setPlainText(from_cp1250(current->text));
   } else {
@@ -150,8 +164,9 @@ void PhonePanel::update_view() {
   if (const auto changed = phone_.file_changed()) {
     position_->setText(QString::fromStdString(*changed));
   } else if (!phone_.damage().empty()) {
-    position_->setText(position_->text() + tr("  (the file is damaged here: %1)")
-                                               .arg(QString::fromStdString(phone_.damage().front().message)));
+    position_->setText(position_->text() +
+                       tr("  (the file is damaged here: %1)")
+                           .arg(QString::fromStdString(phone_.damage().front().message)));
   }
 }
 

@@ -9,10 +9,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "xv2view/ui/candidate_model.h"
 #include "format/folding.h"
-#include "xv2view/ui/length_chart.h"
 #include "xv2view/core/unreachable_report.h"
+#include "xv2view/ui/candidate_model.h"
+#include "xv2view/ui/length_chart.h"
 
 namespace xv::xv2view {
 namespace {
@@ -26,18 +26,21 @@ QGroupBox* group(const QString& title, QWidget* parent, std::initializer_list<QW
 
 QString header_text(const Dictionary& d) {
   const format::KeyIndexView& v = d.view();
-  if (!v.has_header()) return StatisticsTab::tr("The file is shorter than a header (%1 bytes).").arg(v.file_size());
+  if (!v.has_header())
+    return StatisticsTab::tr("The file is shorter than a header (%1 bytes).").arg(v.file_size());
   const format::KeyIndexHeader& h = v.header();
-  const QString mode = h.index_mode == format::kModeOffsets        ? StatisticsTab::tr("1 (record offsets)")
-                       : h.index_mode == format::kModeRecordNumbers ? StatisticsTab::tr("2 (record numbers)")
-                                                                    : QString::number(h.index_mode);
-  return StatisticsTab::tr("<table>"
-                           "<tr><td>Label</td><td><b>%1</b></td></tr>"
-                           "<tr><td>Contact link</td><td>%2</td></tr>"
-                           "<tr><td>Records</td><td>%3</td></tr>"
-                           "<tr><td>Index mode</td><td>%4</td></tr>"
-                           "<tr><td>Nodes</td><td>%5</td></tr>"
-                           "<tr><td>File size</td><td>%6 bytes</td></tr></table>")
+  const QString mode =
+      h.index_mode == format::kModeOffsets         ? StatisticsTab::tr("1 (record offsets)")
+      : h.index_mode == format::kModeRecordNumbers ? StatisticsTab::tr("2 (record numbers)")
+                                                   : QString::number(h.index_mode);
+  return StatisticsTab::tr(
+             "<table>"
+             "<tr><td>Label</td><td><b>%1</b></td></tr>"
+             "<tr><td>Contact link</td><td>%2</td></tr>"
+             "<tr><td>Records</td><td>%3</td></tr>"
+             "<tr><td>Index mode</td><td>%4</td></tr>"
+             "<tr><td>Nodes</td><td>%5</td></tr>"
+             "<tr><td>File size</td><td>%6 bytes</td></tr></table>")
       .arg(from_cp1250(h.label).toHtmlEscaped(), from_cp1250(h.contact).toHtmlEscaped())
       .arg(h.record_count)
       .arg(mode)
@@ -85,15 +88,18 @@ StatisticsTab::StatisticsTab(QWidget* parent)
   grid->addWidget(group(tr("Candidate lists"), this, {chart_}), 0, 1);
   grid->addWidget(group(tr("Checks (as xv2tool verify)"), this, {verdict_, problems_}), 1, 0);
   grid->addWidget(group(tr("The 20 most crowded key sequences"), this, {crowded_}), 1, 1);
-  grid->addWidget(group(tr("Entries the phone cannot reach"), this, {unreachable_count_, unreachable_, save_}),
-                  2, 0, 1, 2);
+  grid->addWidget(
+      group(tr("Entries the phone cannot reach"), this, {unreachable_count_, unreachable_, save_}),
+      2, 0, 1, 2);
   grid->setRowStretch(1, 2);
   grid->setRowStretch(2, 3);
 
-  connect(crowded_, &QTreeWidget::itemActivated, this,
-          [this](QTreeWidgetItem* item) { emit keysChosen(item->data(0, Qt::UserRole).toString()); });
-  connect(crowded_, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem* item) { emit keysChosen(item->data(0, Qt::UserRole).toString()); });
+  connect(crowded_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+    emit keysChosen(item->data(0, Qt::UserRole).toString());
+  });
+  connect(crowded_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    emit keysChosen(item->data(0, Qt::UserRole).toString());
+  });
   connect(save_, &QPushButton::clicked, this, &StatisticsTab::saveUnreachableRequested);
   showDictionary(nullptr);
 }
@@ -131,7 +137,8 @@ void StatisticsTab::showResult(const CheckResult& result) {
     // The keys are in column 0's data; an empty sequence (titles that start
     // with a byte folding ends at, such as a digit) shows as "(none)".
     const QString keys = QString::fromStdString(format::keys_from_digits(c.digits));
-    auto* item = new QTreeWidgetItem({keys.isEmpty() ? tr("(none)") : keys, QString::number(c.entries)});
+    auto* item =
+        new QTreeWidgetItem({keys.isEmpty() ? tr("(none)") : keys, QString::number(c.entries)});
     item->setData(0, Qt::UserRole, keys);
     crowded_->addTopLevelItem(item);
   }
@@ -151,8 +158,9 @@ void StatisticsTab::showResult(const CheckResult& result) {
       tr("%1 without key digits, %2 dropped duplicates%3")
           .arg(s.without_key_digits)
           .arg(s.not_in_trie)
-          .arg(total > static_cast<qulonglong>(rows.size()) ? tr(" (the first %1 shown; all are saved)").arg(rows.size())
-                                                          : QString()));
+          .arg(total > static_cast<qulonglong>(rows.size())
+                   ? tr(" (the first %1 shown; all are saved)").arg(rows.size())
+                   : QString()));
   save_->setEnabled(total > 0);
 }
 

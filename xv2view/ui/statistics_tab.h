@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "xv2view/ui/check_job.h"
 #include "xv2view/core/dictionary.h"
+#include "xv2view/ui/check_job.h"
 
 class QLabel;
 class QListWidget;

@@ -72,11 +72,13 @@ void WindowTest::initTestCase() {
   RecentFiles().clear();
   QVERIFY(dir_.isValid());
   sample_text_ = QStringLiteral(XV_SOURCE_DIR "/examples/pl-en.txt");
-  run(QStringLiteral("linepack"), {QStringLiteral("--from-utf8"), sample_text_, QStringLiteral("pl-en.xv1")});
+  run(QStringLiteral("linepack"),
+      {QStringLiteral("--from-utf8"), sample_text_, QStringLiteral("pl-en.xv1")});
   run(QStringLiteral("keyindex"), {QStringLiteral("PL-EN"), QStringLiteral("pl-en")});
   sample_index_ = dir_.filePath(QStringLiteral("pl-en.xv2"));
   QVERIFY(QFile::exists(sample_index_));
-  const QString printed = run(QStringLiteral("xv2tool"), {QStringLiteral("lookup"), sample_index_, QStringLiteral("725")});
+  const QString printed = run(QStringLiteral("xv2tool"),
+                              {QStringLiteral("lookup"), sample_index_, QStringLiteral("725")});
   for (const QString& line : printed.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
     expected_725_ << line.section(QLatin1Char('\t'), 1, 1);
   }
@@ -128,10 +130,12 @@ void WindowTest::keysTypedAndClickedListWhatXv2toolPrints() {
   type_key(window, Qt::Key_5, QStringLiteral("5"));
   QCOMPARE(window.findChild<QLabel*>(QStringLiteral("keys"))->text(), QStringLiteral("725"));
   QCOMPARE(listed(window), expected_725_);
-  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("position"))->text(), QStringLiteral("1 of 10"));
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("position"))->text(),
+           QStringLiteral("1 of 10"));
   click(window, keypad->button('*'));
   click(window, keypad->button('*'));
-  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("position"))->text(), QStringLiteral("3 of 10"));
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("position"))->text(),
+           QStringLiteral("3 of 10"));
   QCOMPARE(window.findChild<QLabel*>(QStringLiteral("entryTitle"))->text(), expected_725_[2]);
   click(window, keypad->button('#'));
   QCOMPARE(window.findChild<QLabel*>(QStringLiteral("keys"))->text(), QStringLiteral("72"));
@@ -146,7 +150,8 @@ void WindowTest::keyboardOnlyFromTextDictionaryToStatistics() {
   MainWindow window;
   QSignalSpy checked(&window, &MainWindow::checksShown);
   open(window, sample_text_);
-  QVERIFY(window.windowTitle().contains(QStringLiteral("key index built in memory, no file written")));
+  QVERIFY(
+      window.windowTitle().contains(QStringLiteral("key index built in memory, no file written")));
   // Letters press their keys: "pal" is 7-2-5.
   for (const char c : {'p', 'a', 'l'}) {
     type_key(window, static_cast<Qt::Key>(Qt::Key_A + (c - 'a')), QString(QLatin1Char(c)));
@@ -176,7 +181,9 @@ void WindowTest::keyboardOnlyFromTextDictionaryToStatistics() {
   type_key(window, Qt::Key_Return, QStringLiteral("\r"));
   const int pal = static_cast<int>(expected_725_.indexOf(QStringLiteral("pał")));
   QCOMPARE(window.findChild<QLabel*>(QStringLiteral("searchAnswer"))->text(),
-           QStringLiteral("\"pał\": entry %1 of 10 on keys 725: press \"next\" %2 times").arg(pal + 1).arg(pal));
+           QStringLiteral("\"pał\": entry %1 of 10 on keys 725: press \"next\" %2 times")
+               .arg(pal + 1)
+               .arg(pal));
   QCOMPARE(keys->text(), QStringLiteral("725"));
   QCOMPARE(window.findChild<QLabel*>(QStringLiteral("entryTitle"))->text(), QStringLiteral("pał"));
 
@@ -192,8 +199,9 @@ void WindowTest::keyboardOnlyFromTextDictionaryToStatistics() {
     const QTreeWidgetItem* item = unreachable->topLevelItem(i);
     rows << item->text(1) + QStringLiteral(" | ") + item->text(2);
   }
-  QVERIFY2(rows.contains(QStringLiteral("dzień dobry | no key digits: \" \" (position 6) is on no key")),
-           qPrintable(rows.join(QLatin1Char('\n'))));
+  QVERIFY2(
+      rows.contains(QStringLiteral("dzień dobry | no key digits: \" \" (position 6) is on no key")),
+      qPrintable(rows.join(QLatin1Char('\n'))));
   QVERIFY(rows.contains(QStringLiteral("e-mail | no key digits: \"-\" (position 2) is on no key")));
   // The most crowded keys are 725; choosing them shows them on the phone.
   auto* crowded = window.findChild<QTreeWidget*>(QStringLiteral("crowded"));
