@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/file_identity.h"
+#include "sources/dictionary_export.h"
 #include "tabulo/cli/cli_options.h"
 #include "tabulo/cli/progress_meter.h"
-#include "tabulo/export/dictionary_export.h"
 #include "tabulo/report/export_message.h"
 
 namespace xv::tabulo {
@@ -30,11 +30,11 @@ int run_export(const CliOptions& options) {
   // When the dictionary goes to stdout, the result text goes to stderr.
   std::FILE* const messages = is_standard_output(options.output_path) ? stderr : stdout;
   ProgressMeter meter(stderr, ::isatty(STDERR_FILENO) == 1);
-  const ExportResult result = export_dictionary(
+  const ExportResult result = sources::export_dictionary(
       options.database_path, options.output_path,
       [&meter](std::size_t done, std::size_t total) { meter.update(done, total); });
   meter.finish();
-  if (!result.ok) return print(stderr, export_message(result) + "\n", kExitFailed);
+  if (!result.ok()) return print(stderr, export_message(result) + "\n", kExitFailed);
   if (result.substitutions > 0) {
     std::fprintf(stderr, "Tabulo: %s\n", substitution_note(result).c_str());
   }

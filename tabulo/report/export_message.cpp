@@ -3,8 +3,8 @@
 namespace xv::tabulo {
 
 std::string export_message(const ExportResult& result) {
-  if (result.ok) return "Plik xv1 zrobiony!";
-  return "Error " + std::to_string(result.error_number) + " (" + result.description +
+  if (result.ok()) return "Plik xv1 zrobiony!";
+  return "Error " + std::to_string(result.error_number) + " (" + result.description() +
          ") in procedure cmdLexon_xv1_Click of Form frmMain";
 }
 

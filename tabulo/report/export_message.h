@@ -4,9 +4,11 @@
 
 #include <string>
 
-#include "tabulo/export/dictionary_export.h"
+#include "sources/dictionary_export.h"
 
 namespace xv::tabulo {
+
+using sources::ExportResult;
 
 // "Plik xv1 zrobiony!" for a success; for a failure "Error <number>
 // (<description>) in procedure cmdLexon_xv1_Click of Form frmMain", the

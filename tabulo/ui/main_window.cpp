@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "tabulo/export/dictionary_export.h"
+#include "sources/dictionary_export.h"
 #include "tabulo/ui/app_identity.h"
 #include "tabulo/ui/export_report.h"
 #include "tabulo/ui/form_layout.h"
@@ -92,7 +92,7 @@ void MainWindow::show_help() {
 void MainWindow::run_export() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   const ExportResult result =
-      export_dictionary(local_path(database_path_), local_path(output_path_));
+      sources::export_dictionary(local_path(database_path_), local_path(output_path_));
   QGuiApplication::restoreOverrideCursor();
   show_export_report(this, result);
 }

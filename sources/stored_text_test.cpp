@@ -1,10 +1,10 @@
-#include "tabulo/export/stored_text.h"
+#include "sources/stored_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace xv::tabulo {
+namespace xv::sources {
 namespace {
 
 std::string bytes(std::initializer_list<unsigned> list) {
@@ -47,4 +47,4 @@ TEST(StoredText, CountsSurrogatePairsAndLoneSurrogates) {
 }
 
 }  // namespace
-}  // namespace xv::tabulo
+}  // namespace xv::sources

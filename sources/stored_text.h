@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace xv::tabulo {
+namespace xv::sources {
 
 // The UTF-16 surrogates of a stored value: each pair is one character
 // outside the Basic Multilingual Plane (an emoji, say); a surrogate without
@@ -19,4 +19,4 @@ struct Surrogates {
 
 Surrogates count_surrogates(std::string_view stored);
 
-}  // namespace xv::tabulo
+}  // namespace xv::sources

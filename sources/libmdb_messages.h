@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace xv::tabulo {
+namespace xv::sources {
 
 class LibmdbMessages {
  public:
@@ -55,4 +55,4 @@ class LibmdbMessages {
   std::size_t failed_reads_ = 0;
 };
 
-}  // namespace xv::tabulo
+}  // namespace xv::sources

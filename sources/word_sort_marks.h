@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-namespace xv::tabulo {
+namespace xv::sources {
 
 // Prepares the UTF-16 title in `title[0, length)` for the word sort: drops
 // its trailing spaces, then removes its marks, in place. Returns the length
@@ -24,4 +24,4 @@ namespace xv::tabulo {
 // rule above says (a shorter list that is a prefix of another comes first).
 std::size_t remove_word_sort_marks(char16_t* title, std::size_t length, std::string& marks);
 
-}  // namespace xv::tabulo
+}  // namespace xv::sources

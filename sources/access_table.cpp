@@ -1,4 +1,4 @@
-#include "tabulo/export/access_table.h"
+#include "sources/access_table.h"
 
 #include <fcntl.h>
 #include <mdbtools.h>
@@ -8,13 +8,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "common/file_identity.h"
 #include "common/mapped_file.h"
-#include "tabulo/export/libmdb_messages.h"
+#include "sources/libmdb_messages.h"
 
-namespace xv::tabulo {
+namespace xv::sources {
 
 namespace {
 
@@ -53,6 +56,65 @@ std::string parent_folder(const std::string& path) {
 bool is_folder(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string shortest(double v) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+// A date and time as Access stores it: days since 30 December 1899, the
+// fraction the time of day. Shown as 2024-03-01, or 2024-03-01 14:30:00.
+std::string date_time(double stored) {
+  if (!std::isfinite(stored) || std::fabs(stored) > 3e6) return shortest(stored);
+  const auto seconds_total = static_cast<long long>(std::llround(stored * 86400.0));
+  long long days = seconds_total / 86400;
+  long long seconds = seconds_total % 86400;
+  if (seconds < 0) {
+    seconds += 86400;
+    --days;
+  }
+  // Civil date from days since 1970-01-01 (H. Hinnant's algorithm).
+  long long z = days - 25569 + 719468;  // 25569: days from 1899-12-30 to 1970-01-01
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long day = doy - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yoe + era * 400 + (month <= 2);
+  char text[96];
+  if (seconds == 0) {
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", year, month, day);
+  } else {
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", year, month, day,
+                  seconds / 3600, seconds / 60 % 60, seconds % 60);
+  }
+  return text;
+}
+
+// A currency value: a 64-bit count of ten-thousandths, without trailing zeros.
+std::string money(std::int64_t units) {
+  const bool negative = units < 0;
+  const auto magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  std::string text = std::to_string(magnitude / 10000);
+  std::string fraction = std::to_string(magnitude % 10000 + 10000).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) text += "." + fraction;
+  return negative ? "-" + text : text;
+}
+
+bool is_readable_type(int type) {
+  switch (type) {
+    case MDB_BINARY:
+    case MDB_OLE:
+      return false;
+    default:
+      return true;
+  }
 }
 
 }  // namespace
@@ -216,7 +278,7 @@ AccessStatus AccessTable::open_table(std::string_view name,
     auto* column =
         static_cast<MdbColumn*>(g_ptr_array_index(h.table->columns, static_cast<guint>(found)));
     column_names_.emplace_back(column->name);
-    if (column->col_type != MDB_TEXT && column->col_type != MDB_MEMO) {
+    if (!is_readable_type(column->col_type)) {
       failed_name_ = column->name;
       return AccessStatus::column_not_text;
     }
@@ -279,16 +341,26 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
   }
   if (h.field_of[i] < 0) return std::nullopt;  // a row written before the column existed
   const MdbField& field = h.fields[static_cast<std::size_t>(h.field_of[i])];
-  if (field.is_null) return std::nullopt;
   std::string& out = h.values[i];
   out.clear();
+  const MdbColumn* column = h.columns[i];
+  // A Yes/No column keeps its value in the row's null mask: set is Yes.
+  if (column->col_type == MDB_BOOL) return out = field.is_null ? "FALSE" : "TRUE";
+  if (field.is_null) return std::nullopt;
   if (field.siz <= 0) return std::string_view(out);
+  if (column->col_type != MDB_TEXT && column->col_type != MDB_MEMO) {
+    if (!number_value(h.mdb->pg_buf, field.start, field.siz, column->col_type, out)) {
+      status = AccessStatus::read_failed;
+      failed_name_ = column->name;
+      return std::nullopt;
+    }
+    return std::string_view(out);
+  }
 
   // libmdb converts into a buffer of the handle's bind size and silently
   // cuts what does not fit. Every stored byte yields at most two bytes of
   // UTF-8 (one compressed byte -> U+0001..U+00FF; two bytes of UTF-16 -> at
   // most three), so twice the stored length always fits.
-  const MdbColumn* column = h.columns[i];
   std::size_t stored = static_cast<std::size_t>(field.siz);  // bytes of the value
   if (column->col_type == MDB_MEMO) {
     stored = field.siz < kMemoOverhead
@@ -331,6 +403,58 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
   return std::string_view(out);
 }
 
+// A value of a column that is neither Text nor Memo, as Access shows it:
+// numbers without needless decimals, dates as 2024-03-01 (with the time
+// when there is one); GUIDs and decimals as libmdb writes them.
+bool AccessTable::number_value(void* page, int start, int size, int type, std::string& out) {
+  const auto* p = static_cast<const unsigned char*>(page) + start;
+  const auto need = [&](int n) { return size >= n; };
+  switch (type) {
+    case MDB_BYTE:
+      if (!need(1)) return false;
+      out = std::to_string(p[0]);
+      return true;
+    case MDB_INT:
+      if (!need(2)) return false;
+      out = std::to_string(static_cast<std::int16_t>(mdb_get_int16(page, start)));
+      return true;
+    case MDB_LONGINT:
+    case MDB_COMPLEX:
+      if (!need(4)) return false;
+      out = std::to_string(static_cast<std::int32_t>(mdb_get_int32(page, start)));
+      return true;
+    case MDB_FLOAT:
+      if (!need(4)) return false;
+      out = shortest(mdb_get_single(page, start));
+      return true;
+    case MDB_DOUBLE:
+      if (!need(8)) return false;
+      out = shortest(mdb_get_double(page, start));
+      return true;
+    case MDB_DATETIME:
+      if (!need(8)) return false;
+      out = date_time(mdb_get_double(page, start));
+      return true;
+    case MDB_MONEY: {
+      if (!need(8)) return false;
+      std::uint64_t units = 0;
+      for (int b = 7; b >= 0; --b) units = units << 8 | p[b];
+      out = money(static_cast<std::int64_t>(units));
+      return true;
+    }
+    default: {
+      Handles& h = *handles_;
+      mdb_set_bind_size(h.mdb, 256);
+      const LibmdbMessages::Catch caught(h.messages);
+      char* text = mdb_col_to_string(h.mdb, page, start, type, size);
+      if (text == nullptr) return false;
+      out = text;
+      g_free(text);
+      return true;
+    }
+  }
+}
+
 std::string AccessTable::stored_value(std::size_t i) {
   Handles& h = *handles_;
   if (h.row_unreadable || h.field_of[i] < 0 || IS_JET3(h.mdb)) return {};
@@ -367,4 +491,4 @@ std::string AccessTable::stored_value(std::size_t i) {
   return stored;
 }
 
-}  // namespace xv::tabulo
+}  // namespace xv::sources

@@ -1,6 +1,6 @@
-#include "tabulo/export/stored_text.h"
+#include "sources/stored_text.h"
 
-namespace xv::tabulo {
+namespace xv::sources {
 
 namespace {
 
@@ -51,4 +51,4 @@ Surrogates count_surrogates(std::string_view stored) {
   return result;
 }
 
-}  // namespace xv::tabulo
+}  // namespace xv::sources

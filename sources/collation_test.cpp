@@ -1,4 +1,6 @@
-#include "tabulo/export/collation.h"
+#include "sources/collation.h"
+
+#include "sources/row_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,19 +9,46 @@
 #include <string>
 #include <vector>
 
-namespace xv::tabulo {
+namespace xv::sources {
 namespace {
 
 using Values = std::vector<std::optional<std::string>>;
 
-// The values in the order TitleOrder gives them ("<Null>" for a Null).
-std::vector<std::string> sorted(const std::string& locale, const Values& values) {
-  TitleOrder order(locale);
-  for (const auto& v : values) {
-    order.add(v ? std::optional<std::string_view>(*v) : std::nullopt);
+// The rows' numbers in the order a RowTable sorts them by the values.
+std::vector<std::uint32_t> order(const std::string& locale, const Values& values) {
+  TitleCollator collator;
+  EXPECT_TRUE(collator.open(locale).ok());
+  RowTable rows(collator);
+  for (std::uint32_t i = 0; i < values.size(); ++i) {
+    // The row's number as its title: what the sort does with the rows.
+    const std::string number = std::to_string(i);
+    if (values[i]) {
+      rows.add(*values[i], number, "");
+    } else {
+      rows.add_null(std::nullopt, NullField::text);
+    }
   }
+  rows.sort();
+  std::vector<std::uint32_t> out;
+  std::uint32_t next_null = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const StoredRow row = rows[i];
+    if (row.null != NullField::none) {
+      while (values[next_null]) ++next_null;
+      out.push_back(next_null++);  // Nulls keep their order (checked below)
+    } else {
+      out.push_back(static_cast<std::uint32_t>(
+          std::stoul(std::string(row.record.substr(4, row.record.size() - 8)))));
+    }
+  }
+  return out;
+}
+
+// The values in the order a RowTable gives them ("<Null>" for a Null).
+std::vector<std::string> sorted(const std::string& locale, const Values& values) {
   std::vector<std::string> out;
-  for (const std::uint32_t row : order.order()) out.push_back(values[row].value_or("<Null>"));
+  for (const std::uint32_t row : order(locale, values))
+    out.push_back(values[row].value_or("<Null>"));
   return out;
 }
 
@@ -44,9 +73,7 @@ TEST(TitleOrder, GeneralAndPolishDifferOnPolishLetters) {
 TEST(TitleOrder, IgnoresCaseKeepsAccentsAndIsStable) {
   // Rows equal but for case keep their reading order; an accent decides.
   const Values equal = {"zebra", "Zebra", "ZEBRA", "zebra"};
-  TitleOrder order("");
-  for (const auto& v : equal) order.add(*v);
-  EXPECT_EQ(order.order(), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(order("", equal), (std::vector<std::uint32_t>{0, 1, 2, 3}));
 
   EXPECT_EQ(sorted("", {"résumé", "Resume", "resume"}),
             (std::vector<std::string>{"Resume", "resume", "résumé"}));
@@ -162,4 +189,4 @@ TEST(TitleOrder, GeneratedPolishWordsFollowTheAlphabet) {
 }
 
 }  // namespace
-}  // namespace xv::tabulo
+}  // namespace xv::sources

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xv::tabulo {
+namespace xv::sources {
 
 enum class AccessStatus {
   ok,
@@ -34,7 +34,7 @@ enum class AccessStatus {
   damaged,           // libmdb recognises it but cannot read its catalog whole
   table_not_found,
   column_not_found,
-  column_not_text,  // a selected column is neither Text nor Memo
+  column_not_text,  // a selected column holds binary data (OLE object, binary)
   read_failed,      // a value could not be read, or fewer rows than declared
   value_cut,        // a value filled the conversion buffer and may be cut
 };
@@ -84,7 +84,8 @@ class AccessTable {
   bool next_row();
 
   // Selected column `i` of the current row: std::nullopt for a Null, else
-  // the value in UTF-8, valid until the next call for the same column or the
+  // the value in UTF-8 (a number, date or Yes/No as text: 12, 2.5,
+  // 2024-03-01, TRUE), valid until the next call for the same column or the
   // next row. `status` is set to value_cut when the value may be incomplete.
   std::optional<std::string_view> value(std::size_t i, AccessStatus& status);
 
@@ -98,6 +99,7 @@ class AccessTable {
   void close();
 
  private:
+  bool number_value(void* page, int start, int size, int type, std::string& out);
   struct Handles;
   std::unique_ptr<Handles> handles_;
   std::string table_name_;
@@ -105,4 +107,4 @@ class AccessTable {
   std::string failed_name_;
 };
 
-}  // namespace xv::tabulo
+}  // namespace xv::sources

@@ -1,6 +1,6 @@
-#include "tabulo/export/word_sort_marks.h"
+#include "sources/word_sort_marks.h"
 
-namespace xv::tabulo {
+namespace xv::sources {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::size_t remove_word_sort_marks(char16_t* title, std::size_t length, std::str
   return kept;
 }
 
-}  // namespace xv::tabulo
+}  // namespace xv::sources

@@ -1,7 +1,7 @@
 // AccessTable reading a database that another program truncates while it is
 // read: the memory-mapped pages past the new end would raise SIGBUS, which
 // must not end the program; the table tells that the file changed.
-#include "tabulo/export/access_table.h"
+#include "sources/access_table.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tabulo/testdata/fixture_path.h"
+#include "sources/testdata/fixture_path.h"
 
-namespace xv::tabulo {
+namespace xv::sources {
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,7 +25,7 @@ class AccessTableTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     database_ = folder_ / "lexon.mdb";
-    fs::copy_file(fixture("dictionary.mdb"), database_);
+    fs::copy_file(access_fixture("dictionary.mdb"), database_);
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -49,7 +49,8 @@ TEST_F(AccessTableTest, ADatabaseCutShortWhileReadFailsToRead) {
   // or only the long memo's, beyond the end.
   for (const off_t cut : {8192, 65536, 131072}) {
     SCOPED_TRACE(cut);
-    fs::copy_file(fixture("dictionary.mdb"), database_, fs::copy_options::overwrite_existing);
+    fs::copy_file(access_fixture("dictionary.mdb"), database_,
+                  fs::copy_options::overwrite_existing);
     AccessTable table;
     ASSERT_EQ(table.open_database(database_.string()), AccessStatus::ok);
     ASSERT_EQ(table.open_table("dictionary", {"titlelexon", "textlexon", "title"}),
@@ -71,4 +72,4 @@ TEST_F(AccessTableTest, AWholeDatabaseReadsWholeAndUnchanged) {
 }
 
 }  // namespace
-}  // namespace xv::tabulo
+}  // namespace xv::sources

@@ -1,11 +1,11 @@
-#include "tabulo/export/libmdb_messages.h"
+#include "sources/libmdb_messages.h"
 
 #include <sys/types.h>
 
 #include <array>
 #include <string_view>
 
-namespace xv::tabulo {
+namespace xv::sources {
 
 namespace {
 
@@ -66,4 +66,4 @@ LibmdbMessages::Catch::Catch(LibmdbMessages& messages) : saved_(stderr) {
 
 LibmdbMessages::Catch::~Catch() { stderr = saved_; }
 
-}  // namespace xv::tabulo
+}  // namespace xv::sources

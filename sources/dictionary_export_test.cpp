@@ -1,4 +1,4 @@
-#include "tabulo/export/dictionary_export.h"
+#include "sources/dictionary_export.h"
 
 #include <dirent.h>
 #include <sys/resource.h>
@@ -17,9 +17,9 @@
 
 #include "common/cp1250.h"
 #include "format/packed_record.h"
-#include "tabulo/testdata/fixture_path.h"
+#include "sources/testdata/fixture_path.h"
 
-namespace xv::tabulo {
+namespace xv::sources {
 namespace {
 
 std::string read_file(const std::string& path) {
@@ -48,7 +48,7 @@ class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern =
-        ::testing::TempDir() + "tabulo_export." + std::to_string(::getpid()) + "-XXXXXX";
+        ::testing::TempDir() + "sources_export." + std::to_string(::getpid()) + "-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     out_ = folder_ + "/moj.xv1";
@@ -198,15 +198,15 @@ TEST_F(ExportTest, WritesRowsInTitleOrderOfTheDatabaseCollation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.database);
     write_file(out_, "old content");
-    const ExportResult result = export_dictionary(fixture(c.database), out_);
-    ASSERT_TRUE(result.ok) << result.description;
+    const ExportResult result = export_dictionary(access_fixture(c.database), out_);
+    ASSERT_TRUE(result.ok()) << result.description();
     EXPECT_EQ(read_file(out_), c.expected);
     EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"moj.xv1"});
   }
 }
 
 TEST_F(ExportTest, LettersBecomeSingleWindows1250Bytes) {
-  ASSERT_TRUE(export_dictionary(fixture("dictionary.mdb"), out_).ok);
+  ASSERT_TRUE(export_dictionary(access_fixture("dictionary.mdb"), out_).ok());
   const std::string file = read_file(out_);
   // ID 4, written out byte by byte: lengths count one byte per letter.
   const std::string id4 =
@@ -228,7 +228,7 @@ TEST_F(ExportTest, LettersBecomeSingleWindows1250Bytes) {
 }
 
 TEST_F(ExportTest, ReportsSubstitutedCharacters) {
-  const ExportResult result = export_dictionary(fixture("dictionary.mdb"), out_);
+  const ExportResult result = export_dictionary(access_fixture("dictionary.mdb"), out_);
   EXPECT_EQ(result.records, 17u);
   // ω, 中 and 😀: the emoji arrives from libmdb as "??" and is written so.
   EXPECT_EQ(result.substitutions, 3u);
@@ -243,27 +243,33 @@ struct FailureCase {
 
 TEST_F(ExportTest, FailureKeepsThePreviousOutputAndLeavesNoPartialFile) {
   const std::vector<FailureCase> cases = {
-      {fixture("dictionary_null_text_row3.mdb"),
+      {access_fixture("dictionary_null_text_row3.mdb"),
        94,
        {"Invalid use of Null", "TextLexon", "'charlie'"}},
-      {fixture("dictionary_null_title.mdb"), 94, {"Invalid use of Null", "TitleLexon", "'beata'"}},
-      {fixture("no_such_file.mdb"), 3024, {"Could not find file", "no_such_file.mdb"}},
-      {fixture("no_such_folder/dictionary.mdb"), 3044, {"no_such_folder", "not a valid path"}},
-      {fixture("no_dictionary_table.mdb"), 3078, {"'dictionary'", "no_dictionary_table.mdb"}},
-      {fixture("dictionary_missing_column.mdb"), 3265, {"'textLexon'", "'Dictionary'"}},
-      {fixture("README.md"), 3343, {"Unrecognized database format", "README.md"}},
-      {fixture(""), 3051, {"cannot open the file"}},
+      {access_fixture("dictionary_null_title.mdb"),
+       94,
+       {"Invalid use of Null", "TitleLexon", "'beata'"}},
+      {access_fixture("no_such_file.mdb"), 3024, {"Could not find file", "no_such_file.mdb"}},
+      {access_fixture("no_such_folder/dictionary.mdb"),
+       3044,
+       {"no_such_folder", "not a valid path"}},
+      {access_fixture("no_dictionary_table.mdb"),
+       3078,
+       {"'dictionary'", "no_dictionary_table.mdb"}},
+      {access_fixture("dictionary_missing_column.mdb"), 3265, {"'textLexon'", "'Dictionary'"}},
+      {access_fixture("README.md"), 3343, {"Unrecognized database format", "README.md"}},
+      {access_fixture(""), 3051, {"cannot open the file"}},
       {"", 3024, {"Could not find file ''"}},  // no name at all
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.database);
     write_file(out_, "the last good dictionary");
     const ExportResult result = export_dictionary(c.database, out_);
-    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error_number, c.number);
     for (const auto& m : c.mentions)
-      EXPECT_NE(result.description.find(m), std::string::npos) << result.description;
-    EXPECT_EQ(result.description.find("frmMain"), std::string::npos)
+      EXPECT_NE(result.description().find(m), std::string::npos) << result.description();
+    EXPECT_EQ(result.description().find("frmMain"), std::string::npos)
         << "the front ends word the message";
     EXPECT_EQ(read_file(out_), "the last good dictionary");
     EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"moj.xv1"});
@@ -274,7 +280,7 @@ TEST_F(ExportTest, DamagedDatabaseFailsInsteadOfGivingAShorterDictionary) {
   // The file cut at every page boundary: the catalog, rows, or some of the
   // pages of the 70,000-character memo are lost. libmdb's own complaints
   // become the export's error; none of them reaches stderr.
-  const std::string whole = read_file(fixture("dictionary.mdb"));
+  const std::string whole = read_file(access_fixture("dictionary.mdb"));
   const std::string cut_path = folder_ + "/cut.mdb";
   for (std::size_t size = 4096; size < whole.size(); size += 4096) {
     SCOPED_TRACE(size);
@@ -283,10 +289,10 @@ TEST_F(ExportTest, DamagedDatabaseFailsInsteadOfGivingAShorterDictionary) {
     ::testing::internal::CaptureStderr();
     const ExportResult result = export_dictionary(cut_path, out_);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.error_number == 3049 || result.error_number == 3343 ||
                 result.error_number == 3078)
-        << result.description;
+        << result.description();
     EXPECT_EQ(read_file(out_), "the last good dictionary");
   }
 }
@@ -300,21 +306,21 @@ TEST_F(ExportTest, FullDiskKeepsThePreviousOutput) {
   struct rlimit limited = saved;
   limited.rlim_cur = 50000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const ExportResult result = export_dictionary(fixture("dictionary.mdb"), out_);
+  const ExportResult result = export_dictionary(access_fixture("dictionary.mdb"), out_);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error_number, 61) << result.description;
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.error_number, 61) << result.description();
   EXPECT_EQ(read_file(out_), "the last good dictionary");
   EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"moj.xv1"});
 }
 
 TEST_F(ExportTest, NextExportWorksAfterAFailureAndRepeatsTheSameFile) {
-  ASSERT_FALSE(export_dictionary(fixture("dictionary_null_text_row3.mdb"), out_).ok);
-  ASSERT_FALSE(export_dictionary(fixture("no_dictionary_table.mdb"), out_).ok);
-  ASSERT_TRUE(export_dictionary(fixture("dictionary.mdb"), out_).ok);
+  ASSERT_FALSE(export_dictionary(access_fixture("dictionary_null_text_row3.mdb"), out_).ok());
+  ASSERT_FALSE(export_dictionary(access_fixture("no_dictionary_table.mdb"), out_).ok());
+  ASSERT_TRUE(export_dictionary(access_fixture("dictionary.mdb"), out_).ok());
   const std::string first = read_file(out_);
-  ASSERT_TRUE(export_dictionary(fixture("dictionary.mdb"), out_).ok);
+  ASSERT_TRUE(export_dictionary(access_fixture("dictionary.mdb"), out_).ok());
   EXPECT_EQ(read_file(out_), first);
   EXPECT_EQ(first, dictionary_in_order(kGeneralOrder));
 }
@@ -322,14 +328,14 @@ TEST_F(ExportTest, NextExportWorksAfterAFailureAndRepeatsTheSameFile) {
 TEST_F(ExportTest, ReplacesAReadOnlyOutput) {
   write_file(out_, "old");
   ASSERT_EQ(::chmod(out_.c_str(), 0444), 0);
-  const ExportResult result = export_dictionary(fixture("dictionary_lowercase.mdb"), out_);
-  ASSERT_TRUE(result.ok) << result.description;
+  const ExportResult result = export_dictionary(access_fixture("dictionary_lowercase.mdb"), out_);
+  ASSERT_TRUE(result.ok()) << result.description();
   EXPECT_EQ(read_file(out_),
             packed({{"ala", "imię"}, {"kot", "zwierzę domowe"}, {"pies", "zwierzę"}}));
 }
 
 TEST_F(ExportTest, OutputPathErrors) {
-  const std::string database = fixture("dictionary_lowercase.mdb");
+  const std::string database = access_fixture("dictionary_lowercase.mdb");
   EXPECT_EQ(export_dictionary(database, folder_ + "/missing/moj.xv1").error_number, 76);
   EXPECT_EQ(export_dictionary(database, folder_).error_number, 75);  // a folder
   EXPECT_EQ(export_dictionary(database, "").error_number, 75);
@@ -337,17 +343,17 @@ TEST_F(ExportTest, OutputPathErrors) {
     ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
     const ExportResult denied = export_dictionary(database, out_);
     EXPECT_EQ(denied.error_number, 70);
-    EXPECT_NE(denied.description.find(out_), std::string::npos);
+    EXPECT_NE(denied.description().find(out_), std::string::npos);
   }
   EXPECT_TRUE(folder_entries(folder_).empty());
 }
 
 TEST_F(ExportTest, ReportsProgressUpToTheRowCount) {
   std::vector<std::pair<std::size_t, std::size_t>> calls;
-  ASSERT_TRUE(
-      export_dictionary(fixture("dictionary.mdb"), out_, [&](std::size_t done, std::size_t total) {
-        calls.emplace_back(done, total);
-      }).ok);
+  ASSERT_TRUE(export_dictionary(
+                  access_fixture("dictionary.mdb"), out_,
+                  [&](std::size_t done, std::size_t total) { calls.emplace_back(done, total); })
+                  .ok());
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), std::make_pair(std::size_t{17}, std::size_t{17}));
 }
@@ -357,7 +363,7 @@ TEST_F(ExportTest, ReportsProgressUpToTheRowCount) {
 // anything is written, and the database is untouched.
 TEST_F(ExportTest, AnOutputThatIsTheDatabaseIsRefused) {
   const std::string database = folder_ + "/lexon.mdb";
-  const std::string bytes = read_file(fixture("dictionary_lowercase.mdb"));
+  const std::string bytes = read_file(access_fixture("dictionary_lowercase.mdb"));
   write_file(database, bytes);
   ASSERT_EQ(::link(database.c_str(), (folder_ + "/hard.xv1").c_str()), 0);
   ASSERT_EQ(::symlink("lexon.mdb", (folder_ + "/soft.xv1").c_str()), 0);
@@ -365,11 +371,11 @@ TEST_F(ExportTest, AnOutputThatIsTheDatabaseIsRefused) {
        {database, folder_ + "/./lexon.mdb", folder_ + "/hard.xv1", folder_ + "/soft.xv1"}) {
     SCOPED_TRACE(output);
     const ExportResult result = export_dictionary(database, output);
-    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error_number, 70);
-    EXPECT_EQ(result.description, "Permission denied: '" + output +
-                                      "' is the database being exported; choose another output "
-                                      "file");
+    EXPECT_EQ(result.description(), "Permission denied: '" + output +
+                                        "' is the database being exported; choose another output "
+                                        "file");
     EXPECT_EQ(read_file(database), bytes);
   }
   EXPECT_EQ(folder_entries(folder_).size(), 3u);
@@ -379,7 +385,7 @@ TEST_F(ExportTest, AnOutputThatIsTheDatabaseIsRefused) {
 // short once every row is read) is a damaged file, not a dictionary.
 TEST_F(ExportTest, ADatabaseThatChangesDuringTheExportIsDamaged) {
   const std::string database = folder_ + "/lexon.mdb";
-  write_file(database, read_file(fixture("dictionary.mdb")));
+  write_file(database, read_file(access_fixture("dictionary.mdb")));
   write_file(out_, "the last good dictionary");
   const ExportResult result =
       export_dictionary(database, out_, [&](std::size_t done, std::size_t total) {
@@ -387,11 +393,11 @@ TEST_F(ExportTest, ADatabaseThatChangesDuringTheExportIsDamaged) {
           ASSERT_EQ(::truncate(database.c_str(), 8192), 0);
         }
       });
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error_number, 3049) << result.description;
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.error_number, 3049) << result.description();
   EXPECT_EQ(read_file(out_), "the last good dictionary");
   EXPECT_EQ(folder_entries(folder_).size(), 2u);
 }
 
 }  // namespace
-}  // namespace xv::tabulo
+}  // namespace xv::sources

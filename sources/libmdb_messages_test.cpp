@@ -1,10 +1,10 @@
-#include "tabulo/export/libmdb_messages.h"
+#include "sources/libmdb_messages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-namespace xv::tabulo {
+namespace xv::sources {
 namespace {
 
 TEST(LibmdbMessages, CatchesStderrWhileACatchLivesAndCountsFailedReads) {
@@ -53,4 +53,4 @@ TEST(LibmdbMessages, EachLineThatReportsAFailedRead) {
 }
 
 }  // namespace
-}  // namespace xv::tabulo
+}  // namespace xv::sources
