@@ -71,5 +71,24 @@ TEST_F(AccessTableTest, AWholeDatabaseReadsWholeAndUnchanged) {
   EXPECT_TRUE(table.file_unchanged());
 }
 
+// A column that is not text (ID, an AutoNumber: a Long Integer) is read as
+// the number it shows, as every value of the export is text.
+TEST_F(AccessTableTest, ANumberColumnReadsAsItsDigits) {
+  AccessTable table;
+  ASSERT_EQ(table.open_database(database_.string()), AccessStatus::ok);
+  ASSERT_EQ(table.open_table("Dictionary", {"id", "titlelexon"}), AccessStatus::ok);
+  std::vector<std::string> ids;
+  AccessStatus status = AccessStatus::ok;
+  while (table.next_row()) {
+    const auto id = table.value(0, status);
+    ASSERT_EQ(status, AccessStatus::ok);
+    ASSERT_TRUE(id.has_value());
+    ids.emplace_back(*id);
+  }
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 17; ++i) expected.push_back(std::to_string(i));
+  EXPECT_EQ(ids, expected);
+}
+
 }  // namespace
 }  // namespace xv::sources

@@ -60,6 +60,47 @@ bool is_text_kind(SourceKind kind) {
 
 }  // namespace
 
+namespace {
+
+struct KindFilter {
+  const char* name;
+  const char* patterns;
+};
+constexpr KindFilter kFilters[] = {
+    {"Access databases", "*.mdb *.accdb"},
+    {"SQLite databases", "*.sqlite *.sqlite3 *.db"},
+    {"CSV files", "*.csv"},
+    {"TSV files", "*.tsv"},
+    {"OpenDocument spreadsheets", "*.ods"},
+    {"Excel workbooks", "*.xlsx"},
+    {"dictd dictionaries", "*.index"},
+    {"StarDict dictionaries", "*.ifo"},
+};
+
+}  // namespace
+
+std::vector<std::string> source_file_filters() {
+  std::vector<std::string> filters = {
+      "Dictionaries (*.mdb *.accdb *.sqlite *.db *.csv *.tsv *.ods *.xlsx *.index *.ifo)"};
+  for (const KindFilter& f : kFilters) {
+    filters.push_back(std::string(f.name) + " (" + f.patterns + ")");
+  }
+  return filters;
+}
+
+std::vector<std::string> source_file_patterns() {
+  std::vector<std::string> patterns;
+  for (const KindFilter& f : kFilters) {
+    std::string_view all = f.patterns;
+    while (!all.empty()) {
+      const auto space = all.find(' ');
+      patterns.emplace_back(all.substr(0, space));
+      all = space == std::string_view::npos ? std::string_view() : all.substr(space + 1);
+    }
+  }
+  return patterns;
+}
+
 SourceKind source_kind_from_extension(std::string_view path) {
   const std::string ext = lower_extension(path);
   if (ext == "sqlite" || ext == "sqlite3" || ext == "db") return SourceKind::sqlite;

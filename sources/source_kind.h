@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xv::sources {
 
@@ -17,6 +18,14 @@ SourceKind source_kind_from_extension(std::string_view path);
 
 // "an Access database", "CSV text", ... for messages.
 const char* source_kind_description(SourceKind kind);
+
+// The file dialog filters of the sources: "Dictionaries (*.mdb *.accdb
+// *.sqlite *.db *.csv *.tsv *.ods *.xlsx *.index *.ifo)" first, then one per
+// kind ("Access databases (*.mdb *.accdb)", ...).
+std::vector<std::string> source_file_filters();
+
+// The file name patterns of every source ("*.mdb", "*.accdb", ...).
+std::vector<std::string> source_file_patterns();
 
 // What the first bytes of a file look like: the kind whose signature they
 // carry (an Access, SQLite, zip-packed .ods/.xlsx or StarDict .ifo file), or

@@ -8,6 +8,14 @@ std::string export_message(const ExportResult& result) {
          ") in procedure cmdLexon_xv1_Click of Form frmMain";
 }
 
+std::string verbose_report(const ExportResult& result) {
+  std::string report;
+  for (const auto& [name, value] : result.info) report += name + ": " + value + "\n";
+  report += std::to_string(result.records) + (result.records == 1 ? " record" : " records") +
+            " written\n";
+  return report;
+}
+
 std::string substitution_note(const ExportResult& result) {
   const std::size_t n = result.substitutions;
   if (n == 0) return "";

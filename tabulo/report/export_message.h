@@ -21,4 +21,9 @@ std::string export_message(const ExportResult& result);
 // there were none.
 std::string substitution_note(const ExportResult& result);
 
+// For --verbose, after the success line: what the source says about itself
+// (a dictd or StarDict dictionary's description), "NAME: VALUE" a line,
+// and the number of records written.
+std::string verbose_report(const ExportResult& result);
+
 }  // namespace xv::tabulo
