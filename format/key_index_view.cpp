@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/byte_order.h"
-#include "common/mapped_file.h"
+#include "common/platform/mapped_file.h"
 #include "common/status.h"
 
 namespace xv::format {

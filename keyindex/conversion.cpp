@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "common/atomic_file.h"
 #include "common/base_name.h"
-#include "common/file_identity.h"
-#include "common/input_file.h"
+#include "common/platform/atomic_file.h"
+#include "common/platform/file_identity.h"
+#include "common/platform/input_file.h"
 #include "common/platform/thread.h"
 #include "common/platform/writable_file.h"
 #include "format/folding.h"

@@ -1,4 +1,4 @@
-#include "common/mapped_file.h"
+#include "common/platform/mapped_file.h"
 
 #include <signal.h>
 #include <sys/mman.h>

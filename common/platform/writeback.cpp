@@ -1,4 +1,4 @@
-#include "common/writeback.h"
+#include "common/platform/writeback.h"
 
 #include <unistd.h>
 
