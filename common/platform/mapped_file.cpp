@@ -109,6 +109,10 @@ Status MappedFile::map(int fd, std::uint64_t size, const std::string& path) {
   return {};
 }
 
+void MappedFile::drop_pages() const {
+  if (data_ != nullptr) ::madvise(data_, static_cast<std::size_t>(size_), MADV_DONTNEED);
+}
+
 bool MappedFile::cut_short() const {
   return guard_ >= 0 &&
          g_ranges[static_cast<std::size_t>(guard_)].faults.load(std::memory_order_acquire) != 0;
