@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/file_identity.h"
-#include "common/mapped_file.h"
+#include "common/platform/file_identity.h"
+#include "common/platform/mapped_file.h"
 #include "sources/libmdb_messages.h"
 
 namespace xv::sources {

@@ -7,8 +7,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "common/atomic_file.h"
 #include "common/cp1250.h"
+#include "common/platform/atomic_file.h"
 #include "sources/access_table.h"
 #include "sources/collation.h"
 #include "sources/export_errors.h"

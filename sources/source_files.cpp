@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "common/file_identity.h"
+#include "common/platform/file_identity.h"
 
 namespace xv::sources {
 
