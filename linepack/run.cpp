@@ -55,9 +55,9 @@ int pack(const Options& options, std::ostream& out, std::ostream& err) {
   const PackResult result = pack_lines(in.get(), options.input, output.file(), pack_options, warn);
   for (const std::string& line : limiter.summary()) error_line(err, line);
 
-  if (result.status != PackResult::Outcome::ok) {
+  if (!result.status) {
     output.discard();
-    error_line(err, describe_error(options.input, result));
+    error_line(err, result.status.message());
     return 1;
   }
   if (const Status committed = output.commit(); !committed) {
