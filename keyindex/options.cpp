@@ -41,8 +41,10 @@ std::optional<std::string> base_name_note(std::string_view base_name) {
   const std::string_view dropped = base_name.substr(xv::base_name(base_name).size());
   if (std::count(dropped.begin(), dropped.end(), '.') < 2) return std::nullopt;
   const Paths paths = make_paths(base_name);
-  return "\"" + std::string(base_name) + "\" is cut at the first dot of its file name: reading " +
-         paths.input + ", writing " + paths.output;
+  std::string note = "\"";
+  note.append(base_name).append("\" is cut at the first dot of its file name: reading ");
+  note.append(paths.input).append(", writing ").append(paths.output);
+  return note;
 }
 
 std::string help_text() {
