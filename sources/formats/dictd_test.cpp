@@ -12,24 +12,14 @@
 
 #include "common/testing/test_support.h"
 #include "sources/formats/dict_text.h"
+#include "sources/formats/formats_test_util.h"
 
 namespace xv::sources {
 namespace {
 
 namespace fs = std::filesystem;
-using Entries = std::vector<std::pair<std::string, std::string>>;
-
-const std::string kData = std::string(XV_SOURCE_DIR) + "/sources/formats/testdata/";
-
-Status read_all(const std::string& index, Entries& entries, DictInfo* info) {
-  return read_dictd(
-      index,
-      [&](Entry&& e) {
-        entries.emplace_back(std::move(e.headword), std::move(e.definition));
-        return Status();
-      },
-      info);
-}
+using testing::Entries;
+using testing::fixture;
 
 // The entries written by testdata/make_fixtures.py, as they read.
 const Entries kSample = {
@@ -44,7 +34,7 @@ const Entries kSample = {
 TEST(Dictd, ReadsTheSampleInIndexOrderWithItsInfo) {
   Entries entries;
   DictInfo info;
-  ASSERT_TRUE(read_all(kData + "sample.index", entries, &info));
+  ASSERT_TRUE(testing::read_entries(read_dictd, fixture("sample.index"), entries, &info));
   EXPECT_EQ(entries, kSample);
   const std::vector<std::pair<std::string, std::string>> expected_info = {
       {"short", "Sample Polish-English dictionary"}, {"url", "https://example.org/sample"}};
@@ -53,7 +43,7 @@ TEST(Dictd, ReadsTheSampleInIndexOrderWithItsInfo) {
 
 TEST(Dictd, PlainDictWithTheHeadwordInAFourthColumn) {
   Entries entries;
-  ASSERT_TRUE(read_all(kData + "plain.index", entries, nullptr));
+  ASSERT_TRUE(testing::read_entries(read_dictd, fixture("plain.index"), entries, nullptr));
   EXPECT_EQ(entries, Entries(kSample.begin(), kSample.begin() + 3));
 }
 
@@ -83,8 +73,8 @@ class DictdFiles : public xv::testing::TempDirTest {
 
 // Damaged indexes and texts: an error naming the file, never a crash.
 TEST_F(DictdFiles, DamagedFilesFailCleanly) {
-  const std::string dz = xv::testing::read_file(kData + "sample.dict.dz");
-  const std::string index = xv::testing::read_file(kData + "sample.index");
+  const std::string dz = xv::testing::read_file(fixture("sample.dict.dz"));
+  const std::string index = xv::testing::read_file(fixture("sample.index"));
   struct Case {
     const char* name;
     std::string index, dz;
@@ -104,7 +94,8 @@ TEST_F(DictdFiles, DamagedFilesFailCleanly) {
     write("d.index", c.index);
     write("d.dict.dz", c.dz);
     Entries entries;
-    const Status status = read_all(path("d.index").string(), entries, nullptr);
+    const Status status =
+        testing::read_entries(read_dictd, path("d.index").string(), entries, nullptr);
     EXPECT_FALSE(status) << c.name;
     EXPECT_NE(status.message().find(c.message_part), std::string::npos)
         << c.name << ": " << status.message();
@@ -113,20 +104,21 @@ TEST_F(DictdFiles, DamagedFilesFailCleanly) {
 
 TEST_F(DictdFiles, MissingFilesAreNamed) {
   Entries entries;
-  Status status = read_all(path("none.index").string(), entries, nullptr);
+  Status status = testing::read_entries(read_dictd, path("none.index").string(), entries, nullptr);
   EXPECT_NE(status.message().find("none.index"), std::string::npos) << status.message();
   write("only.index", "kot\tA\tB\n");
-  status = read_all(path("only.index").string(), entries, nullptr);
+  status = testing::read_entries(read_dictd, path("only.index").string(), entries, nullptr);
   EXPECT_NE(status.message().find("only.dict.dz or "), std::string::npos) << status.message();
 }
 
 TEST_F(DictdFiles, EveryCutOfTheCompressedTextFailsOrReadsTheSample) {
-  const std::string dz = xv::testing::read_file(kData + "sample.dict.dz");
-  xv::testing::write_file(path("d.index"), xv::testing::read_file(kData + "sample.index"));
+  const std::string dz = xv::testing::read_file(fixture("sample.dict.dz"));
+  xv::testing::write_file(path("d.index"), xv::testing::read_file(fixture("sample.index")));
   for (std::size_t size = 0; size < dz.size(); ++size) {
     write("d.dict.dz", dz.substr(0, size));
     Entries entries;
-    const Status status = read_all(path("d.index").string(), entries, nullptr);
+    const Status status =
+        testing::read_entries(read_dictd, path("d.index").string(), entries, nullptr);
     // The gzip trailer (CRC, length) is not needed for random access.
     if (status) {
       EXPECT_GE(size, dz.size() - 8);
@@ -139,7 +131,7 @@ TEST_F(DictdFiles, StopsAtTheCallersError) {
   Entries entries;
   int calls = 0;
   const Status status = read_dictd(
-      kData + "sample.index",
+      fixture("sample.index"),
       [&](Entry&&) { return ++calls == 2 ? Status::error("enough") : Status(); }, nullptr);
   EXPECT_EQ(status.message(), "enough");
   EXPECT_EQ(calls, 2);
@@ -147,9 +139,9 @@ TEST_F(DictdFiles, StopsAtTheCallersError) {
 
 TEST(DictText, ReadsEveryRangeOfTheChunkedText) {
   DictText dz, plain;
-  ASSERT_TRUE(dz.open_file(kData + "sample.dict.dz"));
+  ASSERT_TRUE(dz.open_file(fixture("sample.dict.dz")));
   std::string whole;
-  ASSERT_TRUE(xv::sources::gunzip(xv::testing::read_file(kData + "sample.dict.dz"), "x", whole));
+  ASSERT_TRUE(xv::sources::gunzip(xv::testing::read_file(fixture("sample.dict.dz")), "x", whole));
   ASSERT_TRUE(plain.open_bytes(whole, "plain", false));
   ASSERT_EQ(dz.size(), whole.size());
   std::string a, b;
@@ -180,7 +172,7 @@ TEST(Dictd, FreedictPolishEnglish) {
   }
   Entries entries;
   DictInfo info;
-  ASSERT_TRUE(read_all(index_path, entries, &info));
+  ASSERT_TRUE(testing::read_entries(read_dictd, index_path, entries, &info));
   ASSERT_EQ(entries.size(), keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(dictd_search_key(entries[i].first), keys[i]) << i;
