@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "common/input_file.h"
+#include "common/platform/input_file.h"
 
 namespace xv::sources {
 
