@@ -185,6 +185,17 @@ class Records {
 
   std::uint32_t count() const { return view_.record_count(); }
 
+  void release_all() const { view_.release(0, view_.file_size()); }
+
+  // Gives back the memory of the offset table entries and records before
+  // record `r` (read again if needed, from the file system's cache).
+  void release_before(std::uint32_t r) const {
+    view_.release(view_.offset_entry_offset(0), view_.offset_entry_offset(r));
+    if (const auto offset = view_.record_offset(r)) {
+      view_.release(view_.header().record_area_offset, *offset);
+    }
+  }
+
   // Record `r`; nullopt (with the problem noted) when it is not in the file.
   std::optional<IndexRecord> get(std::uint32_t r, std::optional<DiffProblem>& problem) const {
     std::optional<IndexRecord> record = view_.record(r);
@@ -230,6 +241,7 @@ class Matcher {
     bool have_x = false;
     bool have_y = false;
     while (i < old_count && j < new_count) {
+      tick(i, j);
       if (!have_x && !(have_x = read(old_, i, x))) return;
       if (!have_y && !(have_y = read(new_, j, y))) return;
       if (take(pending_old_, old_, y)) {
@@ -249,10 +261,12 @@ class Matcher {
       }
     }
     for (; i < old_count; ++i, have_x = false) {
+      tick(i, j);
       if (!have_x && !read(old_, i, x)) return;
       if (!take(pending_new_, new_, x)) pending_old_.add(x.hash, i);
     }
     for (; j < new_count; ++j, have_y = false) {
+      tick(i, j);
       if (!have_y && !read(new_, j, y)) return;
       if (!take(pending_old_, old_, y)) pending_new_.add(y.hash, j);
     }
@@ -260,6 +274,14 @@ class Matcher {
   }
 
  private:
+  // Every 65,536 steps the pages behind both cursors go back: the memory
+  // stays a small part of the files whatever their size.
+  void tick(std::uint32_t i, std::uint32_t j) {
+    if ((++steps_ & 0xFFFF) != 0) return;
+    old_.release_before(i);
+    new_.release_before(j);
+  }
+
   bool read(const Records& side, std::uint32_t r, Current& current) {
     std::optional<IndexRecord> record = side.get(r, result_.problem);
     if (!record) return false;
@@ -281,9 +303,18 @@ class Matcher {
         .has_value();
   }
 
-  std::string_view old_title(std::uint32_t r) const { return title(old_, r); }
-  std::string_view new_title(std::uint32_t r) const { return title(new_, r); }
-  static std::string_view title(const Records& side, std::uint32_t r) {
+  // The titles of leftovers lie anywhere in the files, and every page read
+  // brings its neighbours along: the pages go back every 1,024 reads.
+  std::string_view old_title(std::uint32_t r) { return title(old_, r); }
+  std::string_view new_title(std::uint32_t r) { return title(new_, r); }
+  std::string_view title(const Records& side, std::uint32_t r) {
+    if ((++title_reads_ & 0x3FF) == 0) {
+      old_.release_all();
+      new_.release_all();
+    }
+    return title_of(side, r);
+  }
+  static std::string_view title_of(const Records& side, std::uint32_t r) {
     std::optional<DiffProblem> ignored;
     const std::optional<IndexRecord> record = side.get(r, ignored);
     return record ? record->title : std::string_view();
@@ -333,6 +364,8 @@ class Matcher {
   EntryDiff& result_;
   Pending pending_old_;
   Pending pending_new_;
+  std::uint32_t steps_ = 0;
+  std::uint32_t title_reads_ = 0;
 };
 
 }  // namespace
@@ -350,6 +383,8 @@ bool same_bytes(const KeyIndexView& old_view, const KeyIndexView& new_view) {
   for (std::size_t at = 0; at < a.size(); at += kStep) {
     const std::size_t n = std::min(kStep, a.size() - at);
     if (std::memcmp(a.data() + at, b.data() + at, n) != 0) return false;
+    old_view.release(at, at + n);
+    new_view.release(at, at + n);
   }
   return true;
 }

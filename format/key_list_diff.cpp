@@ -154,7 +154,14 @@ KeyListDiff diff_key_lists(const KeyIndexView& old_view, const KeyIndexView& new
   };
   bool have_old = old_lists.next();
   bool have_new = new_lists.next();
+  std::uint32_t steps = 0;
   while ((have_old || have_new) && !damaged()) {
+    // The walks read nodes and titles all over the files: now and then the
+    // pages go back, so that memory stays a small part of the files.
+    if ((++steps & 0x1FFF) == 0) {
+      old_view.release(0, old_view.file_size());
+      new_view.release(0, new_view.file_size());
+    }
     const int order = !have_new   ? -1
                       : !have_old ? 1
                                   : old_lists.digits().compare(new_lists.digits());

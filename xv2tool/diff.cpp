@@ -121,7 +121,12 @@ int run_diff(const DiffOptions& options, std::ostream& out, std::ostream& err,
 
   const Shown shown(codeset, options.raw);
   if (!options.summary) {
+    std::size_t shown_changes = 0;
     for (const format::EntryChange& change : entries.changes) {
+      if ((++shown_changes & 0x3FF) == 0) {  // the records lie anywhere in the files
+        old_view.release(0, old_view.file_size());
+        new_view.release(0, new_view.file_size());
+      }
       const auto old_record = old_view.record(change.old_record);
       const auto new_record = new_view.record(change.new_record);
       switch (change.kind) {
