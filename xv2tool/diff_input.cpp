@@ -1,14 +1,14 @@
 #include "xv2tool/diff_input.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/file_identity.h"
-#include "common/input_file.h"
+#include "common/platform/file_identity.h"
+#include "common/platform/file_info.h"
+#include "common/platform/input_file.h"
 #include "common/platform/writable_file.h"
 #include "keyindex/conversion.h"
 
@@ -82,11 +82,10 @@ std::optional<bool> same_file_bytes(const std::string& a, const std::string& b) 
   for (int i = 0; i < 2; ++i) {
     FilePtr file;
     if (!open_input_file(*paths[i], file)) return std::nullopt;
-    struct stat st {};
-    if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (i == 1 && size != mapped[0].bytes().size()) return false;
-    if (!mapped[i].map(::fileno(file.get()), size, *paths[i])) return std::nullopt;
+    const std::optional<platform::FileInfo> info = platform::file_info(file.get());
+    if (!info || info->kind != platform::FileKind::regular) return std::nullopt;
+    if (i == 1 && info->size != mapped[0].bytes().size()) return false;
+    if (!mapped[i].map(::fileno(file.get()), info->size, *paths[i])) return std::nullopt;
   }
   return mapped[0].bytes() == mapped[1].bytes();
 }
@@ -126,12 +125,9 @@ Status DiffInput::build(const std::string& path) {
   warnings_ = diagnostics.text();
   if (!converted.status) return converted.status;
 
-  struct stat st {};
-  if (::fstat(index.get(), &st) != 0) return Status::from_errno("cannot read", output.name());
-  if (Status s = mapping_.map(index.get(), static_cast<std::uint64_t>(st.st_size), output.name());
-      !s) {
-    return s;
-  }
+  const std::optional<platform::FileInfo> info = platform::file_info(index.get());
+  if (!info) return Status::from_errno("cannot read", output.name());
+  if (Status s = mapping_.map(index.get(), info->size, output.name()); !s) return s;
   view_.emplace(mapping_.bytes());
   return {};
 }

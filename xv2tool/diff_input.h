@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "common/mapped_file.h"
+#include "common/platform/mapped_file.h"
 #include "common/status.h"
 #include "format/key_index_view.h"
 

@@ -47,6 +47,10 @@ class MappedFile {
   // when mapped (the bytes read there were zeros).
   bool cut_short() const;
 
+  // Lets go of the pages read so far: they stay in the page cache, but no
+  // longer count towards the process's memory; a later read maps them again.
+  void drop_pages() const;
+
   // Gives back the memory of the whole pages within [begin, end): they stay
   // in the file system's cache, and a later read maps them in again. For a
   // reader that goes through a file larger than it wants to hold at once.
