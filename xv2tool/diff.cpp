@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "format/dictionary_diff.h"
-#include "format/folding.h"
+#include "format/dictionary_diff_text.h"
 #include "format/key_list_diff.h"
 #include "xv2tool/diff_input.h"
 #include "xv2tool/terminal_text.h"
@@ -11,62 +11,21 @@
 namespace xv::xv2tool {
 namespace {
 
-constexpr std::size_t kListedTitles = 10;  // a key line names at most this many per list
-
-// How titles and texts appear: in the terminal's character set with the
-// characters that would break a line escaped, or the file's bytes.
-class Shown {
- public:
-  Shown(std::string_view codeset, bool raw)
-      : codeset_(codeset),
-        raw_(raw),
-        utf8_(!raw && text_for_terminal("\xE2", codeset) == "\xC3\xA2") {}
-
-  std::string operator()(std::string_view cp1250) const {
-    if (raw_) return std::string(cp1250);
-    std::string escaped;
-    for (const char c : text_for_terminal(cp1250, codeset_)) {
-      switch (c) {
-        case '\t':
-          escaped += "\\t";
-          break;
-        case '\n':
-          escaped += "\\n";
-          break;
-        case '\r':
-          escaped += "\\r";
-          break;
-        case '\\':
-          escaped += "\\\\";
-          break;
-        default:
-          escaped += c;
-      }
-    }
-    return escaped;
+// Titles and texts in the terminal's character set with the characters
+// that would break a line escaped, or the file's bytes (--raw). The arrow
+// and the ellipsis are Unicode only where the terminal shows UTF-8.
+format::DiffTextStyle text_style(std::string_view codeset, bool raw) {
+  format::DiffTextStyle style;
+  if (raw) {
+    style.shown = [](std::string_view cp1250) { return std::string(cp1250); };
+    style.unicode = false;
+  } else {
+    style.shown = [codeset = std::string(codeset)](std::string_view cp1250) {
+      return format::escape_fields(text_for_terminal(cp1250, codeset));
+    };
+    style.unicode = text_for_terminal("\xE2", codeset) == "\xC3\xA2";
   }
-
-  const char* arrow() const { return utf8_ ? " \u2192 " : " -> "; }
-  const char* ellipsis() const { return utf8_ ? "\u2026" : "..."; }
-
- private:
-  std::string codeset_;
-  bool raw_;
-  bool utf8_;  // the terminal shows UTF-8 (and the text is not raw)
-};
-
-std::string titles(const std::vector<format::IndexRecord>& list, const Shown& shown) {
-  if (list.empty()) return "(none)";
-  std::string line;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i > 0) line += ", ";
-    if (i == kListedTitles) {
-      line += shown.ellipsis();
-      break;
-    }
-    line += shown(list[i].title);
-  }
-  return line;
+  return style;
 }
 
 std::string where(const format::DiffProblem& p, const DiffOptions& options) {
@@ -79,14 +38,6 @@ int trouble(std::ostream& err, const std::string& message) {
   return kDiffTrouble;
 }
 
-std::string summary(const format::EntryDiff& entries, std::optional<std::size_t> keys) {
-  return "added " + std::to_string(entries.added) + ", removed " + std::to_string(entries.removed) +
-         ", changed " + std::to_string(entries.changed) + "; " +
-         (keys ? std::to_string(*keys) + " key sequences list differently"
-               : std::string("key sequences not compared")) +
-         "\n";
-}
-
 }  // namespace
 
 int run_diff(const DiffOptions& options, std::ostream& out, std::ostream& err,
@@ -96,7 +47,7 @@ int run_diff(const DiffOptions& options, std::ostream& out, std::ostream& err,
   // Two copies of one packed dictionary are equal before anything is built.
   if (is_packed_path(options.old_file) && is_packed_path(options.new_file) &&
       same_file_bytes(options.old_file, options.new_file) == true) {
-    out << summary({}, no_keys_differ);
+    out << format::diff_summary_line({}, no_keys_differ);
     return kDiffSame;
   }
   DiffInput inputs[2];
@@ -119,28 +70,15 @@ int run_diff(const DiffOptions& options, std::ostream& out, std::ostream& err,
   if (entries.problem) return trouble(err, where(*entries.problem, options));
   if (auto message = changed()) return trouble(err, *message);
 
-  const Shown shown(codeset, options.raw);
+  const format::DiffTextStyle style = text_style(codeset, options.raw);
   if (!options.summary) {
-    std::size_t shown_changes = 0;
+    std::size_t shown = 0;
     for (const format::EntryChange& change : entries.changes) {
-      if ((++shown_changes & 0x3FF) == 0) {  // the records lie anywhere in the files
+      if ((++shown & 0x3FF) == 0) {  // the records lie anywhere in the files
         old_view.release(0, old_view.file_size());
         new_view.release(0, new_view.file_size());
       }
-      const auto old_record = old_view.record(change.old_record);
-      const auto new_record = new_view.record(change.new_record);
-      switch (change.kind) {
-        case format::EntryChange::Kind::added:
-          out << "+\t" << shown(new_record->title) << '\t' << shown(new_record->text) << '\n';
-          break;
-        case format::EntryChange::Kind::removed:
-          out << "-\t" << shown(old_record->title) << '\t' << shown(old_record->text) << '\n';
-          break;
-        case format::EntryChange::Kind::changed:
-          out << "~\t" << shown(new_record->title) << '\t' << shown(old_record->text) << '\t'
-              << shown(new_record->text) << '\n';
-          break;
-      }
+      out << format::entry_change_line(change, old_view, new_view, style);
     }
   }
 
@@ -148,17 +86,15 @@ int run_diff(const DiffOptions& options, std::ostream& out, std::ostream& err,
   if (options.keys && !entries.same_bytes) {
     const format::KeyListDiff keys =
         format::diff_key_lists(old_view, new_view, [&](const format::KeyListChange& change) {
-          if (options.summary) return;
-          out << (change.digits.empty() ? std::string("(none)")
-                                        : format::keys_from_digits(change.digits))
-              << '\t' << titles(change.old_list, shown) << shown.arrow()
-              << titles(change.new_list, shown) << '\n';
+          if (!options.summary) {
+            out << format::key_list_line(change.digits, change.old_list, change.new_list, style);
+          }
         });
     if (keys.problem) return trouble(err, where(*keys.problem, options));
     if (auto message = changed()) return trouble(err, *message);
     keys_differ = keys.differing;
   }
-  out << summary(entries, keys_differ);
+  out << format::diff_summary_line(entries, keys_differ);
   const bool same = entries.same_entries() && keys_differ.value_or(0) == 0;
   return same ? kDiffSame : kDiffDifferent;
 }
