@@ -76,16 +76,9 @@ TEST_F(SourceTest, TheSameRowsInEveryKindGiveTheAccessFile) {
   ASSERT_TRUE(export_dictionary(access_fixture("dictionary_hyphens.mdb"), out_).ok());
   const std::string expected = read_file(out_);
   ASSERT_EQ(expected.size(), 1331u);
-  std::vector<std::string> fixtures = {"hyphens.csv", "hyphens.tsv", "hyphens.sqlite"};
-#if __has_include("sources/formats/spreadsheet.h")
-  fixtures.insert(fixtures.end(), {"hyphens.ods", "hyphens.xlsx"});
-#endif
-#if __has_include("sources/formats/dictd.h")
-  fixtures.push_back("hyphens_dictd.index");
-#endif
-#if __has_include("sources/formats/stardict.h")
-  fixtures.push_back("hyphens_stardict.ifo");
-#endif
+  const std::vector<std::string> fixtures = {
+      "hyphens.csv",  "hyphens.tsv",         "hyphens.sqlite",      "hyphens.ods",
+      "hyphens.xlsx", "hyphens_dictd.index", "hyphens_stardict.ifo"};
   for (const std::string& fixture : fixtures) {
     SCOPED_TRACE(fixture);
     const std::string source = source_fixture(fixture);
