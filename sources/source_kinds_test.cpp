@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -93,6 +94,45 @@ TEST_F(SourceTest, TheSameRowsInEveryKindGiveTheAccessFile) {
     }
     EXPECT_EQ(read_file(source), before) << "the source is only read";
   }
+}
+
+// Debian's dict-freedict-pol-eng (when installed): every headword of its
+// index becomes a record, in General order, its info entries none.
+TEST_F(SourceTest, ADictdDictionaryOfDebianConvertsWhole) {
+  const std::string index = "/usr/share/dictd/freedict-pol-eng.index";
+  if (::access(index.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << index;
+  std::ifstream lines(index);
+  std::size_t headwords = 0;
+  for (std::string line; std::getline(lines, line);) {
+    headwords += line.rfind("00-database", 0) != 0 && line.rfind("00database", 0) != 0;
+  }
+  const ExportResult result = export_dictionary(index, out_);
+  ASSERT_TRUE(result.ok()) << result.description();
+  EXPECT_EQ(result.records, headwords);
+  EXPECT_FALSE(result.info.empty());
+  // The titles read back, in order: their keys never go down.
+  const std::string xv1 = read_file(out_);
+  TitleCollator collator;
+  ASSERT_TRUE(collator.open("").ok());
+  std::string previous;
+  std::size_t records = 0;
+  for (std::size_t at = 0; at + 4 <= xv1.size(); ++records) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, xv1.data() + at, 4);
+    std::string title;
+    cp1250_to_utf8(std::string_view(xv1).substr(at + 4, length), title);
+    at += 4 + length;
+    std::uint32_t text = 0;
+    std::memcpy(&text, xv1.data() + at, 4);
+    at += 4 + text;
+    if (title.find('?') != std::string::npos)
+      continue;  // written for a letter outside the code page
+    std::string key;
+    collator.append_key(title, key);
+    EXPECT_LE(previous, key) << title;
+    previous = key;
+  }
+  EXPECT_EQ(records, headwords);
 }
 
 // One case: a source file's name and bytes, and either the rows it gives
