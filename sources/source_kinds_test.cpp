@@ -17,6 +17,7 @@
 #include "common/cp1250.h"
 #include "format/packed_record.h"
 #include "sources/dictionary_export.h"
+#include "sources/source_kind.h"
 #include "sources/sqlite_table.h"
 #include "sources/testdata/fixture_path.h"
 
@@ -133,6 +134,27 @@ TEST_F(SourceTest, ADictdDictionaryOfDebianConvertsWhole) {
     previous = key;
   }
   EXPECT_EQ(records, headwords);
+}
+
+TEST(SourceKind, ExtensionsAndTheFileDialogsFilters) {
+  EXPECT_EQ(source_kind_from_extension("a/B.XLSX"), SourceKind::xlsx);
+  EXPECT_EQ(source_kind_from_extension("x.sqlite3"), SourceKind::sqlite);
+  EXPECT_EQ(source_kind_from_extension("pol-eng.index"), SourceKind::dictd);
+  EXPECT_EQ(source_kind_from_extension("dir.csv/lexon"), SourceKind::access);  // no extension
+  EXPECT_EQ(source_kind_from_extension("lexon.dat"), SourceKind::access);
+  const std::vector<std::string> filters = source_file_filters();
+  ASSERT_EQ(filters.size(), 9u);
+  EXPECT_EQ(filters[0],
+            "Dictionaries (*.mdb *.accdb *.sqlite *.db *.csv *.tsv *.ods *.xlsx *.index *.ifo)");
+  EXPECT_EQ(filters[1], "Access databases (*.mdb *.accdb)");
+  // Every pattern names a file of its kind.
+  for (const std::string& pattern : source_file_patterns()) {
+    EXPECT_EQ(pattern.substr(0, 2), "*.");
+    std::string name = pattern;
+    name[0] = 'x';  // "x.mdb"
+    const SourceKind kind = source_kind_from_extension(name);
+    EXPECT_EQ(kind == SourceKind::access, pattern == "*.mdb" || pattern == "*.accdb") << pattern;
+  }
 }
 
 // One case: a source file's name and bytes, and either the rows it gives

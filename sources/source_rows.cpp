@@ -37,6 +37,7 @@ class Progress {
   void finish() {
     if (progress_) progress_(rows_, std::max(total_, rows_));
   }
+  void set_total(std::size_t total) { total_ = total; }
 
  private:
   const ExportProgress& progress_;
@@ -51,16 +52,18 @@ ExportResult read_delimited_rows(const SourceRead& read, RowSink& sink, ExportRe
   DelimitedRead text;
   bool header_seen = false;
   Progress progress(read.progress, 0);
-  std::size_t rows = 0;
   const DelimitedRowFn on_row = [&](std::span<const Cell> cells, std::size_t) {
     if (!header_seen) {
       header_seen = true;
       std::vector<std::string> names;
       for (const Cell& cell : cells) names.emplace_back(cell.value_or("\\N"));
+      // The first pass counted the lines: about as many rows follow.
+      const std::size_t rows_ahead = text.lines > 0 ? text.lines - 1 : 0;
+      sink.reserve(rows_ahead);
+      progress.set_total(rows_ahead);
       return table.header(names);
     }
     table.row(cells);
-    ++rows;
     progress.row();
     return true;
   };
