@@ -97,6 +97,76 @@ TEST_F(SourceTest, TheSameRowsInEveryKindGiveTheAccessFile) {
   }
 }
 
+// CSV quoting of one field (RFC 4180).
+std::string csv_field(const std::string& value) {
+  std::string quoted = "\"";
+  for (const char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// The 17 rows of dictionary.mdb (tabulo/testdata/README.md) as CSV, in its
+// row order, Title apart from TitleLexon: with --sort general they give the
+// .xv1 of dictionary.mdb (General), with --sort polish the one of
+// dictionary_polish.mdb (the same rows under the Polish sort order). The
+// emoji of row 13 is written as the "??" libmdb makes of it.
+TEST_F(SourceTest, GeneralAndPolishAreTheAccessSortOrders) {
+  std::string memo;
+  for (int k = 0; k < 7000; ++k) {
+    char block[16];
+    std::snprintf(block, sizeof block, "%08d", k * 10);
+    memo.append(block).append("ł|");
+  }
+  std::string digits;
+  for (int i = 0; i < 100; ++i) digits += "0123456789";
+  const std::vector<std::vector<std::string>> rows = {
+      {"żółw (zool.)", "żółw", "gad z pancerzem – żyje długo"},
+      {"Apfel", "zz-last-if-sorted-by-titlelexon", "jabłko (niem.)"},
+      {"mama", "mama", ""},
+      {"ZAŻÓŁĆ GĘŚLĄ JAŹŃ", "zażółć gęślą jaźń", "ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż"},
+      {"Größe", "größe", "ä ö ü ß Ä Ö Ü"},
+      {"łza", "łza", digits},
+      {"zamek", "zamek", "budowla obronna"},
+      {"lody", "lody", memo},
+      {"Zebra", "zebra", "linia 1\r\nlinia 2\tpo tabulatorze"},
+      {"ąb", "ąb", "ą przed b"},
+      {"żaba", "żaba", "płaz"},
+      {"zamek", "zamek", "urządzenie do zamykania drzwi"},
+      {"zebra", "zebra", "ω 中 ?? obok € i „cudzysłowu”"},
+      {"ac", "ac", "a przed c"},
+      {"Łódź", "łódź", "miasto"},
+      {"ćma", "ćma", "owad nocny"},
+      {"śnieg", "śnieg", "opad"},
+  };
+  std::string csv = "Title,TitleLexon,TextLexon\r\n";
+  for (const auto& row : rows) {
+    csv.append(csv_field(row[0])).append(",").append(csv_field(row[1])).append(",");
+    csv.append(csv_field(row[2])).append("\r\n");
+  }
+  const std::string source = folder_ + "/dictionary.csv";
+  write_file(source, csv);
+  for (const auto& [sort, database] : {std::pair{SortOrder::general, "dictionary.mdb"},
+                                       std::pair{SortOrder::polish, "dictionary_polish.mdb"}}) {
+    SCOPED_TRACE(database);
+    ASSERT_TRUE(export_dictionary(access_fixture(database), out_).ok());
+    const std::string expected = read_file(out_);
+    const ExportResult result = export_dictionary(ExportRequest{source, out_, sort, {}});
+    ASSERT_TRUE(result.ok()) << result.description();
+    EXPECT_EQ(read_file(out_), expected);
+  }
+}
+
+// A dictd definition longer than a key index holds is cut there, and said.
+TEST_F(SourceTest, ALongDefinitionIsCutToTheKeyIndexLimit) {
+  const std::string base = folder_ + "/long";
+  write_file(base + ".dict", std::string(70000, 'x'));
+  write_file(base + ".index", "long\tA\tRFw\n");  // offset 0, length 70000 in base 64
+  const ExportResult result = export_dictionary(base + ".index", out_);
+  ASSERT_TRUE(result.ok()) << result.description();
+  EXPECT_EQ(read_file(out_), packed({{"long", std::string(65535, 'x')}}));
+  ASSERT_EQ(result.notes.size(), 1u);
+  EXPECT_EQ(result.notes[0], "long.index: entry 'long': text of 70000 bytes cut to 65535 bytes");
+}
+
 // Debian's dict-freedict-pol-eng (when installed): every headword of its
 // index becomes a record, in General order, its info entries none.
 TEST_F(SourceTest, ADictdDictionaryOfDebianConvertsWhole) {
