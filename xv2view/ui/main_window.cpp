@@ -18,6 +18,7 @@
 
 #include "xv2view/core/unreachable_report.h"
 #include "xv2view/core/word_search.h"
+#include "xv2view/ui/app_icon.h"
 #include "xv2view/ui/open_job.h"
 #include "xv2view/ui/phone_panel.h"
 #include "xv2view/ui/search_panel.h"
@@ -47,6 +48,7 @@ MainWindow::MainWindow(QWidget* parent)
       progress_(new QProgressBar(this)),
       cancel_(new QPushButton(tr("Cancel"), this)) {
   setWindowTitle(QStringLiteral("xv2view"));
+  setWindowIcon(application_icon());
   setAcceptDrops(true);
   tabs_->setObjectName(QStringLiteral("tabs"));
   status_->setObjectName(QStringLiteral("status"));
