@@ -47,6 +47,12 @@ std::optional<std::string> key_digits(std::string_view word);
 // key_digits(); std::nullopt when the folded title has no key digits.
 std::optional<std::string> title_digits(std::string_view title);
 
+// The key digits a search for `word` (Windows-1250) types: those of its
+// folded form. A word whose first character folding does not keep (a digit,
+// 'É', '?') folds to nothing and searches nothing, so it has none:
+// std::nullopt, as for a folded word holding a byte of no key (a space).
+std::optional<std::string> search_digits(std::string_view word);
+
 // The key digit of `word` at position p, or 0 when the word ends there.
 // `word` must have key digits.
 inline std::uint8_t digit_at(std::string_view word, std::size_t p) {

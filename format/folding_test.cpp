@@ -59,6 +59,13 @@ TEST(Folding, TitlesFoldedAndTurnedIntoKeyDigits) {
   for (const Case& c : cases) {
     EXPECT_EQ(folded(c.title), c.folded) << c.title;
     EXPECT_EQ(digits_text(c.title), c.digits) << c.title;
+    // A search types the same digits, except that a word folded to
+    // nothing searches nothing.
+    const std::optional<std::string> searched = search_digits(c.title);
+    if (*c.folded == '\0')
+      EXPECT_EQ(searched, std::nullopt) << c.title;
+    else
+      EXPECT_EQ(searched, title_digits(c.title)) << c.title;
   }
 }
 
