@@ -65,6 +65,8 @@ WordPlace find_word(const format::KeyIndexView& view, std::string_view utf8_word
             find_in(none, [&](const format::IndexRecord& r) { return r.title == word; })) {
       place.record = none.entries[*i].record_number;
       place.in_dictionary = true;
+      place.position = *i;
+      place.list_size = none.entries.size();
     }
     return place;
   }
