@@ -107,17 +107,15 @@ std::optional<std::string> title_digits(std::string_view title) {
   return key_digits(folded(title));
 }
 
-std::optional<std::string> search_digits(std::string_view word) {
-  const std::string f = folded(word);
-  if (f.empty()) return std::nullopt;
-  return key_digits(f);
-}
-
 std::optional<std::size_t> first_keyless_byte(std::string_view word) {
   for (std::size_t i = 0; i < word.size(); ++i) {
     if (KEY_DIGIT[static_cast<unsigned char>(word[i])] == 0) return i;
   }
   return std::nullopt;
+}
+
+bool searches_nothing(std::string_view word) {
+  return word.empty() || FOLD_TABLE[static_cast<unsigned char>(word.front())] == 0;
 }
 
 std::string keys_from_digits(std::string_view digits) {

@@ -47,12 +47,6 @@ std::optional<std::string> key_digits(std::string_view word);
 // key_digits(); std::nullopt when the folded title has no key digits.
 std::optional<std::string> title_digits(std::string_view title);
 
-// The key digits a search for `word` (Windows-1250) types: those of its
-// folded form. A word whose first character folding does not keep (a digit,
-// 'É', '?') folds to nothing and searches nothing, so it has none:
-// std::nullopt, as for a folded word holding a byte of no key (a space).
-std::optional<std::string> search_digits(std::string_view word);
-
 // The key digit of `word` at position p, or 0 when the word ends there.
 // `word` must have key digits.
 inline std::uint8_t digit_at(std::string_view word, std::size_t p) {
@@ -62,6 +56,13 @@ inline std::uint8_t digit_at(std::string_view word, std::size_t p) {
 // The position of the first byte of a folded title that stands in no key
 // group (a space, '-' or '.'), or std::nullopt when the title has key digits.
 std::optional<std::size_t> first_keyless_byte(std::string_view word);
+
+// True when `word`, typed to be looked up (Windows-1250), searches nothing:
+// it folds to nothing because it is empty or its first character has no
+// key ('3', '?', 'Á', or '?' standing for a letter Windows-1250 lacks).
+// Such a word must not be looked up by its empty digit string: that is the
+// key of the entries whose titles give no key digits ("3D", "4x4").
+bool searches_nothing(std::string_view word);
 
 // The phone keys ('2'..'9') a user types for a digit string (digit d -> key d+1).
 std::string keys_from_digits(std::string_view digits);

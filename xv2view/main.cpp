@@ -1,7 +1,7 @@
 // xv2view: a dictionary seen the way the keypad phone shows it.
 #include <iostream>
 
-#include "common/usage_error.h"
+#include "common/options.h"
 #include "xv2view/run.h"
 
 int main(int argc, char** argv) {

@@ -1,53 +1,56 @@
 #include "xv2view/options.h"
 
-#include <algorithm>
-#include <array>
 #include <string_view>
 
-#include "common/xv_version.h"
+#include "common/options.h"
 
 namespace xv::xv2view {
 namespace {
 
-// Qt's options (QGuiApplication, QApplication and the X11 platform) that
-// take a value, given as "-style NAME" or "-style=NAME".
-constexpr std::array<std::string_view, 14> kToolkitOptionsWithValue = {
-    "-platform",    "-platformpluginpath", "-platformtheme", "-plugin",  "-qwindowgeometry",
-    "-qwindowicon", "-qwindowtitle",       "-session",       "-display", "-geometry",
-    "-style",       "-stylesheet",         "-name",          "-title"};
-constexpr std::array<std::string_view, 5> kToolkitFlags = {"-reverse", "-widgetcount", "-nograb",
-                                                           "-dograb", "-sync"};
+// Qt's own single-dash options (QGuiApplication's, QApplication's and its
+// X11 platform's), which Qt takes out of the arguments when the window
+// starts; `value`: the next argument is its value.
+struct ToolkitOption {
+  std::string_view name;
+  bool value;
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"-platform", true},
+    {"-platformpluginpath", true},
+    {"-platformtheme", true},
+    {"-plugin", true},
+    {"-qwindowgeometry", true},
+    {"-geometry", true},
+    {"-qwindowtitle", true},
+    {"-title", true},
+    {"-qwindowicon", true},
+    {"-icon", true},
+    {"-style", true},
+    {"-stylesheet", true},
+    {"-session", true},
+    {"-display", true},
+    {"-name", true},
+    {"-visual", true},
+    {"-ncols", true},
+    {"-cmap", true},
+    {"-reverse", false},
+    {"-widgetcount", false},
+    {"-nograb", false},
+    {"-dograb", false},
+    {"-sync", false},
+};
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& list, std::string_view name) {
-  return std::find(list.begin(), list.end(), name) != list.end();
-}
-
-// Levenshtein distance, for the did-you-mean hint of an unknown option.
-std::size_t distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
+// The toolkit option `arg` names, if any ("-style=fusion" carries its value).
+const ToolkitOption* toolkit_option(std::string_view arg) {
+  static constexpr ToolkitOption kAttached{"", false};
+  if (arg.starts_with("-style=") || arg.starts_with("-stylesheet=") ||
+      arg.starts_with("-qmljsdebugger=")) {
+    return &kAttached;
   }
-  return row[b.size()];
-}
-
-Status unknown_option(std::string_view option) {
-  std::string message = "unknown option '" + std::string(option) + "'";
-  for (const std::string_view known : {"--help", "--version"}) {
-    if (distance(option, known) <= 2) {
-      message += "; did you mean '" + std::string(known) + "'?";
-      break;
-    }
+  for (const ToolkitOption& option : kToolkitOptions) {
+    if (option.name == arg) return &option;
   }
-  return Status::error(message);
+  return nullptr;
 }
 
 }  // namespace
@@ -55,40 +58,40 @@ Status unknown_option(std::string_view option) {
 Parsed parse_options(const std::vector<std::string>& args) {
   Parsed parsed;
   Options& o = parsed.options;
+  // Qt's options are set apart; the rest is read by the common parser.
+  std::vector<std::string> ours;
   bool options_end = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const bool option = !options_end && a.size() > 1 && a[0] == '-';
-    const std::string_view name = std::string_view(a).substr(0, a.find('='));
-    if (!options_end && a == "--") {
-      options_end = true;
-    } else if (option && (a == "--help" || a == "-h")) {
-      o.help = true;
-      return parsed;
-    } else if (option && (a == "--version" || a == "-V")) {
-      o.version = true;
-      return parsed;
-    } else if (option && listed(kToolkitFlags, a)) {
-      o.toolkit_args.push_back(a);
-    } else if (option && listed(kToolkitOptionsWithValue, name)) {
-      o.toolkit_args.push_back(a);
-      if (name.size() == a.size()) {
-        if (i + 1 == args.size()) {
-          parsed.status = Status::error("option '" + a + "' needs a value");
-          return parsed;
-        }
-        o.toolkit_args.push_back(args[++i]);
+    options_end = options_end || a == "--";
+    const ToolkitOption* toolkit = options_end ? nullptr : toolkit_option(a);
+    if (toolkit == nullptr) {
+      ours.push_back(a);
+      continue;
+    }
+    o.toolkit_args.push_back(a);
+    if (toolkit->value) {
+      if (i + 1 == args.size()) {
+        parsed.status = Status::usage("option '" + a + "' needs a value");
+        return parsed;
       }
-    } else if (option) {
-      parsed.status = unknown_option(a);
-      return parsed;
-    } else if (!o.file.empty()) {
-      parsed.status = Status::error("one file at a time (" + o.file + ", " + a + ")");
-      return parsed;
-    } else {
-      o.file = a;
+      o.toolkit_args.push_back(args[++i]);
     }
   }
+  const ParsedArguments read = parse_arguments(ours, {});
+  o.help = read.action == ArgumentAction::help;
+  o.version = read.action == ArgumentAction::version;
+  if (o.help || o.version) return parsed;
+  if (!read.status) {
+    parsed.status = read.status;
+    return parsed;
+  }
+  if (read.positionals.size() > 1) {
+    parsed.status = Status::usage("one file at a time ('" + read.positionals[0] + "', '" +
+                                  read.positionals[1] + "')");
+    return parsed;
+  }
+  if (!read.positionals.empty()) o.file = read.positionals.front();
   return parsed;
 }
 
@@ -114,6 +117,6 @@ std::string help_text() {
          "Qt's own options (-platform NAME, -style NAME, ...) are passed to Qt.\n";
 }
 
-std::string version_text() { return std::string("xv2view ") + kVersionFull + "\n"; }
+std::string version_text() { return version_line("xv2view"); }
 
 }  // namespace xv::xv2view

@@ -31,7 +31,7 @@ TEST(Xv2viewOptions, ParsesFilesToolkitOptionsAndUsageErrors) {
       {{"--verson"}, "unknown option '--verson'; did you mean '--version'?", "", {}},
       {{"-v"}, "unknown option '-v'", "", {}},
       {{"-style"}, "option '-style' needs a value", "", {}},
-      {{"a.xv2", "b.xv2"}, "one file at a time (a.xv2, b.xv2)", "", {}},
+      {{"a.xv2", "b.xv2"}, "one file at a time ('a.xv2', 'b.xv2')", "", {}},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

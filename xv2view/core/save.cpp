@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/atomic_file.h"
-#include "common/file_identity.h"
-#include "common/input_file.h"
+#include "common/platform/atomic_file.h"
+#include "common/platform/file_identity.h"
+#include "common/platform/input_file.h"
 #include "format/key_index.h"
 #include "format/packed_record.h"
 #include "keyindex/label.h"
-#include "linepack/diagnostics.h"
 #include "linepack/line_packer.h"
 
 namespace xv::xv2view {
@@ -48,11 +47,7 @@ Status packed_from_text(const Dictionary& dictionary, AtomicFile& out) {
   options.from_utf8 = dictionary.encoding == TextEncoding::utf8;
   const linepack::PackResult packed =
       linepack::pack_lines(in.get(), dictionary.path(), out.file(), options, {});
-  if (packed.status != linepack::PackResult::Outcome::ok) {
-    return !packed.error.ok() ? packed.error
-                              : Status::error(linepack::describe_error(dictionary.path(), packed));
-  }
-  return {};
+  return packed.status;
 }
 
 Status packed_from_key_index(const Dictionary& dictionary, AtomicFile& out) {
@@ -95,11 +90,11 @@ Status save_key_index(const Dictionary& dictionary, const std::string& typed_lab
                       const std::string& contact_link, const std::string& target,
                       std::uint64_t* size) {
   const keyindex::HeaderLabel label = keyindex::header_label(typed_label);
-  if (!label.error.empty()) return Status::error(label.error);
+  if (!label.status) return label.status;
   if (label.bytes.size() > format::kMaxLabelLength) {
-    return Status::error("the label \"" + typed_label + "\" is " +
-                         std::to_string(label.bytes.size()) + " bytes long; at most " +
-                         std::to_string(format::kMaxLabelLength) + " fit the header");
+    return Status::bad_input("the label \"" + typed_label + "\" is " +
+                             std::to_string(label.bytes.size()) + " bytes long; at most " +
+                             std::to_string(format::kMaxLabelLength) + " fit the header");
   }
   const format::KeyIndexView& view = dictionary.view();
   if (!view.has_header()) return Status::error(dictionary.path() + " has no header");

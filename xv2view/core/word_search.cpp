@@ -55,8 +55,7 @@ WordPlace find_word(const format::KeyIndexView& view, std::string_view utf8_word
   }
 
   const std::string folded = format::folded(word);
-  const std::optional<std::string> digits = format::search_digits(word);
-  if (folded.empty()) {
+  if (format::searches_nothing(word)) {
     place.kind = WordPlace::Kind::no_keys;
     place.character = characters[0];
     // Titles that fold to nothing are kept under no keys at all.
@@ -70,6 +69,7 @@ WordPlace find_word(const format::KeyIndexView& view, std::string_view utf8_word
     }
     return place;
   }
+  const std::optional<std::string> digits = format::key_digits(folded);
   // A record holding exactly this title that the phone leaves out.
   const auto unreachable_record = [&](format::UnreachableEntry::Reason reason) {
     for (const format::UnreachableEntry& u : unreachable) {
