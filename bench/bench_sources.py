@@ -106,6 +106,12 @@ def make_rows_csv(path):
     os.replace(path + ".tmp", path)
 
 
+def make_access(path):
+    template = os.path.join(ROOT, "tabulo", "testdata", "dictionary_empty.mdb")
+    gen_access.generate(ROWS, path + ".tmp", SEED, template)
+    os.replace(path + ".tmp", path)
+
+
 def make_rows_xlsx(path):
     import fixture_writers
     fixture_writers.write_xlsx(path + ".tmp", ["TitleLexon", "TextLexon", "Title"],
@@ -189,8 +195,11 @@ def measure(bin_dir, data_dir, runs):
 
     rows_csv = made(os.path.join(data_dir, "rows200k.csv"), make_rows_csv)
     same = ""
+    # The Access database of the same rows: the benchmark's, or made here.
     mdb = os.path.join(ROOT, "bench", "data", "dictionary_large.mdb")
-    if os.path.exists(mdb):
+    if not os.path.isfile(mdb):
+        mdb = made(os.path.join(data_dir, "dictionary_large.mdb"), make_access)
+    if os.path.isfile(mdb):
         access_out = os.path.join(data_dir, "access.xv1")
         subprocess.run([tabulo, "--db", mdb, "--out", access_out], check=True,
                        stdout=subprocess.DEVNULL)
