@@ -283,7 +283,9 @@ def section(figures, versus, failures, notes, runs, load):
     lines += [""] + notes + ([""] if notes else [])
     lines.append("Data: `rows200k` are the rows of `dictionary_large.mdb` (`bench/gen_access.py`, "
                  "TitleLexon, TextLexon, Title); `words` the %s list, one word a row with an "
-                 "empty text (CSV: `TitleLexon,TextLexon`; SQLite: table `Dictionary`)." % WORDLIST)
+                 "empty text (CSV: `TitleLexon,TextLexon`; SQLite: table `Dictionary`). The "
+                 "baseline needs the pl_PL.UTF-8 locale (Debian package `locales`; this script "
+                 "generates it when it is missing and run as root)." % WORDLIST)
     return lines
 
 
