@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
-#include "common/atomic_file.h"
 #include "common/cp1250.h"
-#include "common/file_identity.h"
+#include "common/platform/atomic_file.h"
+#include "common/platform/file_identity.h"
 #include "common/status.h"
 #include "common/usage_error.h"
 #include "common/xv_version.h"

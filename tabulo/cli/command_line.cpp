@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_identity.h"
+#include "common/platform/file_identity.h"
 #include "tabulo/cli/cli_options.h"
 #include "tabulo/cli/progress_meter.h"
 #include "tabulo/export/dictionary_export.h"

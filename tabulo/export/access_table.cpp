@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/file_identity.h"
-#include "common/mapped_file.h"
+#include "common/platform/file_identity.h"
+#include "common/platform/mapped_file.h"
 #include "tabulo/export/libmdb_messages.h"
 
 namespace xv::tabulo {

@@ -7,8 +7,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "common/atomic_file.h"
 #include "common/cp1250.h"
+#include "common/platform/atomic_file.h"
 #include "format/packed_record.h"
 #include "tabulo/export/access_table.h"
 #include "tabulo/export/collation.h"

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "common/input_file.h"
 #include "common/platform/file_copy.h"
+#include "common/platform/input_file.h"
 #include "common/platform/thread.h"
 #include "common/platform/writable_file.h"
 #include "common/status.h"
@@ -239,11 +239,11 @@ PackedBuild pack_and_convert(std::FILE* in, const std::string& path, std::uint64
     static_cast<void>(packed.close());  // the conversion's end of input
   };
   {
-    int no_thread = 0;
+    Status no_thread;
     std::jthread packer = platform::start_thread("xv2view-pack", pack, &no_thread);
     if (!packer.joinable()) {
       ::close(ends[1]);
-      out.built.status = Status::system_error("cannot start a thread to pack", path, no_thread);
+      out.built.status = std::move(no_thread);
       return out;
     }
     // The packed size is not known before the end: the text's size stands in.

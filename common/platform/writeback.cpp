@@ -1,5 +1,6 @@
-#include "common/writeback.h"
+#include "common/platform/writeback.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,19 @@
 #include "common/platform/thread.h"
 
 namespace xv {
+
+void start_writeback(int fd, std::uint64_t offset, std::uint64_t length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  if (fd >= 0 && length > 0) {
+    ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE);
+  }
+#else
+  (void)fd;
+  (void)offset;
+  (void)length;
+#endif
+}
 
 void BackgroundSync::written(std::uint64_t bytes) {
   std::unique_lock lock(mutex_);

@@ -1,4 +1,4 @@
-#include "common/atomic_file.h"
+#include "common/platform/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/file_identity.h"
+#include "common/platform/file_identity.h"
 
 namespace xv {
 namespace {

@@ -47,6 +47,10 @@ class MappedFile {
   // when mapped (the bytes read there were zeros).
   bool cut_short() const;
 
+  // Lets go of the pages read so far: they stay in the page cache, but no
+  // longer count towards the process's memory; a later read maps them again.
+  void drop_pages() const;
+
  private:
   void* data_ = nullptr;
   std::uint64_t size_ = 0;

@@ -1,4 +1,4 @@
-#include "common/mapped_file.h"
+#include "common/platform/mapped_file.h"
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -107,6 +107,10 @@ Status MappedFile::map(int fd, std::uint64_t size, const std::string& path) {
   size_ = size;
   guard_ = guard;
   return {};
+}
+
+void MappedFile::drop_pages() const {
+  if (data_ != nullptr) ::madvise(data_, static_cast<std::size_t>(size_), MADV_DONTNEED);
 }
 
 bool MappedFile::cut_short() const {

@@ -2,8 +2,6 @@
 // so that the fsync before the file is committed finds little left to do.
 #pragma once
 
-#include <fcntl.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -19,18 +17,7 @@ namespace xv {
 // to disk, without waiting for it. Best effort: a file or system that does
 // not support it (a pipe, a device, not Linux) is left alone, and nothing
 // is promised about durability; that remains the fsync's job.
-inline void start_writeback(int fd, std::uint64_t offset, std::uint64_t length) {
-#ifdef SYNC_FILE_RANGE_WRITE
-  if (fd >= 0 && length > 0) {
-    ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
-                      SYNC_FILE_RANGE_WRITE);
-  }
-#else
-  (void)fd;
-  (void)offset;
-  (void)length;
-#endif
-}
+void start_writeback(int fd, std::uint64_t offset, std::uint64_t length);
 
 // Syncs a file (fdatasync) in a background thread each time `step` more
 // bytes have been written to it, so that the disk, its cache included,
