@@ -62,14 +62,11 @@ class TextSink {
 // platform::copy_file does, and gives back the staging file's memory behind
 // the copy as it goes (a hole punched into it), so that the records are not
 // held twice in memory at the end of a build.
-platform::CopyResult copy_releasing_input(const platform::CopyRange& range) {
+Status copy_releasing_input(const platform::CopyRange& range) {
   constexpr std::uint64_t kChunk = std::uint64_t{8} << 20;
   const auto failed = [&](bool reading, int error_number) {
-    return platform::CopyResult{
-        reading ? platform::CopyResult::Outcome::read_error
-                : platform::CopyResult::Outcome::write_error,
-        Status::system_error(reading ? "cannot read" : "cannot write",
-                             reading ? range.in_name : range.out_name, error_number)};
+    return Status::system_error(reading ? "cannot read" : "cannot write",
+                                reading ? range.in_name : range.out_name, error_number);
   };
   std::unique_ptr<char[]> buffer;  // where the kernel cannot copy
   for (std::uint64_t done = 0; done < range.length;) {
@@ -235,7 +232,7 @@ PackedBuild pack_and_convert(std::FILE* in, const std::string& path, std::uint64
     pack_options.from_utf8 = from_utf8;
     out.packed = linepack::pack_lines(in, path, packed, pack_options,
                                       [&](const linepack::PackWarning&) { ++out.warnings; });
-    if (out.packed.status == linepack::PackResult::Outcome::malformed_utf8) malformed = true;
+    if (out.packed.malformed_utf8()) malformed = true;
     static_cast<void>(packed.close());  // the conversion's end of input
   };
   {
@@ -268,20 +265,16 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
   // conversion with it), and is then packed again byte for byte.
   TextEncoding encoding = TextEncoding::utf8;
   PackedBuild attempt = pack_and_convert(in.get(), path, text_size, true, options);
-  if (attempt.packed.status == linepack::PackResult::Outcome::malformed_utf8) {
+  if (attempt.packed.malformed_utf8()) {
     encoding = TextEncoding::cp1250;
     std::rewind(in.get());
     attempt = pack_and_convert(in.get(), path, text_size, false, options);
   }
   const linepack::PackResult& packed = attempt.packed;
-  using Outcome = linepack::PackResult::Outcome;
   // The packer's failure, unless it is the write that failed because the
   // conversion had stopped reading (whose own status then says why).
-  if (packed.status != Outcome::ok &&
-      (packed.status != Outcome::write_error || attempt.built.status)) {
-    // A read or write error keeps its errno; the others are about the text.
-    result.status =
-        !packed.error.ok() ? packed.error : Status::error(linepack::describe_error(path, packed));
+  if (!packed.status && (packed.status.error_number() != EPIPE || attempt.built.status)) {
+    result.status = packed.status;
     return result;
   }
   BuildResult converted = std::move(attempt.built);
