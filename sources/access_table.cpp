@@ -16,6 +16,7 @@
 #include "common/platform/file_identity.h"
 #include "common/platform/mapped_file.h"
 #include "sources/libmdb_messages.h"
+#include "sources/source_files.h"
 
 namespace xv::sources {
 
@@ -44,18 +45,6 @@ std::size_t utf8_characters(std::string_view utf8) {
   std::size_t n = 0;
   for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
-}
-
-std::string parent_folder(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-bool is_folder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string shortest(double v) {

@@ -13,6 +13,11 @@
 
 namespace xv::sources {
 
+// The folder part of `path`: "." when it has none, "/" for the root.
+std::string parent_folder(const std::string& path);
+// True when `path` leads to a folder.
+bool is_folder(const std::string& path);
+
 class SourceFiles {
  public:
   SourceFiles() = default;
