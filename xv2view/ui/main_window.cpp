@@ -18,6 +18,7 @@
 
 #include "xv2view/core/unreachable_report.h"
 #include "xv2view/core/word_search.h"
+#include "xv2view/ui/compare_controller.h"
 #include "xv2view/ui/open_job.h"
 #include "xv2view/ui/phone_panel.h"
 #include "xv2view/ui/search_panel.h"
@@ -64,6 +65,7 @@ MainWindow::MainWindow(QWidget* parent)
   statusBar()->addWidget(status_, 1);
   statusBar()->addPermanentWidget(progress_);
   statusBar()->addPermanentWidget(cancel_);
+  compare_ = new CompareController(tabs_, phone_, this);
   progress_->setMaximumWidth(200);
   progress_->hide();
   cancel_->hide();
@@ -94,6 +96,7 @@ void MainWindow::build_menus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
   file->addAction(tr("&Open..."), QKeySequence::Open, this, &MainWindow::choose_file);
   recent_menu_ = file->addMenu(tr("Open &Recent"));
+  file->addAction(tr("&Compare With..."), this, [this] { compare_->choose(this); });
   save_action_ = file->addAction(tr("&Save Unreachable Entries..."), QKeySequence::Save, this,
                                  &MainWindow::save_unreachable);
   save_action_->setEnabled(false);
@@ -176,6 +179,7 @@ void MainWindow::show_opened(const std::shared_ptr<OpenOutcome>& outcome) {
   if (check_job_) check_job_.release()->abandon();
   checks_.reset();
   dictionary_ = std::move(outcome->dictionary);
+  compare_->setDictionary(dictionary_);
   phone_->setView(&dictionary_->view());
   statistics_->showDictionary(dictionary_.get());
   save_action_->setEnabled(false);

@@ -22,6 +22,7 @@ class QTabWidget;
 
 namespace xv::xv2view {
 
+class CompareController;
 class OpenJob;
 class PhonePanel;
 class SearchPanel;
@@ -42,6 +43,7 @@ class MainWindow : public QMainWindow {
   SearchPanel* searchPanel() const { return search_; }
   StatisticsTab* statisticsTab() const { return statistics_; }
   QTabWidget* tabs() const { return tabs_; }
+  CompareController* comparer() const { return compare_; }
   const Dictionary* dictionary() const { return dictionary_.get(); }
 
  signals:
@@ -75,6 +77,7 @@ class MainWindow : public QMainWindow {
   PhonePanel* phone_;
   SearchPanel* search_;
   StatisticsTab* statistics_;
+  CompareController* compare_ = nullptr;  // "Compare With...": its tab and phone note
   QMenu* recent_menu_ = nullptr;
   QAction* save_action_ = nullptr;
   QLabel* status_;
