@@ -175,14 +175,34 @@ def splice(results_path, lines):
         f.write(text)
 
 
+def large_set(root, data_dir, wordlist):
+    """The base of the large set, generated when missing: the Polish word
+    list, or syn4m without it."""
+    large = os.path.join(data_dir, "polish")
+    source = ["wordlist", wordlist]
+    if not os.path.exists(wordlist):
+        large, source = os.path.join(data_dir, "syn4m"), ["synthetic", "4000000"]
+    if not (os.path.exists(large + ".xv1") and os.path.exists(large + ".xv0")):
+        gen = os.path.join(root, "bench", "gen_data.py")
+        subprocess.run([sys.executable, gen] + source + [large], check=True)
+    return large
+
+
+def measure_and_write(root, data_dir, bin_dir, runs, wordlist, log):
+    """The entry, its section of RESULTS.md replaced; returns the failures.
+    bench.py calls it after writing RESULTS.md (and alone for BENCH_ONLY=diff)."""
+    figures, failures = run(data_dir, bin_dir, large_set(root, data_dir, wordlist), runs)
+    lines = section(figures, failures)
+    splice(os.path.join(root, "bench", "RESULTS.md"), lines)
+    log("\n".join(lines))
+    return failures
+
+
 def main():
-    """bench_diff.py DATA_DIR BIN_DIR BASE [RESULTS.md]: the entry alone."""
+    """bench_diff.py DATA_DIR BIN_DIR BASE: the entry alone, on BASE, printed."""
     data_dir, bin_dir, base = sys.argv[1:4]
     figures, failures = run(data_dir, bin_dir, base, int(os.environ.get("BENCH_RUNS", "5")))
-    lines = section(figures, failures)
-    print("\n".join(lines))
-    if len(sys.argv) > 4:
-        splice(sys.argv[4], lines)
+    print("\n".join(section(figures, failures)))
     return 1 if failures else 0
 
 

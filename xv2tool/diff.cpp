@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/platform/file_identity.h"
 #include "format/dictionary_diff.h"
 #include "format/dictionary_diff_text.h"
 #include "format/key_list_diff.h"
@@ -44,9 +45,11 @@ int run_diff(const DiffOptions& options, std::ostream& out, std::ostream& err,
              std::string_view codeset) {
   const std::optional<std::size_t> no_keys_differ =
       options.keys ? std::optional<std::size_t>(0) : std::nullopt;
-  // Two copies of one packed dictionary are equal before anything is built.
-  if (is_packed_path(options.old_file) && is_packed_path(options.new_file) &&
-      same_file_bytes(options.old_file, options.new_file) == true) {
+  // One file under two names is equal to itself, as are two copies of one
+  // packed dictionary (found before anything is built).
+  const bool both_packed = is_packed_path(options.old_file) && is_packed_path(options.new_file);
+  if (same_file(options.old_file, options.new_file) ||
+      (both_packed && same_file_bytes(options.old_file, options.new_file) == true)) {
     out << format::diff_summary_line({}, no_keys_differ);
     return kDiffSame;
   }
