@@ -135,8 +135,13 @@ void CompareWindowTest::comparedWithAnEarlierVersion() {
   window.phonePanel()->showKeys(QStringLiteral("568"));
   QTRY_COMPARE(note->text(), QStringLiteral("568 lists the same in old.xv1."));
 
-  // Opening a dictionary ends the comparison.
+  // The same file again (reloaded) is compared again; another ends the comparison.
   window.openFile(now);
+  QVERIFY(shown.wait(30000));
+  QVERIFY(compared.wait(30000));
+  QVERIFY(window.tabs()->indexOf(panel) > 0);
+  QCOMPARE(panel->lists()->tabText(3), QStringLiteral("&Key sequences (3)"));
+  window.openFile(dir_.filePath(QStringLiteral("old.xv2")));
   QVERIFY(shown.wait(30000));
   QCOMPARE(window.tabs()->indexOf(panel), -1);
   QVERIFY(!note->isVisible());
