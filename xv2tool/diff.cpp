@@ -1,6 +1,8 @@
 #include "xv2tool/diff.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "common/platform/file_identity.h"
 #include "format/dictionary_diff.h"
@@ -73,29 +75,38 @@ int run_diff(const DiffOptions& options, std::ostream& out, std::ostream& err,
   if (entries.problem) return trouble(err, where(*entries.problem, options));
   if (auto message = changed()) return trouble(err, *message);
 
-  const format::DiffTextStyle style = text_style(codeset, options.raw);
-  if (!options.summary) {
-    std::size_t shown = 0;
-    for (const format::EntryChange& change : entries.changes) {
-      if ((++shown & 0x3FF) == 0) {  // the records lie anywhere in the files
-        old_view.release(0, old_view.file_size());
-        new_view.release(0, new_view.file_size());
-      }
-      out << format::entry_change_line(change, old_view, new_view, style);
-    }
-  }
-
+  // The key lists are compared before anything is printed, so that a trie
+  // that cannot be read through stops the run before its first line.
   std::optional<std::size_t> keys_differ = no_keys_differ;
+  std::vector<std::string> changed_keys;
   if (options.keys && !entries.same_bytes) {
     const format::KeyListDiff keys =
         format::diff_key_lists(old_view, new_view, [&](const format::KeyListChange& change) {
-          if (!options.summary) {
-            out << format::key_list_line(change.digits, change.old_list, change.new_list, style);
-          }
+          if (!options.summary) changed_keys.emplace_back(change.digits);
         });
     if (keys.problem) return trouble(err, where(*keys.problem, options));
     if (auto message = changed()) return trouble(err, *message);
     keys_differ = keys.differing;
+  }
+
+  if (!options.summary) {
+    const format::DiffTextStyle style = text_style(codeset, options.raw);
+    std::size_t lines = 0;
+    const auto next_line = [&]() {
+      if ((++lines & 0x3FF) == 0) {  // the records lie anywhere in the files
+        old_view.release(0, old_view.file_size());
+        new_view.release(0, new_view.file_size());
+      }
+    };
+    for (const format::EntryChange& change : entries.changes) {
+      next_line();
+      out << format::entry_change_line(change, old_view, new_view, style);
+    }
+    for (const std::string& digits : changed_keys) {
+      next_line();
+      out << format::key_list_line(digits, format::find_exact(old_view, digits).entries,
+                                   format::find_exact(new_view, digits).entries, style);
+    }
   }
   out << format::diff_summary_line(entries, keys_differ);
   const bool same = entries.same_entries() && keys_differ.value_or(0) == 0;

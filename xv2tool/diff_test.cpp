@@ -194,6 +194,7 @@ TEST_F(Diff, WithoutKeysRawAndOtherCharacterSets) {
 
 TEST_F(Diff, TroubleIsExitTwoWithTheReason) {
   const std::string a = write("a", kOld);
+  const std::string b = write("b", without(kOld, 3));
   std::string bytes;
   {
     std::ifstream in(a + ".xv2", std::ios::binary);
@@ -219,7 +220,8 @@ TEST_F(Diff, TroubleIsExitTwoWithTheReason) {
       {{a + ".xv2", bad}, bad + ": offset " + std::to_string(entry) + ": record 1 at offset"},
       {{bad, a + ".xv1", "--summary"}, bad + ": offset " + std::to_string(entry)},
       {{a + ".xv2", not_index}, not_index + " is not a key index file (.xv2)"},
-      {{"--keys", a + ".xv1", link},
+      // Entries differ too, and nothing is printed before the trie stops the run.
+      {{"--keys", b + ".xv1", link},
        link + ": offset 79: slot 1 of node 0 links to node 32767, which is not a higher node"},
       {{a + ".xv2", (dir_ / "missing.xv1").string()}, "cannot open "},
       {{(dir_ / "missing.xv2").string(), a + ".xv2"}, "cannot open "},
