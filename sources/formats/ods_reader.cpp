@@ -240,8 +240,12 @@ Status read_ods_rows(std::string_view bytes, const std::string& name, SheetRows&
     orcus::xmlns_repository repository;
     orcus::xmlns_context context = repository.create_context();
     ContentHandler handler;
-    orcus::sax_ns_parser<ContentHandler> parser(reinterpret_cast<const char*>(buffer.data()),
-                                                buffer.size(), context, handler);
+    // orcus 0.17's XML parser reads the byte after the end of its input when
+    // the input ends inside an attribute: zeros there make it stop cleanly.
+    const std::size_t size = buffer.size();
+    buffer.resize(size + 8, 0);
+    orcus::sax_ns_parser<ContentHandler> parser(reinterpret_cast<const char*>(buffer.data()), size,
+                                                context, handler);
     parser.parse();
     if (!handler.has_tables()) return Status::error(what + ": it holds no sheet");
     sheet = std::move(handler.chosen());

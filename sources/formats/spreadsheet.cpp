@@ -4,6 +4,7 @@
 
 #include "sources/formats/file_bytes.h"
 #include "sources/formats/sheet_rows.h"
+#include "sources/formats/zip_check.h"
 
 namespace xv::sources {
 
@@ -51,6 +52,7 @@ Status read_spreadsheet_bytes(std::string_view bytes, SpreadsheetKind kind, cons
                                                        : "an Excel workbook (.xlsx)") +
                          " (not a ZIP archive)");
   }
+  if (Status status = check_zip_directory(bytes, name); !status) return status;
   SheetRows sheet;
   const Status status = kind == SpreadsheetKind::ods ? read_ods_rows(bytes, name, sheet)
                                                      : read_xlsx_rows(bytes, name, sheet);

@@ -93,7 +93,13 @@ TEST_F(SpreadsheetFiles, OtherFilesAreNamed) {
     std::string bytes;
     const char* message_part;
   };
+  // sample.xlsx whose directory says its first member holds 4 GB.
+  std::string huge = xv::testing::read_file(fixture("sample.xlsx"));
+  const std::size_t entry = huge.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(entry, std::string::npos);
+  huge.replace(entry + 24, 4, "\xff\xff\xff\xf0");
   const Case cases[] = {
+      {"huge.xlsx", huge, "huge.xlsx: a damaged ZIP archive (a member's sizes are impossible)"},
       {"text.xlsx", "TitleLexon,TextLexon\n", "text.xlsx: not an Excel workbook (.xlsx)"},
       {"text.ods", "", "text.ods: not an OpenDocument spreadsheet (.ods)"},
       {"ods.xlsx", xv::testing::read_file(fixture("sample.ods")), "ods.xlsx: not a readable"},

@@ -3,7 +3,10 @@
 // numbers and dates as the workbook does), the cells of the first sheet and
 // of the one named Dictionary, and formulas' stored results.
 #include <orcus/orcus_xlsx.hpp>
+#include <orcus/sax_parser.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
 
 #include <cctype>
 #include <exception>
@@ -412,12 +415,43 @@ void shown_rows(const Workbook& book, SheetRows& out) {
   }
 }
 
+// orcus 0.17's XML parser reads past the end of its input when the input
+// ends inside a construct (an attribute, a tag), and the library asserts
+// on what it finds there: a damaged workbook would stop the program. So
+// every XML member is first parsed here from a copy with zeros after its
+// end, which ends such a parse with an exception; orcus then reads only
+// members that parse whole.
+void check_xml_members(std::string_view bytes) {
+  orcus::zip_archive_stream_blob stream(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                        bytes.size());
+  orcus::zip_archive archive(&stream);
+  archive.load();
+  std::vector<unsigned char> buffer;
+  for (std::size_t i = 0, n = archive.get_file_entry_count(); i < n; ++i) {
+    const std::string_view member = archive.get_file_entry_name(i);
+    if (!(member.ends_with(".xml") || member.ends_with(".rels"))) continue;
+    buffer.clear();
+    if (!archive.read_file_entry(member, buffer)) continue;
+    const std::size_t size = buffer.size();
+    buffer.resize(size + 8, 0);
+    orcus::sax_handler handler;
+    try {
+      orcus::sax_parser<orcus::sax_handler> parser(reinterpret_cast<const char*>(buffer.data()),
+                                                   size, handler);
+      parser.parse();
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string(member) + ": " + e.what());
+    }
+  }
+}
+
 }  // namespace
 
 Status read_xlsx_rows(std::string_view bytes, const std::string& name, SheetRows& sheet) {
   const std::string what = name + ": not a readable Excel workbook (.xlsx)";
   Workbook book;
   try {
+    check_xml_members(bytes);
     orcus::orcus_xlsx filter(&book);
     filter.read_stream(bytes);
   } catch (const std::bad_alloc&) {
