@@ -39,6 +39,13 @@ TEST(Spreadsheet, OdsAndXlsxShowTheSameRows) {
       // The sheet named Dictionary (here "dictionary", the second).
       {"sample.ods", kSample},
       {"sample.xlsx", kSample},
+      // What other writers put in workbooks (testdata/make_fixtures.py, features()).
+      {"features.xlsx",
+       {{"inline", "rich text", "ab", "2", "TRUE", "#DIV/0!"},
+        {"2028-01-06", "50.00%", "1,234.50", "7", "", "two\nlines"},
+        {"", "3", "a\rb", "", "", ""}}},
+      {"features.ods",
+       {{"a bc", "TRUE", "50%"}, {"rep", "rep", ""}, {"rep", "rep", ""}, {"", "2.5", "x\ty\nz\n"}}},
       // No such sheet: the first.
       {"first.ods", {{"TitleLexon", "TextLexon"}, {"ala", "ma kota"}}},
       {"first.xlsx", {{"TitleLexon", "TextLexon"}, {"ala", "ma kota"}}},
