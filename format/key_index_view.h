@@ -80,6 +80,10 @@ class KeyIndexView {
   // All bytes of the file as far as the view holds them. The views an
   // accessor returns point in here and stay valid as long as the view.
   std::string_view bytes() const { return bytes_; }
+  // For a mapped file: gives back the memory of the pages within the byte
+  // range [begin, end), which a later read maps in again (views into them
+  // stay valid). Otherwise nothing.
+  void release(std::uint64_t begin, std::uint64_t end) const;
   std::uint64_t file_size() const { return bytes_.size(); }
 
   // False when the file is shorter than the header; every other accessor
@@ -164,6 +168,10 @@ struct Candidates {
   std::vector<IndexRecord> entries;
   // True when a prefix search stopped at its limit with entries left.
   bool more = false;
+  // Every entry the search matched, those past the limit too when the
+  // search was asked to count them all (else only up to the limit, and 1
+  // more when `more`).
+  std::uint64_t total = 0;
   // Damage met on the way (a link that is not followable, a leaf naming no
   // record); the search goes on where it can.
   std::vector<Problem> damage;
@@ -174,7 +182,10 @@ struct Candidates {
 Candidates find_exact(const KeyIndexView& view, std::string_view digits);
 // At most `limit` entries (a short prefix of a large dictionary reaches
 // millions).
+// With `count_all` the walk goes on past the limit and counts what it finds
+// in `total`, reading the node table only (and the titles of leaves that
+// stand above the prefix's end).
 Candidates find_prefix(const KeyIndexView& view, std::string_view digits,
-                       std::size_t limit = SIZE_MAX);
+                       std::size_t limit = SIZE_MAX, bool count_all = false);
 
 }  // namespace xv::format

@@ -140,8 +140,15 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
     result.status = s;
     return result;
   }
+  // The warnings linepack would print, with their line numbers (the first
+  // kMaxTextWarnings of them; the rest are counted).
+  constexpr std::uint64_t kMaxTextWarnings = 1000;
   std::uint64_t warning_count = 0;
-  const auto count_warning = [&](const linepack::PackWarning&) { ++warning_count; };
+  std::string text_warnings;
+  const auto count_warning = [&](const linepack::PackWarning& w) {
+    if (warning_count++ < kMaxTextWarnings)
+      text_warnings += linepack::describe_warning(path, w) + "\n";
+  };
 
   // UTF-8 first: a Windows-1250 text with Polish letters is almost never
   // valid UTF-8, and is then packed again byte for byte.
@@ -151,8 +158,9 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
   linepack::PackResult packed_result =
       linepack::pack_lines(in.get(), path, packed_file, pack, count_warning);
   result.encoding = TextEncoding::utf8;
-  if (packed_result.status == linepack::PackResult::Outcome::malformed_utf8) {
+  if (packed_result.malformed_utf8()) {
     warning_count = 0;
+    text_warnings.clear();
     result.encoding = TextEncoding::cp1250;
     pack.from_utf8 = false;
     std::rewind(in.get());
@@ -162,26 +170,27 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
     }
     packed_result = linepack::pack_lines(in.get(), path, packed_file, pack, count_warning);
   }
-  if (packed_result.status != linepack::PackResult::Outcome::ok) {
-    // A read or write error keeps its errno; the others are about the text.
-    result.status = !packed_result.error.ok()
-                        ? packed_result.error
-                        : Status::error(linepack::describe_error(path, packed_result));
+  if (!packed_result.status) {
+    result.status = packed_result.status;
     return result;
   }
   if (options.progress && !options.progress(0.0)) {
     result.cancelled = true;
-    result.status = Status::error("cancelled");
+    result.status = Status::cancelled("cancelled");
     return result;
   }
   const std::uint64_t size = stream_size(packed.stream());
   BuildResult converted = convert_in_memory(packed.stream(), path, size, options);
   converted.encoding = result.encoding;
   converted.substitutions = packed_result.substitutions;
-  if (warning_count > 0) {
-    converted.warnings.insert(0, "linepack: " + path + ": " + std::to_string(warning_count) +
-                                     " warnings (run linepack to see them)\n");
+  if (warning_count > kMaxTextWarnings) {
+    text_warnings += "linepack: " + path + ": " + std::to_string(warning_count - kMaxTextWarnings) +
+                     " more warnings (run linepack to see them)\n";
   }
+  if (const auto note = linepack::describe_substitutions(packed_result)) {
+    text_warnings += path + ": warning: " + *note + "\n";
+  }
+  converted.warnings.insert(0, text_warnings);
   return converted;
 }
 
