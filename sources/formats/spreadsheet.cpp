@@ -47,10 +47,10 @@ Status deliver_rows(const SheetRows& sheet, const CellsFn& on_row) {
 Status read_spreadsheet_bytes(std::string_view bytes, SpreadsheetKind kind, const std::string& name,
                               const CellsFn& on_row) {
   if (bytes.substr(0, 4) != std::string_view("PK\x03\x04", 4)) {
-    return Status::error(name + ": not " +
-                         (kind == SpreadsheetKind::ods ? "an OpenDocument spreadsheet (.ods)"
-                                                       : "an Excel workbook (.xlsx)") +
-                         " (not a ZIP archive)");
+    return Status::bad_input(name + ": not " +
+                             (kind == SpreadsheetKind::ods ? "an OpenDocument spreadsheet (.ods)"
+                                                           : "an Excel workbook (.xlsx)") +
+                             " (not a ZIP archive)");
   }
   if (Status status = check_zip_directory(bytes, name); !status) return status;
   SheetRows sheet;

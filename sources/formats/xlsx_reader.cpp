@@ -327,12 +327,12 @@ Status read_xlsx_rows(std::string_view bytes, const std::string& name, SheetRows
     const std::string folder = folder_of(workbook_path);
     WorkbookHandler workbook;
     if (!parse_member(archive, workbook_path, workbook)) {
-      return Status::error(what + ": no workbook (" + workbook_path + ")");
+      return Status::bad_input(what + ": no workbook (" + workbook_path + ")");
     }
     RelationsHandler relations;
     parse_member(archive, folder + "_rels/" + workbook_path.substr(folder.size()) + ".rels",
                  relations);
-    if (workbook.sheets.empty()) return Status::error(what + ": it holds no sheet");
+    if (workbook.sheets.empty()) return Status::bad_input(what + ": it holds no sheet");
     auto chosen = workbook.sheets.front();
     for (const auto& s : workbook.sheets) {
       if (is_dictionary_sheet(s.first)) {
@@ -342,7 +342,7 @@ Status read_xlsx_rows(std::string_view bytes, const std::string& name, SheetRows
     }
     const auto target = relations.by_id.find(chosen.second);
     if (target == relations.by_id.end()) {
-      return Status::error(what + ": sheet '" + chosen.first + "' has no part");
+      return Status::bad_input(what + ": sheet '" + chosen.first + "' has no part");
     }
 
     Book book;
@@ -358,14 +358,14 @@ Status read_xlsx_rows(std::string_view bytes, const std::string& name, SheetRows
     SheetHandler cells(book, sheet);
     const std::string sheet_path = member_path(folder, target->second);
     if (!parse_member(archive, sheet_path, cells)) {
-      return Status::error(what + ": no " + sheet_path + " for sheet '" + chosen.first + "'");
+      return Status::bad_input(what + ": no " + sheet_path + " for sheet '" + chosen.first + "'");
     }
   } catch (const std::bad_alloc&) {
-    return Status::error(name + ": out of memory");
+    return Status::bad_input(name + ": out of memory");
   } catch (const std::exception& e) {
-    return Status::error(what + ": " + e.what());
+    return Status::bad_input(what + ": " + e.what());
   } catch (...) {
-    return Status::error(what);
+    return Status::bad_input(what);
   }
   return {};
 }

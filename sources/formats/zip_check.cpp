@@ -22,7 +22,7 @@ constexpr std::uint64_t kMaxRatio = 1032;
 
 Status check_zip_directory(std::string_view b, const std::string& name) {
   const auto damaged = [&](const char* what) {
-    return Status::error(name + ": a damaged ZIP archive (" + what + ")");
+    return Status::bad_input(name + ": a damaged ZIP archive (" + what + ")");
   };
   if (b.size() < kEndSize) return damaged("cut short");
   // The end record: the last one, followed by at most a 64 KiB comment.
