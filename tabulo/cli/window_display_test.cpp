@@ -8,7 +8,7 @@ namespace {
 TEST(WindowDisplay, MissingWhenNothingCouldShowTheWindow) {
   struct Case {
     DisplaySettings settings;
-    std::string missing;
+    std::string missing;  // why not, or "" when the window can open
   } cases[] = {
       {{"", "", "", false}, "DISPLAY and WAYLAND_DISPLAY are not set"},
       {{"", ":0", "", false}, ""},
@@ -20,7 +20,9 @@ TEST(WindowDisplay, MissingWhenNothingCouldShowTheWindow) {
       {{"", "", "", true}, ""},  // -platform NAME: left to Qt
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(missing_display(c.settings), c.missing)
+    const Status status = display_status(c.settings);
+    EXPECT_EQ(status.is(StatusKind::usage), !c.missing.empty());
+    EXPECT_EQ(status.message(), c.missing)
         << "[" << c.settings.qpa_platform << "][" << c.settings.display << "]["
         << c.settings.wayland_display << "]";
   }
@@ -44,8 +46,8 @@ TEST(WindowDisplay, TheMessageSaysHowToExportWithoutAWindow) {
       {{"-platform", "xcb", "lexon.mdb"}, "DATABASE --out FILE"},
   };
   for (const Case& c : cases) {
-    const CliOptions options = parse_cli_options(c.args);
-    ASSERT_EQ(options.action, CliOptions::Action::window);
+    const Options options = parse_options(c.args).options;
+    ASSERT_EQ(options.action, Options::Action::window);
     EXPECT_EQ(no_display_message(options, reason), start + c.command + hint);
   }
 }

@@ -4,7 +4,7 @@
 namespace xv::tabulo {
 
 // Creates the application ("Tabulo", version 1.0, keypad icon), shows the
-// main window with the paths given on the command line (cli_options.h) and
+// main window with the paths given on the command line (cli/options.h) and
 // runs until it is closed; returns the exit status. Without a display it
 // never aborts: it says that the window needs one and how to export without
 // it (window_display.h), and returns 2; so does a usage error that shows

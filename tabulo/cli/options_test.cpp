@@ -1,4 +1,4 @@
-#include "tabulo/cli/cli_options.h"
+#include "tabulo/cli/options.h"
 
 #include <gtest/gtest.h>
 
@@ -8,35 +8,35 @@
 namespace xv::tabulo {
 namespace {
 
-using Action = CliOptions::Action;
+using Action = Options::Action;
 
 struct ParseCase {
   std::vector<std::string> args;
-  Action action;
+  Action action;  // for a usage error: the action of the default Options
   std::string database = "";
   std::string output = "";
-  std::string error = "";
+  std::string error = "";  // the usage error, empty when the line is right
 };
 
-TEST(CliOptions, Table) {
+TEST(TabuloOptions, Table) {
   const std::vector<ParseCase> cases = {
       {{}, Action::window},
       {{"-platform", "offscreen"}, Action::window},  // the window toolkit's own
       {{"-style=fusion", "-reverse", "-platform", "-db"}, Action::window},  // "-db": a value
       // Any other single-dash argument is a mistake, not a path.
       {{"-db", "a.mdb", "-out", "b.xv1"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "unknown option '-db'; did you mean '--db'?"},
-      {{"a.mdb", "-x"}, Action::usage_error, "", "", "unknown option '-x'"},
+      {{"a.mdb", "-x"}, Action::window, "", "", "unknown option '-x'"},
       {{"-platform", "offscreen", "-out", "b.xv1"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "unknown option '-out'; did you mean '--out'?"},
       {{"-version"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "unknown option '-version'; did you mean '--version'?"},
@@ -46,12 +46,12 @@ TEST(CliOptions, Table) {
       {{"--", "-a.mdb", "--out"}, Action::window, "-a.mdb", "--out"},
       {{"a.mdb", "--", "--help"}, Action::window, "a.mdb", "--help"},
       {{"a", "b", "c"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "too many paths for the window: 'c' (it takes DATABASE and FILE)"},
       {{"--", "a", "b", "c"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "too many paths for the window: 'c' (it takes DATABASE and FILE)"},
@@ -59,7 +59,7 @@ TEST(CliOptions, Table) {
       {{"-style", "fusion", "a", "b", "c"}, Action::window},
       {{"--db", "a.mdb", "--out", "b.xv1", "--"}, Action::export_dictionary, "a.mdb", "b.xv1"},
       {{"--db", "a.mdb", "--", "--out", "b.xv1"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "unexpected argument '--out'"},
@@ -74,31 +74,25 @@ TEST(CliOptions, Table) {
       {{"-h", "--db", "a"}, Action::help, "a"},
       {{"--version"}, Action::version},
       {{"-V"}, Action::version},
-      {{"--db", "a.mdb"}, Action::usage_error, "", "", "--out PATH is missing"},
-      {{"--out", "b"}, Action::usage_error, "", "", "--db PATH is missing"},
-      {{"--db"}, Action::usage_error, "", "", "--db needs a path"},
-      {{"--db", "a", "--db", "b", "--out", "c"},
-       Action::usage_error,
-       "",
-       "",
-       "--db is given twice"},
-      {{"--frobnicate"}, Action::usage_error, "", "", "unknown option '--frobnicate'"},
-      {{"--db", "a", "--out", "b", "extra"},
-       Action::usage_error,
-       "",
-       "",
-       "unexpected argument 'extra'"},
-      {{"--db", "a", "--out", "b", "-x"}, Action::usage_error, "", "", "unknown option '-x'"},
+      {{"--db", "a.mdb"}, Action::window, "", "", "--out PATH is missing"},
+      {{"--out", "b"}, Action::window, "", "", "--db PATH is missing"},
+      {{"--db"}, Action::window, "", "", "--db needs a path"},
+      {{"--db", "a", "--db", "b", "--out", "c"}, Action::window, "", "", "--db is given twice"},
+      {{"--frobnicate"}, Action::window, "", "", "unknown option '--frobnicate'"},
+      {{"--db", "a", "--out", "b", "extra"}, Action::window, "", "", "unexpected argument 'extra'"},
+      {{"--db", "a", "--out", "b", "-x"}, Action::window, "", "", "unknown option '-x'"},
   };
   for (const auto& c : cases) {
     std::string joined;
     for (const auto& a : c.args) joined += "[" + a + "]";
     SCOPED_TRACE(joined);
-    const CliOptions options = parse_cli_options(c.args);
-    EXPECT_EQ(options.action, c.action);
-    EXPECT_EQ(options.database_path, c.database);
-    EXPECT_EQ(options.output_path, c.output);
-    EXPECT_EQ(options.error, c.error);
+    const Parsed parsed = parse_options(c.args);
+    EXPECT_EQ(parsed.status.message(), c.error);
+    EXPECT_EQ(parsed.status.is(StatusKind::usage), !c.error.empty());
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(parsed.options.action, c.action);
+    EXPECT_EQ(parsed.options.database_path, c.database);
+    EXPECT_EQ(parsed.options.output_path, c.output);
   }
 }
 
