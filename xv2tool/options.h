@@ -5,6 +5,7 @@
 //   xv2tool lookup [--prefix] [--raw] FILE.xv2 KEYS
 //   xv2tool lookup [--prefix] [--raw] FILE.xv2 --word WORD
 //   xv2tool unpack FILE.xv2 OUT.xv1
+//   xv2tool diff [--summary] [--keys] [--raw] OLD NEW
 //   xv2tool --help | --version | COMMAND --help
 //
 // A command's options may stand anywhere after it, read by the rules of
@@ -22,16 +23,18 @@
 namespace xv::xv2tool {
 
 struct Options {
-  enum class Action { info, verify, lookup, unpack, help, version };
+  enum class Action { info, verify, lookup, unpack, diff, help, version };
   Action action = Action::help;
   std::string_view command;         // "info", ... ("" for the program as a whole)
   std::string_view help_text;       // for help
   std::string file;                 // FILE.xv2
-  std::string output;               // unpack: OUT.xv1
+  std::string output;               // unpack: OUT.xv1; diff: NEW
   std::string keys;                 // lookup: the phone keys as typed
   std::optional<std::string> word;  // lookup --word: the word as typed (UTF-8)
   bool prefix = false;
   bool raw = false;
+  bool summary = false;    // diff
+  bool key_lists = false;  // diff --keys
   // The terminal's character set, for the label `info` shows
   // (terminal_text.h); not an argument: main() sets it from the locale.
   std::string codeset = "UTF-8";

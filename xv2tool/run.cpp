@@ -14,6 +14,7 @@
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
 #include "format/packed_record.h"
+#include "xv2tool/diff.h"
 #include "xv2tool/info.h"
 #include "xv2tool/unpack.h"
 #include "xv2tool/word_keys.h"
@@ -209,6 +210,10 @@ int run_command(const Options& options, std::ostream& out, std::ostream& err) {
       return run_lookup(options, out, err);
     case Options::Action::unpack:
       return run_unpack(options, out, err);
+    case Options::Action::diff:
+      return run_diff(
+          {options.file, options.output, options.summary, options.key_lists, options.raw}, out, err,
+          options.codeset);
   }
   return kExitUsage;
 }

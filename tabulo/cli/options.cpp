@@ -10,7 +10,8 @@ namespace xv::tabulo {
 namespace {
 
 // The options of the command-line mode, for the did-you-mean hint.
-constexpr std::string_view kKnown[] = {"--db", "--out", "--help", "--version"};
+constexpr std::string_view kKnown[] = {"--db",      "--out",  "--sort",
+                                       "--verbose", "--help", "--version"};
 
 bool asks_for_command_line(const std::string& arg) {
   return (arg.starts_with("--") && arg != "--") || arg == "-h" || arg == "-V";
@@ -115,6 +116,8 @@ Parsed parse_options(std::span<const std::string> args) {
   const OptionSpec table[] = {
       OptionSpec::with_value("--db", &options.database_path, "a path", true),
       OptionSpec::with_value("--out", &options.output_path, "a path", true),
+      OptionSpec::with_value("--sort", &options.sort, "general or polish"),
+      OptionSpec::flag("--verbose", &options.verbose),
   };
   const ParsedArguments arguments = parse_arguments(args, table);
   if (arguments.action != ArgumentAction::run) {
@@ -128,6 +131,9 @@ Parsed parse_options(std::span<const std::string> args) {
   if (!arguments.status) return usage_error(arguments.status.message());
   if (!arguments.positionals.empty()) {
     return usage_error("unexpected argument '" + arguments.positionals.front() + "'");
+  }
+  if (!options.sort.empty() && options.sort != "general" && options.sort != "polish") {
+    return usage_error("--sort takes general or polish, not '" + options.sort + "'");
   }
   if (options.database_path == not_given) return usage_error("--db PATH is missing");
   if (options.output_path == not_given) return usage_error("--out PATH is missing");
@@ -143,10 +149,17 @@ std::string usage_help() {
          "Exports the table Dictionary of an MS Access database (.mdb or .accdb),\n"
          "sorted by its column Title, into a packed dictionary (.xv1) for keyindex:\n"
          "one record of TitleLexon and TextLexon per row, in Windows-1250.\n"
+         "The table may also be an SQLite database's (.sqlite .sqlite3 .db), a\n"
+         "CSV or TSV file's (.csv .tsv, a header row naming the columns) or a\n"
+         "spreadsheet's (.ods .xlsx: the sheet Dictionary, else the first); the\n"
+         "headwords of a dictd (.index) or StarDict (.ifo) dictionary are rows too.\n"
          "\n"
-         "  --db DATABASE  the Access database to read\n"
+         "  --db DATABASE  the database or dictionary to read (never written)\n"
          "  --out FILE     the .xv1 file to write; it is replaced only when the\n"
          "                 export succeeds\n"
+         "  --sort ORDER   general (the default) or polish: the order of Title\n"
+         "                 for every source but Access, which keeps its own\n"
+         "  --verbose      also show what the source says about itself\n"
          "  -h, --help     show this help\n"
          "  -V, --version  show the version\n"
          "  --             end of the options: the paths after it may start with '-'\n"

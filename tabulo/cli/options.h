@@ -2,7 +2,8 @@
 //
 //   Tabulo [DATABASE [FILE]]          the window, its two boxes filled with
 //                                     the paths given (the defaults otherwise)
-//   Tabulo --db DATABASE --out FILE   the export without a window
+//   Tabulo --db SOURCE --out FILE [--sort general|polish] [--verbose]
+//                                     the export without a window
 //   Tabulo --help | --version
 //
 // Any argument starting with "--" (or -h, -V) before a "--" asks for the
@@ -25,6 +26,8 @@ struct Options {
   Action action = Action::window;
   std::string database_path;  // for the window: empty keeps the box's default
   std::string output_path;
+  std::string sort;      // --sort: "general" or "polish"; empty: the source's own
+  bool verbose = false;  // --verbose: say what the source holds beside the result
   // window: single-dash arguments for the toolkit were given. Their values
   // are the toolkit's to read, so the paths are left empty until it has
   // taken them out (parse again after that).

@@ -7,8 +7,8 @@
 #include "common/platform/file_identity.h"
 #include "common/platform/file_info.h"
 #include "common/platform/ostream_file.h"
+#include "sources/dictionary_export.h"
 #include "tabulo/cli/progress_meter.h"
-#include "tabulo/export/dictionary_export.h"
 #include "tabulo/report/export_message.h"
 
 namespace xv::tabulo {
@@ -30,13 +30,22 @@ int run_export(const Options& options, std::ostream& out, std::ostream& err) {
     const platform::OstreamFile meter_stream(err);
     ProgressMeter meter(meter_stream.get(),
                         meter_stream.is_standard() && platform::is_terminal(meter_stream.get()));
-    result = export_dictionary(
-        options.database_path, options.output_path,
-        [&meter](std::size_t done, std::size_t total) { meter.update(done, total); });
+    sources::ExportRequest request;
+    request.source_path = options.database_path;
+    request.output_path = options.output_path;
+    if (!options.sort.empty()) request.sort = sources::parse_sort_order(options.sort);
+    request.progress = [&meter](std::size_t done, std::size_t total) { meter.update(done, total); };
+    result = sources::export_dictionary(request);
   }
-  if (!result.ok) return print(err, export_message(result) + "\n", kExitFailed);
+  if (result.status.is(StatusKind::usage)) {
+    return print(err, usage_error_text("Tabulo", result.description()), kExitUsage);
+  }
+  if (!result.ok()) return print(err, export_message(result) + "\n", kExitFailed);
+  for (const std::string& note : result.notes) err << "Tabulo: " << note << "\n";
   if (result.substitutions > 0) err << "Tabulo: " << substitution_note(result) << "\n";
-  return print(messages, export_message(result) + "\n", kExitOk);
+  std::string report = export_message(result) + "\n";
+  if (options.verbose) report += verbose_report(result);
+  return print(messages, report, kExitOk);
 }
 
 int run_action(const Options& options, std::ostream& out, std::ostream& err) {

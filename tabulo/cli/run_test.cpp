@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/testing/test_support.h"
+#include "sources/testdata/fixture_path.h"
 #include "tabulo/testdata/fixture_path.h"
 
 namespace xv::tabulo {
@@ -59,6 +60,14 @@ TEST(TabuloRun, HelpVersionAndUsageErrors) {
       {{"--db", "a", "--out", "b", "extra"}, 2, "", "Tabulo: unexpected argument 'extra'" + hint},
       {{"--db", "a", "--db", "b", "--out", "c"}, 2, "", "Tabulo: --db is given twice" + hint},
       {{"--out"}, 2, "", "Tabulo: --out needs a path" + hint},
+      {{"--db", "a.csv", "--out", "b", "--sort", "latin"},
+       2,
+       "",
+       "Tabulo: --sort takes general or polish, not 'latin'" + hint},
+      {{"--db", "a.csv", "--out", "b", "--sort"},
+       2,
+       "",
+       "Tabulo: --sort needs general or polish" + hint},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -98,6 +107,20 @@ TEST_F(TabuloExport, ExportsOrReportsTheError) {
   EXPECT_EQ(replaced.out, "Plik xv1 zrobiony!\n");
   EXPECT_EQ(replaced.err,
             "Tabulo: 3 characters outside Windows-1250 were written as '?' (an emoji as two)\n");
+
+  // Other sources: --sort, --verbose, the encoding read said on stderr;
+  // --sort for an Access database is a usage error.
+  const std::string csv = sources::source_fixture("hyphens.csv");
+  const Answer sorted = run_with({"--db", csv, "--out", out, "--sort", "polish", "--verbose"});
+  EXPECT_EQ(sorted.status, 0);
+  EXPECT_EQ(sorted.out, "Plik xv1 zrobiony!\n51 records written\n");
+  EXPECT_EQ(sorted.err, "Tabulo: " + csv + ": read as UTF-8 (byte order mark)\n");
+  const Answer access =
+      run_with({"--db", fixture("dictionary.mdb"), "--out", out, "--sort=general"});
+  EXPECT_EQ(access.status, 2);
+  EXPECT_EQ(access.err, "Tabulo: --sort does not apply to the Access database '" +
+                            fixture("dictionary.mdb") +
+                            "': it keeps its own sort order\nTry 'Tabulo --help'.\n");
 }
 
 }  // namespace
