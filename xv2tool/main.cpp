@@ -2,7 +2,6 @@
 #include <iostream>
 
 #include "common/options.h"
-
 #include "xv2tool/run.h"
 #include "xv2tool/terminal_text.h"
 
