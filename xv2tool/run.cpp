@@ -166,15 +166,12 @@ int run_unpack(const Options& command, std::ostream& out, std::ostream& err) {
     return kExitBadFile;
   }
   Status written;  // why a write stopped the unpacking, with the errno of that write
-  const auto problem = unpack(
-      *view,
-      [&](std::string_view title, std::string_view text) {
-        errno = 0;  // a stream can fail without a system call failing now
-        if (write_packed_record(records, title, text)) return true;
-        written = Status::from_errno("cannot write", command.output);
-        return false;
-      },
-      nullptr);
+  const auto problem = unpack(*view, [&](std::string_view title, std::string_view text) {
+    errno = 0;  // a stream can fail without a system call failing now
+    if (write_packed_record(records, title, text)) return true;
+    written = Status::from_errno("cannot write", command.output);
+    return false;
+  });
   if (problem || changed_underfoot(*view, err)) {
     if (problem) report_problem(err, command.file, *problem);
     err << "xv2tool: " << command.output << " was not written\n";
