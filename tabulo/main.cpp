@@ -8,6 +8,6 @@
 int main(int argc, char** argv) {
   const auto parsed = xv::tabulo::parse_options(xv::arguments_after_program(argc, argv));
   const bool window = parsed.options.action == xv::tabulo::Options::Action::window;
-  if (parsed.status && window) return xv::tabulo::run_window_app(argc, argv);
+  if (parsed.status && window) return xv::tabulo::run_window_app(parsed.options, argc, argv);
   return xv::tabulo::run(parsed, std::cout, std::cerr);
 }

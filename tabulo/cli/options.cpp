@@ -72,8 +72,8 @@ const ToolkitOption* toolkit_option(std::string_view arg) {
 
 using Arguments = std::span<const std::string>;
 
-// The window's paths: the arguments that are not the toolkit's, and all
-// those after "--".
+// The window's paths: the arguments that are neither the toolkit's options
+// nor their values, and all those after "--".
 Parsed window_options(Arguments args, Arguments::iterator end_of_options) {
   Parsed parsed;
   Options& options = parsed.options;
@@ -83,13 +83,11 @@ Parsed window_options(Arguments args, Arguments::iterator end_of_options) {
     if (it < end_of_options && it->size() > 1 && it->front() == '-') {
       const ToolkitOption* option = toolkit_option(*it);
       if (option == nullptr) return usage_error(unknown_option_message(*it, kKnown));
-      options.toolkit_arguments = true;
       if (option->value && it + 1 < end_of_options) ++it;
     } else {
       paths.push_back(*it);
     }
   }
-  if (options.toolkit_arguments) return parsed;  // the paths are not known yet
   if (paths.size() > 2) {
     return usage_error("too many paths for the window: '" + paths[2] +
                        "' (it takes DATABASE and FILE)");

@@ -8,8 +8,9 @@
 //
 // Any argument starting with "--" (or -h, -V) before a "--" asks for the
 // command line, read by the rules of common/options.h. The window toolkit's
-// own single-dash options (-platform offscreen, -style NAME, ...) are left
-// to it: it takes them out of the arguments when the window starts. Any
+// own single-dash options (-platform offscreen, -style NAME, ...) and their
+// values are left to it: it takes them out of the arguments when the window
+// starts, and the window's paths are the arguments around them. Any
 // other argument that starts with '-' before a "--" is a usage error ("-db"
 // is not "--db"). "--" ends the options: what follows it are paths.
 #pragma once
@@ -28,10 +29,6 @@ struct Options {
   std::string output_path;
   std::string sort;      // --sort: "general" or "polish"; empty: the source's own
   bool verbose = false;  // --verbose: say what the source holds beside the result
-  // window: single-dash arguments for the toolkit were given. Their values
-  // are the toolkit's to read, so the paths are left empty until it has
-  // taken them out (parse again after that).
-  bool toolkit_arguments = false;
 };
 
 struct Parsed {

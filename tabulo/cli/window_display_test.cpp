@@ -42,8 +42,8 @@ TEST(WindowDisplay, TheMessageSaysHowToExportWithoutAWindow) {
       {{"lexon.mdb"}, "lexon.mdb --out FILE"},
       {{"my lexon.mdb", "it's.xv1"}, "'my lexon.mdb' --out 'it'\\''s.xv1'"},
       {{"--", "-odd.mdb", "out.xv1"}, "'-odd.mdb' --out out.xv1"},
-      // The toolkit's arguments: the paths are not known yet.
-      {{"-platform", "xcb", "lexon.mdb"}, "DATABASE --out FILE"},
+      // The toolkit's options and their values are not paths.
+      {{"-platform", "xcb", "lexon.mdb"}, "lexon.mdb --out FILE"},
   };
   for (const Case& c : cases) {
     const Options options = parse_options(c.args).options;

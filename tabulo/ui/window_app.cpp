@@ -34,25 +34,17 @@ void handle_start_message(QtMsgType type, const QMessageLogContext& context, con
   if (previous_handler != nullptr) previous_handler(type, context, text);
 }
 
-int run_window(int argc, char** argv) {
+int run_window(const Options& options, int argc, char** argv) {
   const std::vector<std::string> typed = arguments_after_program(argc, argv);
-  const Options before_start = parse_options(typed).options;
   if (const Status display = display_status(display_settings(typed)); !display) {
-    std::fputs(no_display_message(before_start, display.message()).c_str(), stderr);
+    std::fputs(no_display_message(options, display.message()).c_str(), stderr);
     return kExitNoDisplay;
   }
-  no_display_text = no_display_message(before_start, "it could not be reached");
+  no_display_text = no_display_message(options, "it could not be reached");
   previous_handler = qInstallMessageHandler(handle_start_message);
-  QApplication app(argc, argv);
+  QApplication app(argc, argv);  // takes the toolkit's options out of argv
   qInstallMessageHandler(previous_handler);
 
-  // The toolkit has taken its own arguments out: the rest are the paths.
-  const Parsed parsed = parse_options(arguments_after_program(argc, argv));
-  if (!parsed.status) {
-    std::fputs(usage_error_text("Tabulo", parsed.status.message()).c_str(), stderr);
-    return kExitNoDisplay;
-  }
-  const Options& options = parsed.options;
   QApplication::setApplicationName(application_name());
   QApplication::setApplicationVersion(version_text());
   QGuiApplication::setDesktopFileName(QStringLiteral("tabulo"));
@@ -68,9 +60,9 @@ int run_window(int argc, char** argv) {
 
 }  // namespace
 
-int run_window_app(int argc, char** argv) {
+int run_window_app(const Options& options, int argc, char** argv) {
   try {
-    return run_window(argc, argv);
+    return run_window(options, argc, argv);
   } catch (const std::bad_alloc&) {
     std::fputs("Tabulo: out of memory\n", stderr);
     return 1;
