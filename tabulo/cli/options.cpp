@@ -110,7 +110,7 @@ Parsed parse_options(std::span<const std::string> args) {
   // A value no argument can hold (an argument ends at its first NUL): still
   // there after the parse, the option was not given.
   const std::string not_given(1, '\0');
-  options.database_path = options.output_path = not_given;
+  options.database_path = options.output_path = options.sort = not_given;
   const OptionSpec table[] = {
       OptionSpec::with_value("--db", &options.database_path, "a path", true),
       OptionSpec::with_value("--out", &options.output_path, "a path", true),
@@ -121,8 +121,8 @@ Parsed parse_options(std::span<const std::string> args) {
   if (arguments.action != ArgumentAction::run) {
     options.action =
         arguments.action == ArgumentAction::help ? Options::Action::help : Options::Action::version;
-    for (std::string* path : {&options.database_path, &options.output_path}) {
-      if (*path == not_given) path->clear();
+    for (std::string* value : {&options.database_path, &options.output_path, &options.sort}) {
+      if (*value == not_given) value->clear();
     }
     return parsed;
   }
@@ -130,7 +130,9 @@ Parsed parse_options(std::span<const std::string> args) {
   if (!arguments.positionals.empty()) {
     return usage_error("unexpected argument '" + arguments.positionals.front() + "'");
   }
-  if (!options.sort.empty() && options.sort != "general" && options.sort != "polish") {
+  if (options.sort == not_given) {
+    options.sort.clear();
+  } else if (options.sort != "general" && options.sort != "polish") {
     return usage_error("--sort takes general or polish, not '" + options.sort + "'");
   }
   if (options.database_path == not_given) return usage_error("--db PATH is missing");
