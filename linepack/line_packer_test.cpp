@@ -162,22 +162,41 @@ TEST(LinePacker, RefusesALineLongerThanARecordCanState) {
   EXPECT_EQ(run.result.line, 4u);
 }
 
-// A line longer than the line limit stops the packing at that line, before
-// it is all read; a line of exactly the limit is packed.
-TEST(LinePacker, StopsAtALineOverTheLineLimit) {
-  PackOptions options;
-  options.block_size = 4;  // lines run over many blocks
-  options.line_limit = 8;
-  const Packed fits = pack("12345678\nab\n1234567\r\n", options);
-  EXPECT_TRUE(fits.result.status.ok());
-  const Packed run = pack("kot\nA\n" + std::string(1000, 'x') + "\nB\n", options);
-  EXPECT_TRUE(run.result.status.is(StatusKind::bad_input));
-  EXPECT_EQ(run.result.status.message(),
-            "in:3: error: line longer than 8 bytes; is it a text dictionary?");
-  EXPECT_EQ(run.result.line, 3u);
-  const Packed text = pack("kot\n" + std::string(1000, 'x'), options);
-  EXPECT_TRUE(text.result.status.is(StatusKind::bad_input));
-  EXPECT_EQ(text.result.line, 2u);
+// The line limit is exact, whatever the block size: a line of the limit's
+// length (its bytes before the LF, a CR counted) is packed, one byte more
+// stops the packing at that line; a line that runs on past the limit is
+// refused before it is all read.
+TEST(LinePacker, TheLineLimitIsExact) {
+  struct Case {
+    std::string input;
+    std::uint64_t refused_line;  // 0: packed
+  } cases[] = {
+      {"12345678\nab\n1234567\r\n", 0},
+      {"kot\nA\n123456789\nB\n", 3},
+      {"kot\nA\n12345678\r\nB\n", 3},  // the CR makes it 9
+      {"kot\n12345678", 0},            // a last line without its LF
+      {"kot\n123456789", 2},
+      {"kot\nA\n" + std::string(1000, 'x') + "\nB\n", 3},
+      {"kot\n" + std::string(1000, 'x'), 2},
+  };
+  for (const std::size_t block_size : {std::size_t{4}, std::size_t{16}, std::size_t{1} << 20}) {
+    PackOptions options;
+    options.block_size = block_size;
+    options.line_limit = 8;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.input.substr(0, 30) + " in blocks of " + std::to_string(block_size));
+      const Packed run = pack(c.input, options);
+      if (c.refused_line == 0) {
+        EXPECT_TRUE(run.result.status.ok()) << run.result.status.message();
+        continue;
+      }
+      EXPECT_TRUE(run.result.status.is(StatusKind::bad_input));
+      EXPECT_EQ(run.result.status.message(), "in:" + std::to_string(c.refused_line) +
+                                                 ": error: line longer than 8 bytes; is it a "
+                                                 "text dictionary?");
+      EXPECT_EQ(run.result.line, c.refused_line);
+    }
+  }
 }
 
 TEST(LinePacker, ReportsReadAndWriteErrors) {

@@ -102,15 +102,12 @@ bool LineReader::fill() {
 
 LineReader::Outcome LineReader::read(Line& line) {
   for (;;) {
-    if (next_end_ < end_count_) {
-      take_indexed(line);
-      return Outcome::line;
-    }
+    if (next_end_ < end_count_) return take_indexed(line) ? Outcome::line : Outcome::too_long;
     if (!fill()) {
       if (too_long_) return Outcome::too_long;
       if (failed_) return Outcome::error;
       if (begin_ == end_) return Outcome::end;
-      take(line, end_, false, nul_in_line_);
+      if (!take(line, end_, false, nul_in_line_)) return Outcome::too_long;
       nul_in_line_ = false;
       return Outcome::line;
     }

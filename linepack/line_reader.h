@@ -54,8 +54,10 @@ struct Line {
 
 class LineReader {
  public:
-  // too_long: the next line runs on past `line_limit` bytes without its end
-  // (next_line_number() tells which); nothing more is read.
+  // too_long: the next line is longer than `line_limit` bytes before its LF
+  // (a CR before the LF counted), found as soon as it runs on past the
+  // limit, before the rest of it is read (next_line_number() tells which);
+  // nothing more is handed out. A line of `line_limit` bytes is handed out.
   enum class Outcome { line, end, error, too_long };
 
   static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
@@ -69,8 +71,7 @@ class LineReader {
   Outcome next(Line& line) {
     hold_previous_ = false;
     if (next_end_ == end_count_) return read(line);
-    take_indexed(line);
-    return Outcome::line;
+    return take_indexed(line) ? Outcome::line : Outcome::too_long;
   }
 
   // As next(line), while `held`, the line the previous call returned, stays
@@ -78,8 +79,7 @@ class LineReader {
   // bytes to make room, held.bytes is pointed at their new place.
   Outcome next(Line& line, Line& held) {
     if (next_end_ == end_count_) return read_holding(line, held);
-    take_indexed(line);  // nothing moves
-    return Outcome::line;
+    return take_indexed(line) ? Outcome::line : Outcome::too_long;  // nothing moves
   }
 
   // The failed read ("cannot read <name>: ..."), once next() has returned
@@ -100,21 +100,33 @@ class LineReader {
   Outcome read(Line& line);
   Outcome read_holding(Line& line, Line& held);
 
-  // Hands out [begin_, stop) as the next line.
-  void take(Line& line, std::size_t stop, bool has_line_end, bool has_nul) {
+  // Hands out [begin_, stop) as the next line; false, handing out nothing
+  // more, when it is over the line limit (its bytes before the LF, a CR
+  // among them, counted).
+  bool take(Line& line, std::size_t stop, bool has_line_end, bool has_nul) {
     const std::size_t start = begin_;
     std::size_t length = stop - start;
+    if (length > line_limit_) [[unlikely]] {
+      return refuse_long_line();
+    }
     if (has_line_end && length > 0 && data_[stop - 1] == '\r') --length;
     line = Line{std::string_view(data_ + start, length), ++number_, has_line_end, has_nul};
     previous_ = start;
     begin_ = has_line_end ? stop + 1 : stop;
+    return true;
   }
   // Hands out the line that ends at the next entry of the block's table.
-  void take_indexed(Line& line) {
+  bool take_indexed(Line& line) {
     const std::uint32_t end = ends_[next_end_++];
     const bool has_nul = (end & BlockIndex::kNulMark) != 0 || nul_carried_;
     nul_carried_ = false;
-    take(line, base_ + (end & ~BlockIndex::kNulMark), true, has_nul);
+    return take(line, base_ + (end & ~BlockIndex::kNulMark), true, has_nul);
+  }
+  bool refuse_long_line() {
+    too_long_ = true;
+    at_end_ = true;
+    next_end_ = end_count_;
+    return false;
   }
   // Moves on to the next block, with the bytes still needed put in front of
   // it; false at the end of the input or on an error.
