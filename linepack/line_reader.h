@@ -71,7 +71,8 @@ class LineReader {
   Outcome next(Line& line) {
     hold_previous_ = false;
     if (next_end_ == end_count_) return read(line);
-    return take_indexed(line) ? Outcome::line : Outcome::too_long;
+    take_indexed(line);
+    return Outcome::line;
   }
 
   // As next(line), while `held`, the line the previous call returned, stays
@@ -79,7 +80,8 @@ class LineReader {
   // bytes to make room, held.bytes is pointed at their new place.
   Outcome next(Line& line, Line& held) {
     if (next_end_ == end_count_) return read_holding(line, held);
-    return take_indexed(line) ? Outcome::line : Outcome::too_long;  // nothing moves
+    take_indexed(line);  // nothing moves
+    return Outcome::line;
   }
 
   // The failed read ("cannot read <name>: ..."), once next() has returned
@@ -88,6 +90,10 @@ class LineReader {
 
   // The number of the line the next call returns.
   std::uint64_t next_line_number() const { return number_ + 1; }
+
+  // Whether a byte beyond ASCII (0x80-0xFF) has been read: false while
+  // every line handed out so far, and the rest of the block, is ASCII.
+  bool beyond_ascii() const { return beyond_ascii_; }
 
   // Whether a thread reads the stream ahead (block_reader.h).
   bool reads_ahead() const { return blocks_.reads_ahead(); }
@@ -100,34 +106,24 @@ class LineReader {
   Outcome read(Line& line);
   Outcome read_holding(Line& line, Line& held);
 
-  // Hands out [begin_, stop) as the next line; false, handing out nothing
-  // more, when it is over the line limit (its bytes before the LF, a CR
-  // among them, counted).
-  bool take(Line& line, std::size_t stop, bool has_line_end, bool has_nul) {
+  // Hands out [begin_, stop) as the next line.
+  void take(Line& line, std::size_t stop, bool has_line_end, bool has_nul) {
     const std::size_t start = begin_;
     std::size_t length = stop - start;
-    if (length > line_limit_) [[unlikely]] {
-      return refuse_long_line();
-    }
     if (has_line_end && length > 0 && data_[stop - 1] == '\r') --length;
     line = Line{std::string_view(data_ + start, length), ++number_, has_line_end, has_nul};
     previous_ = start;
     begin_ = has_line_end ? stop + 1 : stop;
-    return true;
   }
   // Hands out the line that ends at the next entry of the block's table.
-  bool take_indexed(Line& line) {
+  void take_indexed(Line& line) {
     const std::uint32_t end = ends_[next_end_++];
     const bool has_nul = (end & BlockIndex::kNulMark) != 0 || nul_carried_;
     nul_carried_ = false;
-    return take(line, base_ + (end & ~BlockIndex::kNulMark), true, has_nul);
+    take(line, base_ + (end & ~BlockIndex::kNulMark), true, has_nul);
   }
-  bool refuse_long_line() {
-    too_long_ = true;
-    at_end_ = true;
-    next_end_ = end_count_;
-    return false;
-  }
+  // Cuts the block's table before its first line over the limit, if any.
+  void stop_at_long_line();
   // Moves on to the next block, with the bytes still needed put in front of
   // it; false at the end of the input or on an error.
   bool fill();
@@ -157,7 +153,11 @@ class LineReader {
   bool at_end_ = false;  // no block follows
   bool failed_ = false;
   std::size_t line_limit_;
-  bool too_long_ = false;  // the unfinished line is over line_limit_ bytes
+  bool measure_every_line_;  // a line inside one block may be over line_limit_
+  bool too_long_ = false;    // the unfinished line is over line_limit_ bytes
+  // The line after the last entry of the table is over line_limit_ bytes.
+  bool long_line_next_ = false;
+  bool beyond_ascii_ = false;
   Status error_;
   std::uint64_t number_ = 0;
   EndMark end_mark_;

@@ -90,6 +90,34 @@ TEST_F(LinepackRun, SaysWhatItDidAndExits) {
        "linepack: @/in.txt:5: warning: the last title has no text line; written with an "
        "empty text\n",
        ""},
+      // UTF-8 packed as Windows-1250: the bytes as they are, and the fix.
+      {{"@/in.txt", "@/out.xv1"},
+       "wiecz\xC3\xB3r\nevening\n",
+       0,
+       "Gotowe\n",
+       "linepack: @/in.txt:1: warning: the input is UTF-8 (\"wiecz\xC3\xB3r\" is its first line "
+       "with letters beyond ASCII) but was packed byte for byte as Windows-1250; run again with "
+       "--from-utf8 to convert it\n",
+       "\x08\x00\x00\x00"
+       "wiecz\xC3\xB3r\x07\x00\x00\x00"
+       "evening"s},
+      {{"--from-utf8", "@/in.txt", "@/out.xv1"},
+       "wiecz\xC3\xB3r\nevening\n",
+       0,
+       "Gotowe\n",
+       "",
+       "\x07\x00\x00\x00"
+       "wiecz\xF3r\x07\x00\x00\x00"
+       "evening"s},
+      {{"@/in.txt", "@/out.xv1"},
+       "\xFF\xFEk\0o\0t\0\r\0\n\0A\0\r\0\n\0"s,
+       1,
+       "",
+       "linepack: @/in.txt: error: the input is UTF-16 (it starts with the byte order mark FF "
+       "FE), which linepack does not read; convert it to UTF-8 and pack that with --from-utf8, "
+       "e.g.: iconv -f UTF-16 -t UTF-8 @/in.txt > @/in.txt.utf8 && linepack --from-utf8 "
+       "@/in.txt.utf8\n",
+       "old"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args;
