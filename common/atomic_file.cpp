@@ -87,6 +87,26 @@ void take_over_ownership(int fd, const struct stat& replaced) {
   ::fchmod(fd, replaced.st_mode & bits);
 }
 
+// The error the rename of a new file onto `destination`, from its folder,
+// would meet, found without trying it; 0 when none is known. A folder
+// there cannot be replaced by a file (EISDIR). In a folder with the sticky
+// bit (/tmp), only the owner of a file (or of the folder, or root) may
+// replace it (EPERM).
+int rename_error(const std::string& destination) {
+  struct stat target {};
+  if (::stat(destination.c_str(), &target) != 0) return 0;  // nothing there yet
+  if (S_ISDIR(target.st_mode)) return EISDIR;
+  const std::string folder = folder_of(destination);
+  struct stat parent {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &parent) != 0) return 0;
+  const uid_t user = ::geteuid();
+  if ((parent.st_mode & S_ISVTX) != 0 && user != 0 && target.st_uid != user &&
+      parent.st_uid != user) {
+    return EPERM;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Status AtomicFile::fail(Status failure) {
@@ -138,6 +158,12 @@ Status AtomicFile::open_direct(int fd) {
 }
 
 Status AtomicFile::open_temporary(const std::string& destination) {
+  // What would make the rename at commit() fail is found now, before any
+  // work is done for a file that cannot be put in place.
+  if (const int error_number = rename_error(destination); error_number != 0) {
+    status_ = Status::system_error("cannot replace", target_, error_number);
+    return status_;
+  }
   std::string pattern = temporary_pattern(destination);
   int fd = -1;
   int error_number = 0;

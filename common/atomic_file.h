@@ -45,7 +45,10 @@ class AtomicFile {
 
   // Creates the temporary file for `target`, opened for reading and writing.
   // On failure the Status says why, naming the target, with the errno of the
-  // call that failed.
+  // call that failed. A target that commit() could not replace is refused
+  // here already, with commit()'s words ("cannot replace out.xv2: Is a
+  // directory"), so that no work is done for it: a folder by that name, or
+  // another user's file in a folder with the sticky bit.
   Status open(const std::string& target);
 
   // The file, written by its descriptor; its failures name the target.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 
 #include <cerrno>
 #include <filesystem>
@@ -61,15 +62,28 @@ TEST_F(AtomicFileTest, MissingFolderIsReportedWithTheTarget) {
   EXPECT_NE(f.status().message().find("No such file or directory"), std::string::npos);
 }
 
-TEST_F(AtomicFileTest, RenameOntoADirectoryFailsAndCleansUp) {
+// A folder where the target goes cannot be replaced by a file: open() says
+// so at once, in the words commit() uses when the folder appears later, and
+// either way nothing is left behind.
+TEST_F(AtomicFileTest, AFolderInTheTargetsPlaceIsRefusedAtOpenAsAtCommit) {
   const fs::path target = dir_ / "taken";
+  const std::string refused = "cannot replace " + target.string() + ": " + std::strerror(EISDIR);
   fs::create_directories(target / "child");
+  {
+    AtomicFile f;
+    const Status opened = f.open(target.string());
+    EXPECT_EQ(opened.message(), refused);
+    EXPECT_EQ(opened.error_number(), EISDIR);
+    EXPECT_EQ(entries(), std::vector<std::string>{"taken"});
+  }
+  fs::remove_all(target);
   AtomicFile f;
   ASSERT_TRUE(f.open(target.string()));
   std::fputs("x", f.stream());
+  fs::create_directories(target / "child");
   EXPECT_FALSE(f.commit());
-  EXPECT_NE(f.status().message().find("cannot replace"), std::string::npos);
-  EXPECT_EQ(entries().size(), 1u);
+  EXPECT_EQ(f.status().message(), refused);
+  EXPECT_EQ(entries(), std::vector<std::string>{"taken"});
 }
 
 // A full disk is reported with ENOSPC's text and the target's name, the

@@ -81,32 +81,49 @@ TEST_F(KeyindexCli, BaseNamesCutInTheFileNameOnly) {
   EXPECT_TRUE(std::filesystem::exists(path("words.xv2")));
 }
 
+// A pair that cannot be converted is reported, and the other pairs are
+// converted all the same; stdout shows which pairs were read.
 TEST_F(KeyindexCli, ProblemsAreReportedAndTheOtherPairsStillConverted) {
   dictionary("good.xv1");
+  dictionary("taken.xv1");
+  std::filesystem::create_directories(path("taken.xv2/child"));
+  const std::string good = "Converting...\n0 1\r1 1\r";
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    std::string out;
   } cases[] = {
       {{"a-label-of-16-by", "good", "L", "good"},
        "keyindex: dictionary label \"a-label-of-16-by\" is 16 bytes long; at most 15 bytes fit the "
-       "header\n"},
+       "header\n",
+       good},
       {{"L", "missing", "L", "good"},
-       "keyindex: cannot open missing.xv1: No such file or directory\n"},
+       "keyindex: cannot open missing.xv1: No such file or directory\n",
+       "Converting...\n" + good},
       {{"L", "good", "unpaired"},
        "keyindex: \"unpaired\" has no base name after it; nothing converted for it\n"
-       "Try 'keyindex --help'.\n"},
+       "Try 'keyindex --help'.\n",
+       good},
       {{"ŁÓDŹ 東京", "good", "L", "good"},
        "keyindex: dictionary label \"ŁÓDŹ 東京\": '東' has no Windows-1250 form, the code page "
-       "of key index files\n"},
+       "of key index files\n",
+       good},
+      // An output that cannot be put in place is found before a record is read.
+      {{"L", "taken", "L", "good"},
+       "keyindex: cannot replace taken.xv2: Is a directory\n",
+       "Converting...\n" + good},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(path("good.xv2"));
     const auto r = keyindex(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, c.out) << c.message;
     EXPECT_TRUE(std::filesystem::exists(path("good.xv2"))) << c.message;
     EXPECT_FALSE(std::filesystem::exists(path("tmp.xxx")));
     EXPECT_FALSE(std::filesystem::exists(path("missing.xv2")));
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"good.xv1", "good.xv2", "taken.xv1", "taken.xv2"}));
   }
 }
 

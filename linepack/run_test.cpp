@@ -66,6 +66,8 @@ TEST_F(LinepackRun, SaysWhatItDidAndExits) {
        "Nie moge odnalezc pliku @/missing.txt\n",
        "linepack: cannot open @/missing.txt: No such file or directory\n",
        "old"},
+      // A folder cannot be replaced by the output: said before the input is read.
+      {{"@/in.txt", "@/"}, kKot, 1, "", "linepack: cannot replace @/: Is a directory\n", "old"},
       {{"@/in.txt", "@/in.txt"},
        kKot,
        1,
