@@ -14,6 +14,7 @@
 #include "common/base_name.h"
 #include "common/file_identity.h"
 #include "common/input_file.h"
+#include "common/platform/terminal.h"
 #include "common/platform/thread.h"
 #include "common/platform/writable_file.h"
 #include "format/folding.h"
@@ -206,7 +207,7 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
   // folds the records in batches (stage_records), and this one indexes them
   // in record order (index_batches). The file and the console text are
   // those of a record-by-record loop in one thread.
-  KeyTrie trie(console);
+  KeyTrie trie(console, options.utf8_terminal && platform::is_terminal(console));
   IndexWriter writer(streams.staging, streams.staging_name);
   writer.set_start_writeback(options.sync);
   writer.set_range_copy(options.record_copy);

@@ -49,6 +49,10 @@ struct ConversionOptions {
   // previous one (AtomicFile::Durability::synced); false leaves the disk
   // write to the kernel.
   bool sync = true;
+  // The user's terminal shows UTF-8: when the console is a terminal, the
+  // title in "Add next collision level" is shown in UTF-8 (into a file or a
+  // pipe it stays the Windows-1250 bytes of the format).
+  bool utf8_terminal = false;
   // How the record area is copied from the staging file: by the kernel, by
   // hand where it cannot (the default), or always by hand (for tests).
   platform::RangeCopy record_copy = platform::copy_file;

@@ -6,6 +6,7 @@
 
 #include "common/options.h"
 #include "common/platform/ostream_file.h"
+#include "common/platform/terminal.h"
 #include "keyindex/conversion.h"
 #include "keyindex/label.h"
 
@@ -64,6 +65,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   conversion.sync = options.sync;
   conversion.console = console.get();
   conversion.diagnostics = diagnostics.get();
+  conversion.utf8_terminal = platform::locale_takes_utf8();
 
   bool failed = false;
   bool staging_removed = true;

@@ -31,7 +31,4 @@ class OstreamFile {
   bool owned_ = false;
 };
 
-// Whether `stream` writes to a terminal.
-bool is_terminal(std::FILE* stream);
-
 }  // namespace xv::platform
