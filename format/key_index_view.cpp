@@ -1,78 +1,73 @@
 #include "format/key_index_view.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string>
 
 #include "common/byte_order.h"
-#include "common/mapped_file.h"
+#include "common/platform/mapped_file.h"
+#include "common/platform/read_only_file.h"
 #include "common/status.h"
 
 namespace xv::format {
 
 // The bytes behind a view opened from a path: a mapping of a regular file
-// (with its descriptor, to notice a change of size), or, for any other
+// (with the file kept open, to notice a change of size), or, for any other
 // input, the bytes read from it.
 class MappedBytes {
  public:
   explicit MappedBytes(std::string path) : path_(std::move(path)) {}
-  ~MappedBytes() {
-    if (fd_ >= 0) ::close(fd_);
+
+  std::string_view bytes() const {
+    return file_.is_open() ? mapping_.bytes() : std::string_view(read_);
   }
 
-  std::string_view bytes() const { return fd_ >= 0 ? mapping_.bytes() : std::string_view(read_); }
-
-  // Maps the regular file open at `fd` (taking the descriptor).
-  Status map(int fd, std::uint64_t size) {
-    fd_ = fd;
-    return mapping_.map(fd, size, path_);
+  // Maps the regular file `file` (taking it).
+  Status map(platform::ReadOnlyFile file, std::uint64_t size) {
+    file_ = std::move(file);
+    return mapping_.map(file_.descriptor(), size, path_);
   }
 
-  // Reads from `fd` up to the end of what the header and the offset table
-  // declare. Does not take the descriptor.
-  Status read_declared(int fd);
+  // Reads from `file` up to the end of what the header and the offset table
+  // declare.
+  Status read_declared(platform::ReadOnlyFile& file);
 
   bool goes_on() const { return goes_on_; }
 
+  void release(std::uint64_t begin, std::uint64_t end) const {
+    if (file_.is_open()) mapping_.release(begin, end);
+  }
+
   bool changed() const {
-    if (fd_ < 0) return false;
+    if (!file_.is_open()) return false;
     if (mapping_.cut_short()) return true;
-    struct stat st {};
-    return ::fstat(fd_, &st) == 0 &&
-           static_cast<std::uint64_t>(st.st_size) != mapping_.bytes().size();
+    const auto info = file_.info();
+    return info && info->size != mapping_.bytes().size();
   }
 
  private:
-  // Appends bytes from `fd` until read_ holds `size` bytes or the input
+  // Appends bytes from `file` until read_ holds `size` bytes or the input
   // ends.
-  Status read_up_to(int fd, std::uint64_t size);
+  Status read_up_to(platform::ReadOnlyFile& file, std::uint64_t size);
 
   std::string path_;  // for the messages
-  int fd_ = -1;
+  platform::ReadOnlyFile file_;
   MappedFile mapping_;
   std::string read_;
   bool goes_on_ = false;  // a stream held a byte after the declared end
 };
 
-Status MappedBytes::read_up_to(int fd, std::uint64_t size) {
+Status MappedBytes::read_up_to(platform::ReadOnlyFile& file, std::uint64_t size) {
   while (read_.size() < size) {
     constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
     const auto want = static_cast<std::size_t>(std::min(size - read_.size(), kChunk));
     const std::size_t old = read_.size();
     read_.resize(old + want);
-    const ssize_t n = ::read(fd, read_.data() + old, want);
-    if (n < 0) {
-      const Status failed = Status::from_errno("cannot read", path_);
-      read_.resize(old);
-      if (failed.error_number() == EINTR) continue;
-      return failed;
-    }
-    read_.resize(old + static_cast<std::size_t>(n));
-    if (n == 0) break;
+    std::size_t got = 0;
+    const Status read = file.read(read_.data() + old, want, got);
+    read_.resize(old + got);
+    if (!read) return read;
+    if (got == 0) break;
   }
   return {};
 }
@@ -81,14 +76,14 @@ Status MappedBytes::read_up_to(int fd, std::uint64_t size) {
 // offset table, the offset table, and every record the offset table names
 // (a sound file's last record ends the file). Nothing of a stream that does
 // not carry the fixed words is read beyond the header.
-Status MappedBytes::read_declared(int fd) {
-  if (Status s = read_up_to(fd, kHeaderSize); !s) return s;
+Status MappedBytes::read_declared(platform::ReadOnlyFile& file) {
+  if (Status s = read_up_to(file, kHeaderSize); !s) return s;
   if (read_.size() < kHeaderSize) return {};
   const KeyIndexHeader h = decode_header(reinterpret_cast<const unsigned char*>(read_.data()));
   if (!h.fixed_words_in_place()) return {};
   const std::uint64_t table_end =
       std::uint64_t{h.offset_table_offset} + kOffsetEntrySize * std::uint64_t{h.record_count};
-  if (Status s = read_up_to(fd, std::max<std::uint64_t>(table_end, h.record_area_offset)); !s) {
+  if (Status s = read_up_to(file, std::max<std::uint64_t>(table_end, h.record_area_offset)); !s) {
     return s;
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(read_.data());
@@ -99,51 +94,46 @@ Status MappedBytes::read_declared(int fd) {
     last_record = std::max<std::uint64_t>(last_record, get_le32(bytes + at));
   }
   // The last record: its title length, then its fixed fields, then its text.
-  if (Status s = read_up_to(fd, last_record + 1); !s) return s;
+  if (Status s = read_up_to(file, last_record + 1); !s) return s;
   if (read_.size() <= last_record) return {};
   const std::uint64_t title_length = static_cast<unsigned char>(read_[last_record]);
   const std::uint64_t text_length_at = last_record + 5 + title_length;
-  if (Status s = read_up_to(fd, text_length_at + 2); !s) return s;
+  if (Status s = read_up_to(file, text_length_at + 2); !s) return s;
   if (read_.size() < text_length_at + 2) return {};
   const std::uint64_t text_length =
       get_le16(reinterpret_cast<const unsigned char*>(read_.data()) + text_length_at);
   const std::uint64_t end = text_length_at + 2 + text_length;
-  if (Status s = read_up_to(fd, end); !s) return s;
+  if (Status s = read_up_to(file, end); !s) return s;
   // One byte more tells whether anything follows (verify reports it).
   char next = 0;
-  ssize_t n = 0;
-  do {
-    n = ::read(fd, &next, 1);
-  } while (n < 0 && errno == EINTR);
-  goes_on_ = n > 0;
+  std::size_t got = 0;
+  static_cast<void>(file.read(&next, 1, got));
+  goes_on_ = got > 0;
   return {};
 }
 
 KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool require_key_index) {
   OpenResult result;
   OpenError& error = result.error;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  platform::ReadOnlyFile file;
+  if (Status opened = file.open(path); !opened) {
     error.cause = OpenError::Cause::cannot_open;
-    error.status = Status::from_errno("cannot open", path);
+    error.status = std::move(opened);
     return result;
   }
-  struct stat st {};
   auto storage = std::make_unique<MappedBytes>(path);
   Status read;
-  if (::fstat(fd, &st) != 0) {
+  const auto info = file.info();
+  if (!info) {
     read = Status::from_errno("cannot read", path);
-    ::close(fd);
-  } else if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  } else if (info->kind == platform::FileKind::directory) {
     error.cause = OpenError::Cause::is_directory;
     error.status = Status::error("cannot read " + path + ": it is a directory", EISDIR);
     return result;
-  } else if (S_ISREG(st.st_mode)) {
-    read = storage->map(fd, static_cast<std::uint64_t>(st.st_size));
+  } else if (info->kind == platform::FileKind::regular) {
+    read = storage->map(std::move(file), info->size);
   } else {
-    read = storage->read_declared(fd);
-    ::close(fd);
+    read = storage->read_declared(file);
   }
   if (!read) {
     error.cause = OpenError::Cause::cannot_read;
@@ -170,6 +160,10 @@ KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool requir
 }
 
 KeyIndexView::KeyIndexView(std::string_view bytes) : bytes_(bytes) { read_layout(); }
+
+void KeyIndexView::release(std::uint64_t begin, std::uint64_t end) const {
+  if (storage_) storage_->release(begin, end);
+}
 KeyIndexView::KeyIndexView(KeyIndexView&&) noexcept = default;
 KeyIndexView& KeyIndexView::operator=(KeyIndexView&&) noexcept = default;
 KeyIndexView::~KeyIndexView() = default;

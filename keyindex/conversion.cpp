@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "common/atomic_file.h"
 #include "common/base_name.h"
-#include "common/file_identity.h"
-#include "common/input_file.h"
+#include "common/platform/atomic_file.h"
+#include "common/platform/file_identity.h"
+#include "common/platform/input_file.h"
 #include "common/platform/terminal.h"
 #include "common/platform/thread.h"
 #include "common/platform/writable_file.h"
@@ -221,7 +221,7 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
     // Joined at the end of the block, also when the indexing side throws:
     // its stop request stops the queue, so that the stager does not wait
     // for room that never comes.
-    int no_thread = 0;
+    Status no_thread;
     std::jthread stager = platform::start_thread(
         "keyindex-stage",
         [&](std::stop_token stop) {
@@ -232,7 +232,7 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
         &no_thread);
     if (!stager.joinable()) {
       result.status = Status::error(std::string("cannot start the staging thread: ") +
-                                    std::strerror(no_thread));
+                                    std::strerror(no_thread.error_number()));
       return result;
     }
     indexing_status = index_batches(queue, trie, console != nullptr ? &progress : nullptr, options,

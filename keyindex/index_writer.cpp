@@ -9,7 +9,7 @@
 
 #include "common/byte_order.h"
 #include "common/platform/thread.h"
-#include "common/writeback.h"
+#include "common/platform/writeback.h"
 
 namespace xv::keyindex {
 

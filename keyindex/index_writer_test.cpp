@@ -1,6 +1,6 @@
 #include "keyindex/index_writer.h"
 
-#include "common/input_file.h"
+#include "common/platform/input_file.h"
 
 #include <gtest/gtest.h>
 

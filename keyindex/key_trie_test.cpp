@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/input_file.h"
+#include "common/platform/input_file.h"
 #include "format/folding.h"
 
 namespace xv::keyindex {

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/platform/terminal.h"
+#include "common/platform/file_info.h"
 
 namespace xv::keyindex {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/options.h"
+#include "common/platform/file_info.h"
 #include "common/platform/ostream_file.h"
 #include "common/platform/terminal.h"
 #include "keyindex/conversion.h"

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "common/atomic_file.h"
-#include "common/file_identity.h"
+#include "common/platform/atomic_file.h"
+#include "common/platform/file_identity.h"
 
 namespace xv::keyindex {
 namespace {

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/input_file.h"
+#include "common/platform/input_file.h"
 #include "common/platform/signal_cleanup.h"
 #include "common/status.h"
 

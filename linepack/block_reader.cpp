@@ -1,12 +1,11 @@
 #include "linepack/block_reader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "common/platform/file_info.h"
 #include "common/platform/thread.h"
 
 namespace xv::linepack {
@@ -15,9 +14,8 @@ BlockReader::BlockReader(std::FILE* in, std::string name, std::size_t block_size
                          std::size_t headroom, std::size_t padding)
     : in_(in), name_(std::move(name)), block_size_(block_size), headroom_(headroom) {
   for (std::size_t i = 0; i < kBlocks; ++i) ring_[i].buffer.resize(headroom + block_size + padding);
-  struct stat status {};
-  const int fd = ::fileno(in);
-  if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+  if (const auto info = platform::file_info(in);
+      info && info->kind == platform::FileKind::regular) {
     // Without a thread to be had, the blocks are read in next().
     thread_ = platform::start_thread("linepack-read",
                                      [this](std::stop_token stop) { run(std::move(stop)); });

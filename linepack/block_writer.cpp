@@ -1,10 +1,8 @@
 #include "linepack/block_writer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <utility>
 
+#include "common/platform/file_info.h"
 #include "common/platform/thread.h"
 
 namespace xv::linepack {
@@ -14,22 +12,20 @@ BlockWriter::BlockWriter(platform::WritableFile& out, std::size_t block_size,
     : out_(out), block_size_(block_size), threadless_(!threaded) {
   current_ = ring_.acquire();
   current_->bytes.resize(block_size_ + kSpare);
-  struct stat status {};
   const int fd = out.descriptor();
-  if (fd < 0 || ::fstat(fd, &status) != 0 ||
-      !(S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode))) {
+  const auto info = platform::file_info(fd);
+  if (!info ||
+      !(info->kind == platform::FileKind::regular || info->kind == platform::FileKind::pipe)) {
     // Written by the caller: a memory stream or a device takes the bytes
     // about as fast as they could be handed to a thread.
     threadless_ = true;
     return;
   }
   fd_ = fd;
-  if (sync_every > 0 && S_ISREG(status.st_mode)) {
-    const off_t position = ::lseek(fd, 0, SEEK_CUR);
-    if (position >= 0) {
-      position_ = started_ = static_cast<std::uint64_t>(position);
-      const long page = ::sysconf(_SC_PAGESIZE);
-      page_ = page > 0 ? static_cast<std::uint64_t>(page) : 4096;
+  if (sync_every > 0 && info->kind == platform::FileKind::regular) {
+    if (const auto position = platform::file_position(fd)) {
+      position_ = started_ = *position;
+      page_ = platform::page_size();
       sync_.emplace(fd, out.name(), sync_every);
     }
   }

@@ -27,8 +27,8 @@
 #include "common/buffer_ring.h"
 #include "common/platform/aligned_buffer.h"
 #include "common/platform/writable_file.h"
+#include "common/platform/writeback.h"
 #include "common/status.h"
-#include "common/writeback.h"
 
 namespace xv::linepack {
 

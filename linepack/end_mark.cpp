@@ -1,11 +1,9 @@
 #include "linepack/end_mark.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <vector>
+
+#include "common/platform/read_only_file.h"
 
 namespace xv::linepack {
 
@@ -19,17 +17,15 @@ void TextCount::add(const char* bytes, std::size_t size) {
 TextCount count_after_mark(std::FILE* in, const EndMark& mark) {
   constexpr std::size_t kPiece = std::size_t{64} << 10;
   std::vector<char> piece(kPiece);
-  struct stat status {};
-  const int fd = ::fileno(in);
-  if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+  platform::ReadOnlyFile file(::fileno(in), "");
+  if (const auto info = file.info(); info && info->kind == platform::FileKind::regular) {
     TextCount count;
-    auto at = static_cast<off_t>(mark.offset + 1);
-    for (;;) {
-      const ssize_t n = ::pread(fd, piece.data(), piece.size(), at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // the end, or a read error: what was read is counted
-      count.add(piece.data(), static_cast<std::size_t>(n));
-      at += n;
+    std::uint64_t at = mark.offset + 1;
+    std::size_t got = 0;
+    // To the end, or to a read error: what was read is counted.
+    while (file.read_at(at, piece.data(), piece.size(), got) && got > 0) {
+      count.add(piece.data(), got);
+      at += got;
     }
     return count;
   }

@@ -1,7 +1,5 @@
 #include "linepack/line_reader.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>

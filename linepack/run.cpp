@@ -4,10 +4,10 @@
 #include <new>
 #include <string>
 
-#include "common/atomic_file.h"
-#include "common/file_identity.h"
-#include "common/input_file.h"
 #include "common/options.h"
+#include "common/platform/atomic_file.h"
+#include "common/platform/file_identity.h"
+#include "common/platform/input_file.h"
 #include "linepack/diagnostics.h"
 #include "linepack/line_packer.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/input_file.h"
+#include "common/platform/input_file.h"
 #include "common/platform/writable_file.h"
 #include "common/testing/test_support.h"
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
-#include "common/atomic_file.h"
 #include "common/cp1250.h"
-#include "common/file_identity.h"
+#include "common/platform/atomic_file.h"
+#include "common/platform/file_identity.h"
 #include "common/status.h"
 #include "common/usage_error.h"
 #include "common/xv_version.h"
@@ -15,6 +15,7 @@
 #include "format/key_index_view.h"
 #include "format/packed_record.h"
 #include "xv2tool/cli_options.h"
+#include "xv2tool/diff.h"
 #include "xv2tool/info.h"
 #include "xv2tool/unpack.h"
 #include "xv2tool/word_keys.h"
@@ -116,6 +117,10 @@ int run_lookup(const CliOptions& command, std::ostream& out, std::ostream& err) 
   std::string digits;
   if (command.word) {
     const WordKeys keys = word_keys(*command.word);
+    if (keys.outcome == WordKeys::Outcome::nothing) {
+      err << "xv2tool: " << describe_unusable_word(*command.word, keys) << "\n";
+      return kExitBadFile;  // as for a file without the entries: nothing listed
+    }
     if (keys.outcome != WordKeys::Outcome::keys) {
       return usage(err, describe_unusable_word(*command.word, keys), "lookup");
     }
@@ -215,6 +220,10 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return run_lookup(command, out, err);
     case CliOptions::Action::unpack:
       return run_unpack(command, out, err);
+    case CliOptions::Action::diff:
+      return run_diff(
+          {command.file, command.output, command.summary, command.key_lists, command.raw}, out, err,
+          codeset);
   }
   return kExitUsage;
 }

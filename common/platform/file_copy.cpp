@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "common/writeback.h"
+#include "common/platform/writeback.h"
 
 namespace xv::platform {
 namespace {

@@ -1,15 +1,12 @@
 #include "common/platform/terminal.h"
 
 #include <langinfo.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <clocale>
 #include <string>
 
 namespace xv::platform {
-
-bool is_terminal(std::FILE* stream) { return stream != nullptr && ::isatty(::fileno(stream)) == 1; }
 
 bool locale_takes_utf8() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);

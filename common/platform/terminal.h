@@ -1,12 +1,10 @@
-// What the program knows about the terminal it writes to.
+// The character set of the user's terminal, as the locale names it.
+// (Whether a stream is a terminal: is_terminal() in file_info.h.)
 #pragma once
 
-#include <cstdio>
+#include "common/platform/file_info.h"
 
 namespace xv::platform {
-
-// Whether `stream` writes to a terminal.
-bool is_terminal(std::FILE* stream);
 
 // Whether the user's locale (LC_CTYPE, as setlocale(LC_CTYPE, "") finds it
 // in the environment) takes UTF-8 text: its character set is UTF-8, or the

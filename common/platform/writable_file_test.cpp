@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/input_file.h"
+#include "common/platform/input_file.h"
 
 namespace xv::platform {
 namespace {

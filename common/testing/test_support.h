@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/input_file.h"
+#include "common/platform/input_file.h"
 
 namespace xv::testing {
 

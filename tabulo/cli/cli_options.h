@@ -2,13 +2,16 @@
 //
 //   Tabulo [DATABASE [FILE]]          the window, its two boxes filled with
 //                                     the paths given (the defaults otherwise)
-//   Tabulo --db DATABASE --out FILE   the export without a window
+//   Tabulo --db SOURCE --out FILE [--sort general|polish] [--verbose]
+//                                     the export without a window
 //   Tabulo --help | --version
 //
 // Any argument starting with "--" (or -h, -V) before a "--" asks for the
-// command line; the other single-dash arguments (-platform offscreen, ...)
-// belong to the window toolkit, which takes them out of the arguments when
-// the window starts. "--" ends the options: what follows it are paths.
+// command line. The window toolkit's own single-dash options (-platform
+// offscreen, -style NAME, ...) are left to it: it takes them out of the
+// arguments when the window starts. Any other argument that starts with '-'
+// before a "--" is a usage error ("-db" is not "--db"). "--" ends the
+// options: what follows it are paths.
 #pragma once
 
 #include <string>
@@ -21,6 +24,8 @@ struct CliOptions {
   Action action = Action::window;
   std::string database_path;  // for the window: empty keeps the box's default
   std::string output_path;
+  std::string sort;      // --sort: "general" or "polish"; empty: the source's own
+  bool verbose = false;  // --verbose: say what the source holds beside the result
   // window: single-dash arguments for the toolkit were given. Their values
   // cannot be told from paths until the toolkit has taken them out, so the
   // paths are left empty (parse again after that).
@@ -34,7 +39,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args);
 // The text of --help.
 std::string cli_help_text();
 
-// The text of --version: "Tabulo 1.0".
+// The text of --version: "Tabulo 1.0.0" (the window's caption keeps "1.0").
 std::string cli_version_text();
 
 }  // namespace xv::tabulo

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/input_file.h"
+#include "common/platform/input_file.h"
 #include "common/platform/writable_file.h"
 #include "common/status.h"
 #include "keyindex/conversion.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/input_file.h"
+#include "common/platform/input_file.h"
 #include "common/status.h"
 
 namespace xv::xv2view {
