@@ -291,6 +291,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
     result.status = std::move(opened);
     return result;
   }
+  result.removed_leftovers = out.removed_leftovers();
   StagingFile staging(options.staging_path);
   if (Status s = staging.create(); !s) {
     result.status = s;
@@ -309,6 +310,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   stream_options.console = console;
   result = convert_streams(
       label, {in.get(), paths.input, out.file(), staging.get(), staging.path()}, stream_options);
+  result.removed_leftovers = out.removed_leftovers();
   const auto fail = [&](Status s) {
     result.status = std::move(s);
     out.discard();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/platform/file_copy.h"
 #include "common/platform/writable_file.h"
@@ -67,6 +68,9 @@ struct ConversionResult {
   std::uint32_t records = 0;  // records converted
   Status staging_removal;     // why the staging file could not be deleted at the end
   bool cancelled = false;     // options.progress asked to stop
+  // Temporary files of the output left by runs that did not finish, which
+  // were removed (AtomicFile::removed_leftovers).
+  std::vector<std::string> removed_leftovers;
 };
 
 ConversionResult convert_dictionary(std::string_view label, std::string_view base_name,
