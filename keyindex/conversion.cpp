@@ -82,13 +82,8 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
       if (batch == nullptr) break;  // the indexing side gave up
       batch->clear(number);
       while (!batch->full()) {
-        const ReadOutcome read = reader.next(record);
-        if (read == ReadOutcome::error) {
-          status = reader.error();
-          more = false;
-          break;
-        }
-        if (read == ReadOutcome::end) {
+        if (!reader.next(record)) {  // the end, or a failed read
+          status = reader.status();
           more = false;
           break;
         }

@@ -271,22 +271,19 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
     }
     return result;
   };
-  const auto read_failed = [&](LineReader::Outcome status) {
-    if (status == LineReader::Outcome::too_long) {
-      result.line = reader.next_line_number();
-      result.status = line_over_limit_error(in_name, result.line, options.line_limit);
-    } else {
-      result.status = reader.error();
-    }
+  const auto read_failed = [&]() {
+    result.status = reader.status();
+    if (result.status.is(StatusKind::bad_input)) result.line = reader.next_line_number();
     return stop();
   };
 
   std::string converted_title, converted_text;
   Line title_line, text_line;
   for (;;) {
-    LineReader::Outcome status = reader.next(title_line);
-    if (status == LineReader::Outcome::end) break;
-    if (status != LineReader::Outcome::line) return read_failed(status);
+    if (!reader.next(title_line)) {
+      if (!reader.status()) return read_failed();
+      break;
+    }
     std::string_view title;
     if (!packer.field(title_line, converted_title, title)) return stop();
     // The title stays in the reader (held while the text line is read) when
@@ -299,12 +296,10 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
 
     std::string_view text;
     bool text_is_line = true;
-    status = reader.next(text_line, title_line);
+    const bool has_text = reader.next(text_line, title_line);
     if (title_is_line) title = title_line.bytes;
-    if (status == LineReader::Outcome::error || status == LineReader::Outcome::too_long) {
-      return read_failed(status);
-    }
-    if (status == LineReader::Outcome::end) {
+    if (!reader.status()) return read_failed();
+    if (!has_text) {
       packer.warn({PackWarning::Kind::missing_text, title_line.number});
     } else {
       if (!packer.field(text_line, converted_text, text)) return stop();

@@ -9,6 +9,7 @@
 #endif
 
 #include "common/platform/cpu_features.h"
+#include "linepack/diagnostics.h"
 
 namespace xv::linepack {
 namespace {
@@ -94,8 +95,7 @@ bool LineReader::fill() {
   }
   BlockReader::Block& block = blocks_.next();
   if (!block.error.ok()) {
-    error_ = block.error;
-    failed_ = true;
+    status_ = block.error;
     at_end_ = true;
     return false;
   }
@@ -171,28 +171,32 @@ void LineReader::stop_at_long_line() {
   }
 }
 
-LineReader::Outcome LineReader::read(Line& line) {
+bool LineReader::stop_at_line_over_limit() {
+  status_ = line_over_limit_error(blocks_.name(), next_line_number(), line_limit_);
+  return false;
+}
+
+bool LineReader::read(Line& line) {
   for (;;) {
     if (next_end_ < end_count_) {
       take_indexed(line);
-      return Outcome::line;
+      return true;
     }
     if (!fill()) {
-      if (too_long_) return Outcome::too_long;
-      if (failed_) return Outcome::error;
-      if (begin_ == end_) return Outcome::end;
-      if (end_ - begin_ > line_limit_) return Outcome::too_long;  // the last line, without its LF
+      if (too_long_) return stop_at_line_over_limit();
+      if (!status_.ok() || begin_ == end_) return false;
+      if (end_ - begin_ > line_limit_) return stop_at_line_over_limit();  // the last line, no LF
       take(line, end_, false, nul_in_line_);
       nul_in_line_ = false;
-      return Outcome::line;
+      return true;
     }
   }
 }
 
-LineReader::Outcome LineReader::read_holding(Line& line, Line& held) {
+bool LineReader::read_holding(Line& line, Line& held) {
   hold_previous_ = true;
   held_ = previous_;
-  const Outcome status = read(line);
+  const bool status = read(line);
   hold_previous_ = false;
   held.bytes = std::string_view(data_ + held_, held.bytes.size());
   return status;
