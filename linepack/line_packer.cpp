@@ -46,11 +46,15 @@ bool is_utf8(std::string_view bytes) {
 // one is not UTF-8.
 class Utf8Sniffer {
  public:
-  void see(const LineReader& reader, const Line& line, std::string_view bytes) {
-    if (possible_ && reader.beyond_ascii()) [[unlikely]] {
-      see_beyond_ascii(line.number, bytes);
+  // Looks at `line` (as the reader handed it out); false once the input is
+  // known not to be UTF-8, when no further line needs a look.
+  bool see(const LineReader& reader, const Line& line) {
+    if (reader.beyond_ascii()) [[unlikely]] {
+      see_beyond_ascii(line.number, line.bytes);
     }
+    return possible_;
   }
+  bool possible() const { return possible_; }
   void rule_out() { possible_ = false; }
   // The warning for the whole input, once it is read; nothing when it is
   // not UTF-8 beyond ASCII.
@@ -179,7 +183,6 @@ class Packer {
     if (line.number == 1) [[unlikely]] {
       if (!first_line(line, bytes)) return false;
     }
-    sniffer_.see(reader_, line, bytes);
     if (options_.from_utf8) {
       storage.clear();
       const Utf8ToCp1250Result converted = utf8_to_cp1250(bytes, storage);
@@ -234,6 +237,12 @@ class Packer {
 
   PackResult& result() { return result_; }
 
+  // Whether lines still need a look for UTF-8 (Utf8Sniffer), and the look
+  // at one; the packing loop keeps the answer at hand, so that a line costs
+  // nothing once the input is known not to be UTF-8.
+  bool sniffing() const { return sniffer_.possible(); }
+  bool sniff(const Line& line) { return sniffer_.see(reader_, line); }
+
   // Warns when the input read was UTF-8 beyond ASCII.
   void finish() {
     if (const auto warning = sniffer_.warning()) warn(*warning);
@@ -279,6 +288,7 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
 
   std::string converted_title, converted_text;
   Line title_line, text_line;
+  bool sniffing = true;  // packer.sniffing(), known after the first line
   for (;;) {
     if (!reader.next(title_line)) {
       if (!reader.status()) return read_failed();
@@ -286,6 +296,7 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
     }
     std::string_view title;
     if (!packer.field(title_line, converted_title, title)) return stop();
+    if (sniffing) sniffing = packer.sniff(title_line);
     // The title stays in the reader (held while the text line is read) when
     // it is the line's bytes as they are; a converted title is in its own string.
     const bool title_is_line = title.data() == title_line.bytes.data();
@@ -303,6 +314,7 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
       packer.warn({PackWarning::Kind::missing_text, title_line.number});
     } else {
       if (!packer.field(text_line, converted_text, text)) return stop();
+      if (sniffing) sniffing = packer.sniff(text_line);
       text_is_line = text.data() == text_line.bytes.data();
       result.lines = text_line.number;
       if (text.size() > format::kMaxTextLength) {
