@@ -24,21 +24,6 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
-// Whether `bytes` is well-formed UTF-8 (ASCII included).
-bool is_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    char32_t code_point;
-    const std::size_t length = decode_utf8(bytes, i, code_point);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
 // Text that is UTF-8 but packed as Windows-1250: the input is valid UTF-8
 // to its end and holds characters beyond ASCII (which Windows-1250 text with
 // letters beyond ASCII practically never is). Lines are checked once the
