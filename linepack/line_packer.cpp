@@ -294,8 +294,8 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
     bool text_is_line = true;
     const bool has_text = reader.next(text_line, title_line);
     if (title_is_line) title = title_line.bytes;
-    if (!reader.status()) return read_failed();
     if (!has_text) {
+      if (!reader.status()) return read_failed();
       packer.warn({PackWarning::Kind::missing_text, title_line.number});
     } else {
       if (!packer.field(text_line, converted_text, text)) return stop();
