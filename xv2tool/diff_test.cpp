@@ -13,7 +13,7 @@
 #include "format/key_list_diff.h"
 #include "format/packed_record.h"
 #include "keyindex/conversion.h"
-#include "xv2tool/cli.h"
+#include "xv2tool/run.h"
 
 namespace xv::xv2tool {
 namespace {
@@ -54,7 +54,9 @@ class Diff : public ::testing::Test {
   int run(std::vector<std::string> args, std::string_view codeset = "UTF-8") {
     std::ostringstream o, e;
     args.insert(args.begin(), "diff");
-    const int status = run_cli(args, o, e, codeset);
+    Parsed parsed = parse_options(args);
+    parsed.options.codeset = codeset;
+    const int status = xv2tool::run(parsed, o, e);
     out_ = o.str();
     err_ = e.str();
     return status;
