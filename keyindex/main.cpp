@@ -1,13 +1,12 @@
 // keyindex LABEL BASENAME [LABEL BASENAME ...]
 // Turns packed dictionaries (BASENAME.xv1) into key index files (BASENAME.xv2).
-#include <unistd.h>
-
 #include <cstdio>
 #include <new>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "common/platform/file_info.h"
 #include "common/usage_error.h"
 #include "keyindex/cli.h"
 #include "keyindex/conversion.h"
@@ -28,7 +27,7 @@ int main(int argc, char** argv) {
     return *status;
   }
 
-  std::vector<char> console_buffer(::isatty(STDOUT_FILENO) ? 1 << 12 : 1 << 16);
+  std::vector<char> console_buffer(xv::platform::is_terminal(stdout) ? 1 << 12 : 1 << 16);
   std::setvbuf(stdout, console_buffer.data(), _IOFBF, console_buffer.size());
 
   xv::keyindex::ConversionOptions options;
