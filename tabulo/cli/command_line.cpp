@@ -1,12 +1,11 @@
 #include "tabulo/cli/command_line.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/platform/file_identity.h"
+#include "common/platform/file_info.h"
 #include "tabulo/cli/cli_options.h"
 #include "tabulo/cli/progress_meter.h"
 #include "tabulo/export/dictionary_export.h"
@@ -29,7 +28,7 @@ int print(std::FILE* stream, const std::string& text, int status) {
 int run_export(const CliOptions& options) {
   // When the dictionary goes to stdout, the result text goes to stderr.
   std::FILE* const messages = is_standard_output(options.output_path) ? stderr : stdout;
-  ProgressMeter meter(stderr, ::isatty(STDERR_FILENO) == 1);
+  ProgressMeter meter(stderr, platform::is_terminal(stderr));
   const ExportResult result = export_dictionary(
       options.database_path, options.output_path,
       [&meter](std::size_t done, std::size_t total) { meter.update(done, total); });
