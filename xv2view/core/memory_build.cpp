@@ -52,8 +52,8 @@ class TextSink {
 BuildResult convert_in_memory(std::FILE* input, const std::string& input_name,
                               std::uint64_t input_size, const BuildOptions& options) {
   BuildResult result;
-  auto index = std::make_unique<MemoryFile>();
-  MemoryFile staging;
+  auto index = std::make_unique<platform::MemoryFile>();
+  platform::MemoryFile staging;
   if (Status s = index->create("xv2view-index"); !s) {
     result.status = s;
     return result;
@@ -135,7 +135,7 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
   BuildResult result;
   const FilePtr in = open_source(path, result);
   if (!in) return result;
-  MemoryFile packed;
+  platform::MemoryFile packed;
   if (Status s = packed.create("xv2view-packed"); !s) {
     result.status = s;
     return result;
