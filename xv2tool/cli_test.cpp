@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include "common/testing/test_support.h"
 #include "format/packed_record.h"
 #include "format/test_index_builder.h"
 
@@ -16,18 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace format::test;
 
-class Cli : public ::testing::Test {
+class Cli : public testing::TempDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("xv2tool_cli_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-            std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string write(const std::string& name, const std::string& bytes) {
     const std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary) << bytes;
@@ -42,7 +32,6 @@ class Cli : public ::testing::Test {
     return status;
   }
 
-  fs::path dir_;
   std::string out_, err_;
 };
 
