@@ -15,9 +15,9 @@ std::string system_error_message(std::string_view what, std::string_view path, i
 Status Status::system_error(std::string_view what, std::string_view path,
                             int error_number) noexcept {
   try {
-    return Status(system_error_message(what, path, error_number), error_number);
+    return Status(StatusKind::io, system_error_message(what, path, error_number), error_number);
   } catch (const std::bad_alloc&) {
-    return Status(std::string("out of memory"), error_number);
+    return Status(StatusKind::io, std::string("out of memory"), error_number);
   }
 }
 

@@ -34,5 +34,37 @@ TEST(Status, FromErrnoKeepsTheNumberWhateverRunsAfterIt) {
   EXPECT_EQ(Status::from_errno("cannot write", "moj.xv1").error_number(), EIO);
 }
 
+TEST(Status, EveryFailureHasAKindThatCallersDecideOn) {
+  struct Case {
+    const char* name;
+    Status status;
+    StatusKind kind;
+    int error_number;
+  };
+  const Case cases[] = {
+      {"ok", Status(), StatusKind::ok, 0},
+      {"error without a number", Status::error("bad record"), StatusKind::bad_input, 0},
+      {"error with a number", Status::error("cannot read", EIO), StatusKind::io, EIO},
+      {"io", Status::io("short read"), StatusKind::io, 0},
+      {"io with a number", Status::io("cannot write", ENOSPC), StatusKind::io, ENOSPC},
+      {"system_error", Status::system_error("cannot open", "a", EACCES), StatusKind::io, EACCES},
+      {"bad_input", Status::bad_input("title over 255 bytes"), StatusKind::bad_input, 0},
+      {"usage", Status::usage("unknown option '--x'"), StatusKind::usage, 0},
+      {"cancelled", Status::cancelled("stopped"), StatusKind::cancelled, 0},
+      {"not_found", Status::not_found("no entries"), StatusKind::not_found, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.status.kind(), c.kind);
+    EXPECT_TRUE(c.status.is(c.kind));
+    EXPECT_EQ(c.status.ok(), c.kind == StatusKind::ok);
+    EXPECT_EQ(static_cast<bool>(c.status), c.kind == StatusKind::ok);
+    EXPECT_EQ(c.status.error_number(), c.error_number);
+    EXPECT_EQ(c.status.message().empty(), c.kind == StatusKind::ok);
+  }
+  errno = 0;
+  EXPECT_TRUE(Status::from_errno("cannot write", "moj.xv1").is(StatusKind::io));
+}
+
 }  // namespace
 }  // namespace xv

@@ -1,20 +1,4 @@
-// The words every program prints on stderr when its command line is wrong:
-//
-//   PROGRAM: WHAT IS WRONG
-//   Try 'PROGRAM --help'.
-//
-// (xv2tool names its command too: "Try 'xv2tool lookup --help'."). Each
-// program keeps its own exit status for a usage error.
+// usage_error_text() now lives in the argument parser's header.
 #pragma once
 
-#include <string>
-#include <string_view>
-
-namespace xv {
-
-// The two lines above, each ending in "\n". `command` is empty for the
-// program as a whole.
-std::string usage_error_text(std::string_view program, std::string_view message,
-                             std::string_view command = {});
-
-}  // namespace xv
+#include "common/options.h"

@@ -114,6 +114,10 @@ std::optional<std::size_t> first_keyless_byte(std::string_view word) {
   return std::nullopt;
 }
 
+bool searches_nothing(std::string_view word) {
+  return word.empty() || FOLD_TABLE[static_cast<unsigned char>(word.front())] == 0;
+}
+
 std::string keys_from_digits(std::string_view digits) {
   std::string keys(digits);
   for (char& c : keys) c = static_cast<char>('1' + c);

@@ -57,6 +57,13 @@ inline std::uint8_t digit_at(std::string_view word, std::size_t p) {
 // group (a space, '-' or '.'), or std::nullopt when the title has key digits.
 std::optional<std::size_t> first_keyless_byte(std::string_view word);
 
+// True when `word`, typed to be looked up (Windows-1250), searches nothing:
+// it folds to nothing because it is empty or its first character has no
+// key ('3', '?', 'Á', or '?' standing for a letter Windows-1250 lacks).
+// Such a word must not be looked up by its empty digit string: that is the
+// key of the entries whose titles give no key digits ("3D", "4x4").
+bool searches_nothing(std::string_view word);
+
 // The phone keys ('2'..'9') a user types for a digit string (digit d -> key d+1).
 std::string keys_from_digits(std::string_view digits);
 

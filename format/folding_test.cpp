@@ -54,11 +54,15 @@ TEST(Folding, TitlesFoldedAndTurnedIntoKeyDigits) {
       {"\xC1gnes", "", ""},  // Á
       {"\x8A"
        "koda",
-       "", ""},  // Š
+       "", ""},         // Š
+      {"?uk", "", ""},  // "Жук" in Windows-1250: the letter it lacks written as '?'
   };
   for (const Case& c : cases) {
     EXPECT_EQ(folded(c.title), c.folded) << c.title;
     EXPECT_EQ(digits_text(c.title), c.digits) << c.title;
+    // A word typed to be looked up that folds to nothing searches nothing
+    // (not the entries without key digits).
+    EXPECT_EQ(searches_nothing(c.title), std::string_view(c.folded).empty()) << c.title;
   }
 }
 

@@ -50,14 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // second (each run allocates the blocks afresh).
   Packed whole = pack(data, size, 4096);
   const Packed small = pack(data, size, 3);
-  check(whole.result.status == small.result.status, "the status depends on the block size");
+  check(whole.result.status.kind() == small.result.status.kind() &&
+            whole.result.status.message() == small.result.status.message(),
+        "the status depends on the block size");
   check(whole.result.line == small.result.line && whole.result.column == small.result.column,
         "the error position depends on the block size");
   check(whole.result.entries == small.result.entries && whole.result.lines == small.result.lines &&
             whole.result.substitutions == small.result.substitutions,
         "the counts depend on the block size");
   check(whole.warnings == small.warnings, "the warnings depend on the block size");
-  if (whole.result.status != xv::linepack::PackResult::Outcome::ok) return 0;
+  if (!whole.result.status) return 0;
   check(whole.bytes == small.bytes, "the output depends on the block size");
 
   if (whole.bytes.empty()) {

@@ -152,7 +152,7 @@ Status index_batches(BatchQueue& queue, KeyTrie& trie, ProgressLine* progress,
       queue.give_back();
       if (status.ok() && options.progress && !options.progress(indexed, input_bytes)) {
         cancelled = true;
-        status = Status::error("cancelled");
+        status = Status::cancelled("cancelled");
       }
       if (!status) {
         queue.stop();

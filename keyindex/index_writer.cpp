@@ -78,7 +78,7 @@ Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
   const platform::CopyRange range{::fileno(staging_), staging_name_, out.descriptor(),
                                   out.name(),         base,          staged_,
                                   start_writeback_};
-  platform::CopyResult copied;
+  Status copied;
   Status tables;
   try {
     std::vector<unsigned char> buffer(kNodeSize * kNodeBatch);
@@ -92,8 +92,7 @@ Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
   if (!tables) return tables;
   if (start_writeback_) start_writeback(out.descriptor(), 0, base);
   // "cannot read" the staging file, or "cannot write" the output.
-  if (copied.outcome != platform::CopyResult::Outcome::copied) return copied.error;
-  return {};
+  return copied;
 }
 
 Status IndexWriter::write_tables(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,

@@ -33,15 +33,6 @@ TEST_F(KeyindexCli, WithoutArgumentsPrintsNothingAndExitsOne) {
   EXPECT_TRUE(entries().empty());
 }
 
-TEST_F(KeyindexCli, HelpAndVersion) {
-  const auto help = keyindex({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: keyindex [--no-sync] LABEL BASENAME"), std::string::npos);
-  const auto version = keyindex({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_NE(version.out.find("sms://+"), std::string::npos);
-}
-
 TEST_F(KeyindexCli, OnePairConvertsAndLeavesNoStagingFile) {
   dictionary("words.xv1");
   write_file(path("tmp.xxx"), "left over from an earlier run");
@@ -116,28 +107,6 @@ TEST_F(KeyindexCli, ProblemsAreReportedAndTheOtherPairsStillConverted) {
     EXPECT_TRUE(std::filesystem::exists(path("good.xv2"))) << c.message;
     EXPECT_FALSE(std::filesystem::exists(path("tmp.xxx")));
     EXPECT_FALSE(std::filesystem::exists(path("missing.xv2")));
-  }
-}
-
-// Usage errors: the two lines every program prints, exit status 1, nothing
-// converted and nothing touched.
-TEST_F(KeyindexCli, UsageErrorsConvertNothing) {
-  dictionary("words.xv1");
-  struct Case {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
-      {{"--no-sync"}, "no LABEL BASENAME pair given"},
-      {{"--"}, "no LABEL BASENAME pair given"},
-      {{"--nosync", "PL", "words"}, "unknown option '--nosync'"},
-      {{"PL", "words", "-x"}, "unknown option '-x'"},
-  };
-  for (const Case& c : cases) {
-    const auto r = keyindex(c.args);
-    EXPECT_EQ(r.status, 1) << c.message;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "keyindex: " + c.message + "\nTry 'keyindex --help'.\n");
-    EXPECT_EQ(entries(), (std::vector<std::string>{"words.xv1"}));
   }
 }
 

@@ -42,12 +42,13 @@ HeaderLabel header_label(std::string_view typed) {
   const Utf8ToCp1250Result result = utf8_to_cp1250(typed, label.bytes);
   const std::string quoted = "\"" + std::string(typed) + "\"";
   if (result.substitutions > 0) {
-    label.error = "dictionary label " + quoted + ": '" + std::string(first_unmapped(typed)) +
-                  "' has no Windows-1250 form, the code page of key index files";
+    label.status = Status::bad_input(
+        "dictionary label " + quoted + ": '" + std::string(first_unmapped(typed)) +
+        "' has no Windows-1250 form, the code page of key index files");
   } else if (label.bytes.size() > format::kMaxLabelLength) {
-    label.error = "dictionary label " + quoted + " is " + std::to_string(result.characters) +
-                  " characters long; at most " + std::to_string(format::kMaxLabelLength) +
-                  " fit the header";
+    label.status = Status::bad_input(
+        "dictionary label " + quoted + " is " + std::to_string(result.characters) +
+        " characters long; at most " + std::to_string(format::kMaxLabelLength) + " fit the header");
   }
   return label;
 }

@@ -10,11 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/status.h"
+
 namespace xv::keyindex {
 
 struct HeaderLabel {
   std::string bytes;       // what goes into the header's label field
-  std::string error;       // why the label cannot be stored; empty when it can
+  Status status;           // why the label cannot be stored (bad_input), or ok
   bool converted = false;  // the label was UTF-8 and was converted
 };
 

@@ -30,7 +30,8 @@ TEST(HeaderLabel, Utf8IsConvertedAndAnythingElseKeptByteForByte) {
   };
   for (const Case& c : cases) {
     const HeaderLabel label = header_label(c.typed);
-    EXPECT_EQ(label.error, c.error) << c.typed;
+    EXPECT_EQ(label.status.message(), c.error) << c.typed;
+    EXPECT_EQ(label.status.is(StatusKind::bad_input), !c.error.empty()) << c.typed;
     EXPECT_EQ(label.converted, c.converted) << c.typed;
     if (c.error.empty()) {
       EXPECT_EQ(label.bytes, c.bytes) << c.typed;

@@ -59,25 +59,20 @@ std::string describe_warning(const std::string& input, const PackWarning& warnin
   return where + "unknown warning";
 }
 
-std::string describe_error(const std::string& input, const PackResult& result) {
-  switch (result.status) {
-    case PackResult::Outcome::ok:
-      return "";
-    case PackResult::Outcome::read_error:
-    case PackResult::Outcome::write_error:
-      return result.error.message();
-    case PackResult::Outcome::malformed_utf8:
-      return input + ":" + std::to_string(result.line) + ":" + std::to_string(result.column) +
-             ": error: malformed UTF-8; is the file in Windows-1250? Then run without "
-             "--from-utf8";
-    case PackResult::Outcome::line_too_long:
-      return at_line(input, result.line) +
-             "error: line too long for a packed record (over 4294967295 bytes)";
-    case PackResult::Outcome::line_over_limit:
-      return at_line(input, result.line) + "error: line longer than " + std::to_string(kLineLimit) +
-             " bytes; is it a text dictionary?";
-  }
-  return "unknown error";
+Status malformed_utf8_error(const std::string& input, std::uint64_t line, std::uint64_t column) {
+  return Status::bad_input(input + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                           ": error: malformed UTF-8; is the file in Windows-1250? Then run "
+                           "without --from-utf8");
+}
+
+Status line_too_long_error(const std::string& input, std::uint64_t line) {
+  return Status::bad_input(at_line(input, line) +
+                           "error: line too long for a packed record (over 4294967295 bytes)");
+}
+
+Status line_over_limit_error(const std::string& input, std::uint64_t line, std::size_t limit) {
+  return Status::bad_input(at_line(input, line) + "error: line longer than " +
+                           std::to_string(limit) + " bytes; is it a text dictionary?");
 }
 
 std::optional<std::string> describe_substitutions(const PackResult& result) {

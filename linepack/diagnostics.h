@@ -11,16 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "common/status.h"
 #include "linepack/line_packer.h"
 
 namespace xv::linepack {
 
 std::string describe_warning(const std::string& input, const PackWarning& warning);
 
-// The error message for a failed run (status other than ok); `input` names
-// the input in the messages about its lines (a read or write error names
-// its file itself).
-std::string describe_error(const std::string& input, const PackResult& result);
+// The failures for lines that cannot be packed (kind bad_input), naming
+// `input` and the line: "<input>:<line>[:<column>]: error: ...".
+Status malformed_utf8_error(const std::string& input, std::uint64_t line, std::uint64_t column);
+Status line_too_long_error(const std::string& input, std::uint64_t line);
+Status line_over_limit_error(const std::string& input, std::uint64_t line, std::size_t limit);
 
 // The note about characters written as '?', or nothing when there were none.
 std::optional<std::string> describe_substitutions(const PackResult& result);

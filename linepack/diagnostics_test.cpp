@@ -28,16 +28,18 @@ TEST(Diagnostics, LimitsWarningsPerKindAndSumsUpTheRest) {
                                       "(5 in all)"}));
 }
 
-TEST(Diagnostics, DescribesErrors) {
-  PackResult result;
-  result.status = PackResult::Outcome::write_error;
-  result.error = Status::system_error("cannot write", "out.xv1", ENOSPC);
-  EXPECT_EQ(describe_error("in.txt", result), "cannot write out.xv1: No space left on device");
-  result.status = PackResult::Outcome::malformed_utf8;
-  result.line = 7;
-  result.column = 12;
-  EXPECT_EQ(describe_error("in.txt", result).rfind("in.txt:7:12: error: malformed UTF-8", 0), 0u);
+TEST(Diagnostics, NamesTheLineThatCannotBePacked) {
+  const Status utf8 = malformed_utf8_error("in.txt", 7, 12);
+  EXPECT_TRUE(utf8.is(StatusKind::bad_input));
+  EXPECT_EQ(utf8.message(),
+            "in.txt:7:12: error: malformed UTF-8; is the file in Windows-1250? Then run without "
+            "--from-utf8");
+  EXPECT_EQ(line_too_long_error("in.txt", 4).message(),
+            "in.txt:4: error: line too long for a packed record (over 4294967295 bytes)");
+  EXPECT_EQ(line_over_limit_error("in.txt", 3, kLineLimit).message(),
+            "in.txt:3: error: line longer than 67108864 bytes; is it a text dictionary?");
 
+  PackResult result;
   EXPECT_EQ(describe_substitutions(result), std::nullopt);
   result.substitutions = 1;
   result.first_substitution_line = 4;

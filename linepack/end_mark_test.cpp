@@ -34,13 +34,11 @@ std::vector<PackWarning> end_mark_warnings(const std::string& input, Source sour
   options.block_size = block_size;
   if (source == Source::file) {
     auto in = test::stream_with(input);
-    EXPECT_EQ(pack_lines(in.get(), "in", out_file, options, collect).status,
-              PackResult::Outcome::ok);
+    EXPECT_TRUE(pack_lines(in.get(), "in", out_file, options, collect).status.ok());
   } else if (source == Source::memory) {
     std::string bytes = input;
     test::File in(fmemopen(bytes.data(), bytes.size(), "rb"));
-    EXPECT_EQ(pack_lines(in.get(), "in", out_file, options, collect).status,
-              PackResult::Outcome::ok);
+    EXPECT_TRUE(pack_lines(in.get(), "in", out_file, options, collect).status.ok());
   } else {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
@@ -53,8 +51,7 @@ std::vector<PackWarning> end_mark_warnings(const std::string& input, Source sour
       ::close(fds[1]);
     });
     test::File in(::fdopen(fds[0], "rb"));
-    EXPECT_EQ(pack_lines(in.get(), "in", out_file, options, collect).status,
-              PackResult::Outcome::ok);
+    EXPECT_TRUE(pack_lines(in.get(), "in", out_file, options, collect).status.ok());
     writer.join();
   }
   return warnings;

@@ -12,6 +12,7 @@
 #include "format/key_index.h"
 #include "format/packed_record.h"
 #include "linepack/block_writer.h"
+#include "linepack/diagnostics.h"
 #include "linepack/line_reader.h"
 
 namespace xv::linepack {
@@ -102,7 +103,8 @@ class RecordSink {
 
 class Packer {
  public:
-  Packer(const PackOptions& options, const WarningSink& warn) : options_(options), warn_(warn) {}
+  Packer(const std::string& input, const PackOptions& options, const WarningSink& warn)
+      : input_(input), options_(options), warn_(warn) {}
 
   // Turns one line into the field to write, in `storage` when it had to be
   // converted; false (with the result's status set) when the line is refused.
@@ -119,9 +121,9 @@ class Packer {
       storage.clear();
       const Utf8ToCp1250Result converted = utf8_to_cp1250(bytes, storage);
       if (converted.malformed > 0) {
-        result_.status = PackResult::Outcome::malformed_utf8;
         result_.line = line.number;
         result_.column = converted.first_malformed + 1 + (line.bytes.size() - bytes.size());
+        result_.status = malformed_utf8_error(input_, result_.line, result_.column);
         return false;
       }
       if (converted.substitutions > 0) {
@@ -131,8 +133,8 @@ class Packer {
       bytes = storage;
     }
     if (bytes.size() > options_.field_limit) {
-      result_.status = PackResult::Outcome::line_too_long;
       result_.line = line.number;
+      result_.status = line_too_long_error(input_, line.number);
       return false;
     }
     // The reader found any NUL of the line; a conversion keeps NUL and adds
@@ -151,6 +153,7 @@ class Packer {
   PackResult& result() { return result_; }
 
  private:
+  const std::string& input_;
   const PackOptions& options_;
   const WarningSink& warn_;
   PackResult result_;
@@ -166,7 +169,7 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
   // itself (measured: a third thread made it slower there, not faster).
   const bool write_in_thread = !reader.reads_ahead() || std::thread::hardware_concurrency() > 2;
   RecordSink sink(out, options.block_size, options.sync_every, write_in_thread);
-  Packer packer(options, warn);
+  Packer packer(in_name, options, warn);
   PackResult& result = packer.result();
 
   // The blocks are written behind the reading. An error in the input is
@@ -174,19 +177,17 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
   // write among them happened first, and is the error to report.
   const auto stop = [&]() -> PackResult {
     if (!sink.drain()) {
-      result.status = PackResult::Outcome::write_error;
-      result.error = sink.status();
+      result.status = sink.status();
       result.line = result.column = 0;
     }
     return result;
   };
   const auto read_failed = [&](LineReader::Outcome status) {
     if (status == LineReader::Outcome::too_long) {
-      result.status = PackResult::Outcome::line_over_limit;
       result.line = reader.next_line_number();
+      result.status = line_over_limit_error(in_name, result.line, options.line_limit);
     } else {
-      result.status = PackResult::Outcome::read_error;
-      result.error = reader.error();
+      result.status = reader.error();
     }
     return stop();
   };
@@ -225,8 +226,7 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
       }
     }
     if (!sink.add(title, text, title_is_line && text_is_line)) {
-      result.status = PackResult::Outcome::write_error;
-      result.error = sink.status();
+      result.status = sink.status();
       return result;
     }
     ++result.entries;
@@ -238,13 +238,11 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
     }
   }
   if (!sink.finish()) {
-    result.status = PackResult::Outcome::write_error;
-    result.error = sink.status();
+    result.status = sink.status();
     return result;
   }
   if (Status flushed = out.flush(); !flushed) {
-    result.status = PackResult::Outcome::write_error;
-    result.error = std::move(flushed);
+    result.status = std::move(flushed);
   }
   return result;
 }

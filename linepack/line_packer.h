@@ -55,25 +55,22 @@ struct PackWarning {
 };
 
 struct PackResult {
-  // How the packing ended; a read or write error comes with its Status.
-  enum class Outcome {
-    ok,
-    read_error,       // error says why
-    write_error,      // error says why
-    malformed_utf8,   // line and column name the first bad byte
-    line_too_long,    // line names the line; its length does not fit a record
-    line_over_limit,  // line names the line; it runs on past PackOptions::line_limit
-  };
-  Outcome status = Outcome::ok;
-  // A read or write error: "cannot read <input>: ..." or "cannot write
-  // <output>: ...", with the errno of the failed call.
-  Status error;
-  std::uint64_t line = 0;
-  std::uint64_t column = 0;         // 1-based byte position in the line
+  // ok, or why the packing stopped, in words for the user: a read or write
+  // error (kind io, "cannot read <input>: ..." or "cannot write <output>:
+  // ...", with the errno of the failed call), or a line it cannot pack (kind
+  // bad_input, "<input>:<line>[:<column>]: error: ..."): malformed UTF-8, a
+  // line too long for a 32-bit length, a line over the line limit.
+  Status status;
+  std::uint64_t line = 0;    // the line of a bad_input failure
+  std::uint64_t column = 0;  // for malformed UTF-8: the 1-based byte position of the first bad byte
   std::uint64_t entries = 0;        // records written
   std::uint64_t lines = 0;          // lines read
   std::uint64_t substitutions = 0;  // characters outside Windows-1250, written as '?'
   std::uint64_t first_substitution_line = 0;
+
+  // The packing stopped at malformed UTF-8 (at line:column); a caller that
+  // guessed the input was UTF-8 may try it as Windows-1250 instead.
+  bool malformed_utf8() const { return status.is(StatusKind::bad_input) && column != 0; }
 };
 
 using WarningSink = std::function<void(const PackWarning&)>;

@@ -52,7 +52,7 @@ std::string records(const std::vector<std::pair<std::string, std::string>>& entr
 
 TEST(LinePacker, PacksTheWorkedExampleByteForByte) {
   const Packed run = pack("\x6B\x6F\x74\x0D\x0A\x41\x0D\x0A");
-  EXPECT_EQ(run.result.status, PackResult::Outcome::ok);
+  EXPECT_TRUE(run.result.status.ok());
   EXPECT_EQ(run.output, "\x03\x00\x00\x00\x6B\x6F\x74\x01\x00\x00\x00\x41"s);
   EXPECT_EQ(run.result.entries, 1u);
   EXPECT_TRUE(run.warnings.empty());
@@ -82,7 +82,7 @@ TEST(LinePacker, PacksFieldsByteForByte) {
   };
   for (const Case& c : cases) {
     const Packed run = pack(c.input);
-    EXPECT_EQ(run.result.status, PackResult::Outcome::ok) << c.name;
+    EXPECT_TRUE(run.result.status.ok()) << c.name;
     EXPECT_EQ(run.output, c.expected) << c.name;
   }
 }
@@ -90,7 +90,7 @@ TEST(LinePacker, PacksFieldsByteForByte) {
 TEST(LinePacker, LastTitleWithoutTextGetsAnEmptyTextAndAWarning) {
   for (const std::string& input : {"kot\nA\npies"s, "kot\nA\npies\r\n"s}) {
     const Packed run = pack(input);
-    EXPECT_EQ(run.result.status, PackResult::Outcome::ok);
+    EXPECT_TRUE(run.result.status.ok());
     EXPECT_EQ(run.output, records({{"kot", "A"}, {"pies", ""}}));
     EXPECT_EQ(run.warnings, (std::vector<PackWarning>{{Kind::missing_text, 3, 0}}));
   }
@@ -104,7 +104,7 @@ TEST(LinePacker, WarnsAboutWhatAKeyIndexCannotHoldButWritesItWhole) {
                             "a\0b\n"s + "ok\n" +                    // line 5: NUL in the title
                             "c\n" + "\0\n"s;                        // line 8: NUL in the text
   const Packed run = pack(input);
-  EXPECT_EQ(run.result.status, PackResult::Outcome::ok);
+  EXPECT_TRUE(run.result.status.ok());
   EXPECT_EQ(
       run.output,
       records({{title_255, text_65535}, {title_256, text_65536}, {"a\0b"s, "ok"}, {"c", "\0"s}}));
@@ -122,7 +122,7 @@ TEST(LinePacker, ConvertsUtf8ToWindows1250) {
       "\xEF\xBB\xBF"
       "żółw\r\nturtle – ☺\nŁódź\n5 € ж\n",
       utf8);
-  EXPECT_EQ(run.result.status, PackResult::Outcome::ok);
+  EXPECT_TRUE(run.result.status.ok());
   EXPECT_EQ(run.output,
             records({{"\xBF\xF3\xB3w", "turtle \x96 ?"}, {"\xA3\xF3\x64\x9F", "5 \x80 ?"}}));
   EXPECT_EQ(run.result.substitutions, 2u);
@@ -145,7 +145,7 @@ TEST(LinePacker, StopsAtMalformedUtf8NamingLineAndColumn) {
            {"kot\n\xF0\x9F\x98\n", 2, 1},   // a sequence cut by the line end
            {"\xC0\xAF\n", 1, 1}}) {         // an overlong form
     const Packed run = pack(input, utf8);
-    EXPECT_EQ(run.result.status, PackResult::Outcome::malformed_utf8) << input;
+    EXPECT_TRUE(run.result.malformed_utf8()) << input;
     EXPECT_EQ(run.result.line, line) << input;
     EXPECT_EQ(run.result.column, column) << input;
   }
@@ -155,7 +155,10 @@ TEST(LinePacker, RefusesALineLongerThanARecordCanState) {
   PackOptions options;
   options.field_limit = 4;
   const Packed run = pack("kot\nA\nabcd\nabcde\n", options);
-  EXPECT_EQ(run.result.status, PackResult::Outcome::line_too_long);
+  EXPECT_TRUE(run.result.status.is(StatusKind::bad_input));
+  EXPECT_FALSE(run.result.malformed_utf8());
+  EXPECT_EQ(run.result.status.message(),
+            "in:4: error: line too long for a packed record (over 4294967295 bytes)");
   EXPECT_EQ(run.result.line, 4u);
 }
 
@@ -166,12 +169,14 @@ TEST(LinePacker, StopsAtALineOverTheLineLimit) {
   options.block_size = 4;  // lines run over many blocks
   options.line_limit = 8;
   const Packed fits = pack("12345678\nab\n1234567\r\n", options);
-  EXPECT_EQ(fits.result.status, PackResult::Outcome::ok);
+  EXPECT_TRUE(fits.result.status.ok());
   const Packed run = pack("kot\nA\n" + std::string(1000, 'x') + "\nB\n", options);
-  EXPECT_EQ(run.result.status, PackResult::Outcome::line_over_limit);
+  EXPECT_TRUE(run.result.status.is(StatusKind::bad_input));
+  EXPECT_EQ(run.result.status.message(),
+            "in:3: error: line longer than 8 bytes; is it a text dictionary?");
   EXPECT_EQ(run.result.line, 3u);
   const Packed text = pack("kot\n" + std::string(1000, 'x'), options);
-  EXPECT_EQ(text.result.status, PackResult::Outcome::line_over_limit);
+  EXPECT_TRUE(text.result.status.is(StatusKind::bad_input));
   EXPECT_EQ(text.result.line, 2u);
 }
 
@@ -181,9 +186,9 @@ TEST(LinePacker, ReportsReadAndWriteErrors) {
     test::File out(std::tmpfile());
     auto out_file = test::descriptor_of(out.get());
     const PackResult result = pack_lines(write_only.get(), "in", out_file, {}, {});
-    EXPECT_EQ(result.status, PackResult::Outcome::read_error);
-    EXPECT_EQ(result.error.error_number(), EBADF);
-    EXPECT_EQ(result.error.message(), "cannot read in: " + std::string(std::strerror(EBADF)));
+    EXPECT_TRUE(result.status.is(StatusKind::io));
+    EXPECT_EQ(result.status.error_number(), EBADF);
+    EXPECT_EQ(result.status.message(), "cannot read in: " + std::string(std::strerror(EBADF)));
   }
   // A full disk, whether the records fill a block or are written at the end,
   // by a descriptor or through a stream's buffer.
@@ -197,9 +202,9 @@ TEST(LinePacker, ReportsReadAndWriteErrors) {
       platform::WritableFile& out =
           stream ? static_cast<platform::WritableFile&>(by_stream) : by_descriptor;
       const PackResult result = pack_lines(in.get(), "in", out, {}, {});
-      EXPECT_EQ(result.status, PackResult::Outcome::write_error) << size << stream;
-      EXPECT_EQ(result.error.error_number(), ENOSPC) << size << stream;
-      EXPECT_EQ(result.error.message(), "cannot write out: " + std::string(std::strerror(ENOSPC)))
+      EXPECT_TRUE(result.status.is(StatusKind::io)) << size << stream;
+      EXPECT_EQ(result.status.error_number(), ENOSPC) << size << stream;
+      EXPECT_EQ(result.status.message(), "cannot write out: " + std::string(std::strerror(ENOSPC)))
           << size << stream;
     }
   }
@@ -292,7 +297,7 @@ TEST(LinePacker, WritesTheSameBytesToEveryKindOfStream) {
         PackOptions options;
         options.block_size = block_size;
         const PackResult result = pack_lines(in.get(), "in", out.file(), options, {});
-        EXPECT_EQ(result.status, PackResult::Outcome::ok) << name;
+        EXPECT_TRUE(result.status.ok()) << name;
         EXPECT_EQ(result.entries, entries.size()) << name;
         EXPECT_TRUE(out.close() == expected) << name;
       }
@@ -309,7 +314,7 @@ TEST(LinePacker, WritesWhereTheFileIs) {
   ASSERT_TRUE(out_file.append("HEAD", 4));
   PackOptions options;
   options.block_size = 4096;
-  ASSERT_EQ(pack_lines(in.get(), "in", out_file, options, {}).status, PackResult::Outcome::ok);
+  ASSERT_TRUE(pack_lines(in.get(), "in", out_file, options, {}).status.ok());
   const std::string packed = records({{"kot", "A"}, {std::string(10000, 'b'), "B"}});
   EXPECT_EQ(out_file.position(), static_cast<std::int64_t>(4 + packed.size()));
   ASSERT_TRUE(out_file.append("TAIL", 4));
@@ -321,7 +326,7 @@ TEST(LinePacker, WritesWhereTheFileIs) {
 TEST(LinePacker, ReportsAFailedWriteBeforeALaterInputError) {
   const auto previous = std::signal(SIGPIPE, SIG_IGN);
   std::string input;
-  while (input.size() < 6000) input += "kot\n" + std::string(100, 'a') + "\n";
+  while (input.size() < 6000) input.append("kot\n").append(100, 'a').append("\n");
   input += "pi\xC5s\nB\n";  // malformed UTF-8 in the second block of output
   for (const bool from_utf8 : {false, true}) {
     int ends[2];
@@ -334,8 +339,8 @@ TEST(LinePacker, ReportsAFailedWriteBeforeALaterInputError) {
     options.block_size = 4096;
     options.from_utf8 = from_utf8;
     const PackResult result = pack_lines(in.get(), "in", out_file, options, {});
-    EXPECT_EQ(result.status, PackResult::Outcome::write_error) << from_utf8;
-    EXPECT_EQ(result.error.error_number(), EPIPE) << from_utf8;
+    EXPECT_TRUE(result.status.is(StatusKind::io)) << from_utf8;
+    EXPECT_EQ(result.status.error_number(), EPIPE) << from_utf8;
   }
   std::signal(SIGPIPE, previous);
 }
@@ -387,12 +392,12 @@ TEST(LinePacker, RoundTripsGeneratedEntries) {
     if (round % 2 == 1) options.sync_every = 1 + random() % 3000;
     const std::string expected = records(entries);
     const Packed bytes = pack(text_file, options);
-    EXPECT_EQ(bytes.result.status, PackResult::Outcome::ok);
+    EXPECT_TRUE(bytes.result.status.ok());
     EXPECT_EQ(bytes.output, expected) << "round " << round;
     EXPECT_EQ(nul_warning_lines(bytes), nul_lines) << "round " << round;
     options.from_utf8 = true;
     const Packed utf8 = pack(utf8_file, options);
-    EXPECT_EQ(utf8.result.status, PackResult::Outcome::ok);
+    EXPECT_TRUE(utf8.result.status.ok());
     EXPECT_EQ(utf8.output, expected) << "round " << round;
     EXPECT_EQ(nul_warning_lines(utf8), nul_lines) << "round " << round;
   }

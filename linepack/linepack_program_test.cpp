@@ -77,21 +77,10 @@ TEST_F(LinepackProgram, TakesPathsAndOptions) {
   EXPECT_EQ(run({"--", "in.txt"}).status, 0);
   EXPECT_EQ(read_file(dir_ / "in.xv1"), kExampleOutput);
 
-  const Outcome help = run({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: linepack", 0), 0u) << help.out;
+  // The program answers --version (the words of every command line: run_test.cpp).
   const Outcome version = run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "linepack 1.0\n");
-
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--bogus"}, {"in.txt", "a.xv1", "b.xv1"}}) {
-    const Outcome outcome = run(bad);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_NE(outcome.err.find("linepack --help"), std::string::npos) << outcome.err;
-  }
-  EXPECT_FALSE(fs::exists(dir_ / "a.xv1"));
+  EXPECT_EQ(version.out, "linepack 1.0.0\n");
 }
 
 // What a run says and where its output goes, for the command lines whose
@@ -126,21 +115,6 @@ TEST_F(LinepackProgram, SaysWhatItDid) {
        "linepack: in.txt:3: warning: an end-of-file mark (byte 0x1A) ends the input here; the "
        "15 bytes (2 lines) after it were ignored\n"},
       {{"in.txt", "out.xv1"}, "in.txt", kExampleInput + "\x1A", "out.xv1", 0, "Gotowe\n", ""},
-      // Usage errors: the two lines every program prints.
-      {{"--bogus"},
-       "in.txt",
-       kExampleInput,
-       "",
-       1,
-       "",
-       "linepack: unknown option '--bogus'\nTry 'linepack --help'.\n"},
-      {{"a", "b", "c"},
-       "in.txt",
-       kExampleInput,
-       "",
-       1,
-       "",
-       "linepack: too many arguments: 'c'\nTry 'linepack --help'.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -199,19 +173,8 @@ TEST_F(LinepackProgram, AFailedRunLeavesTheOutputAsItWas) {
   }
 }
 
-TEST_F(LinepackProgram, WarnsOnStderrNamingTheLine) {
-  write_file(dir_ / "in.txt", "a\0b\nA\n"s + std::string(300, 't') + "\nB\nkot");
-  const Outcome outcome = run({"in.txt", "out.xv1"});
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, "Gotowe\n");
-  EXPECT_EQ(outcome.err,
-            "linepack: in.txt:1: warning: NUL byte in the line; written as data, keyindex ends "
-            "the field there\n"
-            "linepack: in.txt:3: warning: title of 300 bytes, over the 255 a key index holds; "
-            "written whole, keyindex will cut it\n"
-            "linepack: in.txt:5: warning: the last title has no text line; written with an "
-            "empty text\n");
-
+// (The warnings about lines: run_test.cpp.)
+TEST_F(LinepackProgram, CountsTheCharactersWrittenAsQuestionMarks) {
   write_file(dir_ / "in.txt", "uśmiech\nsmile ☺ 😀\n");
   const Outcome utf8 = run({"--from-utf8", "in.txt", "out.xv1"});
   EXPECT_EQ(utf8.status, 0);

@@ -116,6 +116,10 @@ int run_lookup(const CliOptions& command, std::ostream& out, std::ostream& err) 
   std::string digits;
   if (command.word) {
     const WordKeys keys = word_keys(*command.word);
+    if (keys.outcome == WordKeys::Outcome::nothing) {
+      err << "xv2tool: " << describe_unusable_word(*command.word, keys) << "\n";
+      return kExitBadFile;  // as for a file without the entries: nothing listed
+    }
     if (keys.outcome != WordKeys::Outcome::keys) {
       return usage(err, describe_unusable_word(*command.word, keys), "lookup");
     }

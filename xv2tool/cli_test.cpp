@@ -161,6 +161,26 @@ TEST_F(Cli, WordsCutByFoldingAreReported) {
             "(column 3)\n");
   EXPECT_EQ(run({"lookup", file, "--word", "na"}), kExitOk);
   EXPECT_EQ(err_, "");
+  // A word whose first letter has no key searches nothing: the entries
+  // without keys are not listed.
+  const std::string keyless = write(
+      "keyless.xv2", build_index({{"3D", "three"}, {"na", "on"}}, {{{0, rec(0)}, {5, rec(1)}}}));
+  EXPECT_EQ(run({"lookup", keyless, "3D"}), kExitUsage);
+  EXPECT_EQ(run({"lookup", keyless, ""}), kExitOk);
+  EXPECT_EQ(out_, "0\t3D\tthree\n");
+  const struct {
+    const char* word;
+    const char* err;
+  } nothing_searched[] = {
+      {"Жук", "xv2tool: nothing searched: the word \"Жук\" begins with 'Ж', which has no key\n"},
+      {"3D", "xv2tool: nothing searched: the word \"3D\" begins with '3', which has no key\n"},
+      {"", "xv2tool: nothing searched: the word is empty\n"},
+  };
+  for (const auto& c : nothing_searched) {
+    EXPECT_EQ(run({"lookup", keyless, "--word", c.word}), kExitBadFile) << c.word;
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(err_, c.err);
+  }
   EXPECT_EQ(run({"lookup", file, "--word", "żó-w"}), kExitUsage);
   EXPECT_EQ(err_,
             "xv2tool: the word \"żó-w\" cannot be typed: '-' at column 3 is on no phone key\n"

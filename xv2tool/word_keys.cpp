@@ -38,6 +38,12 @@ WordKeys word_keys(std::string_view utf8) {
     keys.stop_column = characters_before(utf8, converted.first_malformed) + 1;
     return keys;
   }
+  if (format::searches_nothing(cp1250)) {
+    keys.outcome = WordKeys::Outcome::nothing;
+    keys.stop = character_at(utf8, 0);
+    keys.stop_column = utf8.empty() ? 0 : 1;
+    return keys;
+  }
   // One Windows-1250 byte per character: a byte's index is its column - 1.
   const std::string folded = format::folded(cp1250);
   cp1250_to_utf8(folded, keys.searched);
@@ -69,6 +75,11 @@ std::string describe_search(const WordKeys& keys) {
 }
 
 std::string describe_unusable_word(std::string_view word, const WordKeys& keys) {
+  if (keys.outcome == WordKeys::Outcome::nothing) {
+    if (word.empty()) return "nothing searched: the word is empty";
+    return "nothing searched: the word \"" + std::string(word) + "\" begins with '" + keys.stop +
+           "', which has no key";
+  }
   if (keys.outcome == WordKeys::Outcome::malformed) {
     return "the word is not valid UTF-8 at column " + std::to_string(keys.stop_column);
   }

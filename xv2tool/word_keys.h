@@ -17,6 +17,8 @@ struct WordKeys {
     keys,        // digits holds the keys to search
     malformed,   // the word is not valid UTF-8 (stop_column: the first bad byte)
     untypeable,  // the folded word holds a character on no key (space, '-', '.')
+    nothing,     // the word folds to nothing (empty, or its first character has no key):
+                 // it searches nothing (stop_column 1, or 0 for an empty word)
   };
   Outcome outcome = Outcome::keys;
   std::string digits;    // key digits 1..8 of `searched`

@@ -24,8 +24,12 @@ TEST(WordKeys, SaysWhereFoldingEndedTheWordInCharacters) {
       // Columns count characters: "żółw" is 4 characters before the '?'.
       {"żółw?", Outcome::keys, "żółw", "9659", "?", 5,
        "searched 'żółw', keys 9-6-5-9: the word ends at '?', which has no key (column 5)"},
-      {"3D", Outcome::keys, "", "", "3", 1,
-       "searched '', keys (none): the word ends at '3', which has no key (column 1)"},
+      // A word that folds to nothing searches nothing (not the entries without keys).
+      {"3D", Outcome::nothing, "", "", "3", 1,
+       "nothing searched: the word \"3D\" begins with '3', which has no key"},
+      {"Жук", Outcome::nothing, "", "", "Ж", 1,
+       "nothing searched: the word \"Жук\" begins with 'Ж', which has no key"},
+      {"", Outcome::nothing, "", "", "", 0, "nothing searched: the word is empty"},
       {"a b", Outcome::untypeable, "", "", " ", 2,
        "the word \"a b\" cannot be typed: ' ' at column 2 is on no phone key"},
       {"łó-dź", Outcome::untypeable, "", "", "-", 3,

@@ -16,15 +16,18 @@ namespace {
 constexpr std::uint64_t kKernelChunk = std::uint64_t{8} << 20;
 constexpr std::size_t kHandChunk = std::size_t{1} << 20;
 
-CopyResult failed(const CopyRange& range, CopyResult::Outcome outcome, int error_number) {
-  const bool reading = outcome == CopyResult::Outcome::read_error;
-  return {outcome, Status::system_error(reading ? "cannot read" : "cannot write",
-                                        reading ? range.in_name : range.out_name, error_number)};
+Status read_failed(const CopyRange& range, int error_number) {
+  return Status::system_error("cannot read", range.in_name, error_number);
+}
+
+Status write_failed(const CopyRange& range, int error_number) {
+  return Status::system_error("cannot write", range.out_name, error_number);
 }
 
 }  // namespace
 
-CopyResult copy_in_kernel(const CopyRange& range) {
+Status copy_in_kernel(const CopyRange& range, bool& not_possible) {
+  not_possible = false;
   loff_t in_offset = 0;
   loff_t out_offset = static_cast<loff_t>(range.out_start);
   for (std::uint64_t left = range.length; left > 0;) {
@@ -32,18 +35,17 @@ CopyResult copy_in_kernel(const CopyRange& range) {
                                         static_cast<std::size_t>(std::min(left, kKernelChunk)), 0);
     if (n < 0) {
       const int error_number = errno;
-      const bool not_possible = error_number == ENOSYS || error_number == EXDEV ||
-                                error_number == EINVAL || error_number == EOPNOTSUPP ||
-                                error_number == EBADF || error_number == ETXTBSY;
-      if (not_possible && in_offset == 0) {  // nothing copied yet
-        return failed(range, CopyResult::Outcome::not_possible, error_number);
+      const bool cannot = error_number == ENOSYS || error_number == EXDEV ||
+                          error_number == EINVAL || error_number == EOPNOTSUPP ||
+                          error_number == EBADF || error_number == ETXTBSY;
+      if (cannot && in_offset == 0) {  // nothing copied yet
+        not_possible = true;
+        return write_failed(range, error_number);
       }
-      return failed(
-          range,
-          error_number == EIO ? CopyResult::Outcome::read_error : CopyResult::Outcome::write_error,
-          error_number);
+      return error_number == EIO ? read_failed(range, error_number)
+                                 : write_failed(range, error_number);
     }
-    if (n == 0) return failed(range, CopyResult::Outcome::read_error, EIO);  // the input is shorter
+    if (n == 0) return read_failed(range, EIO);  // the input is shorter
     if (range.writeback) {
       start_writeback(range.out_fd, static_cast<std::uint64_t>(out_offset - n),
                       static_cast<std::uint64_t>(n));
@@ -53,25 +55,24 @@ CopyResult copy_in_kernel(const CopyRange& range) {
   return {};
 }
 
-CopyResult copy_by_hand(const CopyRange& range) {
+Status copy_by_hand(const CopyRange& range) {
   if (range.length == 0) return {};
   const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kHandChunk]);
-  if (!buffer) return failed(range, CopyResult::Outcome::read_error, ENOMEM);
+  if (!buffer) return read_failed(range, ENOMEM);
   for (std::uint64_t done = 0; done < range.length;) {
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(range.length - done, kHandChunk));
     const ssize_t got = ::pread(range.in_fd, buffer.get(), want, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return failed(range, CopyResult::Outcome::read_error, errno);
-    if (got == 0)
-      return failed(range, CopyResult::Outcome::read_error, EIO);  // the input is shorter
+    if (got < 0) return read_failed(range, errno);
+    if (got == 0) return read_failed(range, EIO);  // the input is shorter
     const auto size = static_cast<std::size_t>(got);
     for (std::size_t put = 0; put < size;) {
       const ssize_t n = ::pwrite(range.out_fd, buffer.get() + put, size - put,
                                  static_cast<off_t>(range.out_start + done + put));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return failed(range, CopyResult::Outcome::write_error, errno);
-      if (n == 0) return failed(range, CopyResult::Outcome::write_error, EIO);
+      if (n < 0) return write_failed(range, errno);
+      if (n == 0) return write_failed(range, EIO);
       put += static_cast<std::size_t>(n);
     }
     if (range.writeback) start_writeback(range.out_fd, range.out_start + done, size);
@@ -80,9 +81,10 @@ CopyResult copy_by_hand(const CopyRange& range) {
   return {};
 }
 
-CopyResult copy_file(const CopyRange& range) {
-  const CopyResult kernel = copy_in_kernel(range);
-  return kernel.outcome == CopyResult::Outcome::not_possible ? copy_by_hand(range) : kernel;
+Status copy_file(const CopyRange& range) {
+  bool not_possible = false;
+  Status kernel = copy_in_kernel(range, not_possible);
+  return not_possible ? copy_by_hand(range) : kernel;
 }
 
 }  // namespace xv::platform

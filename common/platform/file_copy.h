@@ -17,19 +17,6 @@
 
 namespace xv::platform {
 
-struct CopyResult {
-  enum class Outcome {
-    copied,
-    not_possible,  // this way cannot copy between these files; nothing was written
-    read_error,    // reading the input failed, or it was shorter than the length
-    write_error,   // writing the output failed
-  };
-  Outcome outcome = Outcome::copied;
-  // Why it failed, with the errno of the failed call: "cannot read <in_name>:
-  // ..." for a read error, "cannot write <out_name>: ..." otherwise.
-  Status error;
-};
-
 struct CopyRange {
   int in_fd;
   std::string_view in_name;  // the files' names, for the failure's message
@@ -40,11 +27,16 @@ struct CopyRange {
   bool writeback;  // start the disk write of each chunk as soon as it is copied
 };
 
-using RangeCopy = CopyResult (*)(const CopyRange& range);
+// Each way returns ok, or why it failed (kind io), with the errno of the
+// failed call: "cannot read <in_name>: ..." when reading the input failed or
+// it was shorter than the length, "cannot write <out_name>: ..." otherwise.
+using RangeCopy = Status (*)(const CopyRange& range);
 
-CopyResult copy_in_kernel(const CopyRange& range);
-CopyResult copy_by_hand(const CopyRange& range);
+// The kernel's way. When it cannot copy between these files at all,
+// `not_possible` is set and nothing was written.
+Status copy_in_kernel(const CopyRange& range, bool& not_possible);
+Status copy_by_hand(const CopyRange& range);
 // copy_in_kernel, or copy_by_hand where that is not possible.
-CopyResult copy_file(const CopyRange& range);
+Status copy_file(const CopyRange& range);
 
 }  // namespace xv::platform

@@ -21,6 +21,61 @@ CliOptions usage_error(std::string what) {
 
 using Arguments = std::vector<std::string>;
 
+// The window toolkit's own single-dash options (Qt's, and those of its X11
+// platform), which it takes out of the arguments when the window starts;
+// `value`: the next argument is its value.
+struct ToolkitOption {
+  std::string_view name;
+  bool value;
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"-platform", true},
+    {"-platformpluginpath", true},
+    {"-platformtheme", true},
+    {"-plugin", true},
+    {"-qwindowgeometry", true},
+    {"-geometry", true},
+    {"-qwindowtitle", true},
+    {"-title", true},
+    {"-qwindowicon", true},
+    {"-icon", true},
+    {"-style", true},
+    {"-stylesheet", true},
+    {"-session", true},
+    {"-display", true},
+    {"-name", true},
+    {"-visual", true},
+    {"-ncols", true},
+    {"-cmap", true},
+    {"-reverse", false},
+    {"-widgetcount", false},
+    {"-nograb", false},
+    {"-dograb", false},
+    {"-sync", false},
+};
+
+// The toolkit option `arg` names, if any ("-style=fusion" and
+// "-qmljsdebugger=..." carry their value).
+const ToolkitOption* toolkit_option(std::string_view arg) {
+  if (arg.starts_with("-style=") || arg.starts_with("-stylesheet=") ||
+      arg.starts_with("-qmljsdebugger=")) {
+    static constexpr ToolkitOption kAttached{"", false};
+    return &kAttached;
+  }
+  for (const ToolkitOption& option : kToolkitOptions) {
+    if (option.name == arg) return &option;
+  }
+  return nullptr;
+}
+
+std::string unknown_option(const std::string& arg) {
+  std::string message = "unknown option '" + arg + "'";
+  for (const std::string_view known : {"--db", "--out", "--help", "--version"}) {
+    if ("-" + arg == known) message.append("; did you mean '").append(known).append("'?");
+  }
+  return message;
+}
+
 // The window's paths: the arguments that are not the toolkit's, and all
 // those after "--".
 CliOptions window_options(const Arguments& args, Arguments::const_iterator end_of_options) {
@@ -29,7 +84,10 @@ CliOptions window_options(const Arguments& args, Arguments::const_iterator end_o
   for (auto it = args.begin(); it != args.end(); ++it) {
     if (it == end_of_options) continue;  // the "--" itself
     if (it < end_of_options && it->size() > 1 && it->front() == '-') {
+      const ToolkitOption* option = toolkit_option(*it);
+      if (option == nullptr) return usage_error(unknown_option(*it));
       options.toolkit_arguments = true;
+      if (option->value && it + 1 < end_of_options) ++it;
     } else {
       paths.push_back(*it);
     }
@@ -60,7 +118,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
-      if (i + 1 < args.size()) return usage_error("unexpected argument " + args[i + 1]);
+      if (i + 1 < args.size()) return usage_error("unexpected argument '" + args[i + 1] + "'");
       break;
     }
     if (arg == "--help" || arg == "-h") {
@@ -80,8 +138,8 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
       has_value = true;
     }
     if (name != "--db" && name != "--out") {
-      if (arg.rfind("-", 0) == 0) return usage_error("unknown option " + arg);
-      return usage_error("unexpected argument " + arg);
+      if (arg.rfind("-", 0) == 0) return usage_error(unknown_option(arg));
+      return usage_error("unexpected argument '" + arg + "'");
     }
     if (!has_value) {
       if (i + 1 >= args.size()) return usage_error(name + " needs a path");
@@ -104,7 +162,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
   return options;
 }
 
-std::string cli_version_text() { return std::string("Tabulo ") + xv::kVersion; }
+std::string cli_version_text() { return std::string("Tabulo ") + xv::kVersionFull; }
 
 std::string cli_help_text() {
   return "Usage: Tabulo [DATABASE [FILE]]         open the window\n"
@@ -125,8 +183,9 @@ std::string cli_help_text() {
          "The window's boxes hold DATABASE and FILE when they are given (otherwise\n"
          "~/lexon.mdb and ~/moj.xv1). The window needs a display (X11 or Wayland);\n"
          "without one Tabulo says so and exits with status 2: export with --db and\n"
-         "--out instead. Single-dash options (-platform offscreen, ...) go to the\n"
-         "window toolkit.\n"
+         "--out instead. Qt's own single-dash options (-platform offscreen, -style\n"
+         "NAME, ...) go to the window toolkit; any other single-dash argument is\n"
+         "an error.\n"
          "\n"
          "Exit status: 0 done, 1 the export failed (the error is on standard error),\n"
          "2 wrong arguments, or no display for the window.\n";

@@ -6,9 +6,11 @@
 //   Tabulo --help | --version
 //
 // Any argument starting with "--" (or -h, -V) before a "--" asks for the
-// command line; the other single-dash arguments (-platform offscreen, ...)
-// belong to the window toolkit, which takes them out of the arguments when
-// the window starts. "--" ends the options: what follows it are paths.
+// command line. The window toolkit's own single-dash options (-platform
+// offscreen, -style NAME, ...) are left to it: it takes them out of the
+// arguments when the window starts. Any other argument that starts with '-'
+// before a "--" is a usage error ("-db" is not "--db"). "--" ends the
+// options: what follows it are paths.
 #pragma once
 
 #include <string>
@@ -34,7 +36,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args);
 // The text of --help.
 std::string cli_help_text();
 
-// The text of --version: "Tabulo 1.0".
+// The text of --version: "Tabulo 1.0.0" (the window's caption keeps "1.0").
 std::string cli_version_text();
 
 }  // namespace xv::tabulo

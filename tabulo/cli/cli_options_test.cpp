@@ -22,6 +22,24 @@ TEST(CliOptions, Table) {
   const std::vector<ParseCase> cases = {
       {{}, Action::window},
       {{"-platform", "offscreen"}, Action::window},  // the window toolkit's own
+      {{"-style=fusion", "-reverse", "-platform", "-db"}, Action::window},  // "-db": a value
+      // Any other single-dash argument is a mistake, not a path.
+      {{"-db", "a.mdb", "-out", "b.xv1"},
+       Action::usage_error,
+       "",
+       "",
+       "unknown option '-db'; did you mean '--db'?"},
+      {{"a.mdb", "-x"}, Action::usage_error, "", "", "unknown option '-x'"},
+      {{"-platform", "offscreen", "-out", "b.xv1"},
+       Action::usage_error,
+       "",
+       "",
+       "unknown option '-out'; did you mean '--out'?"},
+      {{"-version"},
+       Action::usage_error,
+       "",
+       "",
+       "unknown option '-version'; did you mean '--version'?"},
       // Paths without options fill the window's boxes.
       {{"lexon.mdb"}, Action::window, "lexon.mdb"},
       {{"lexon.mdb", "out.xv1"}, Action::window, "lexon.mdb", "out.xv1"},
@@ -44,7 +62,7 @@ TEST(CliOptions, Table) {
        Action::usage_error,
        "",
        "",
-       "unexpected argument --out"},
+       "unexpected argument '--out'"},
       {{"--db", "--", "--out", "b.xv1"}, Action::export_dictionary, "--", "b.xv1"},  // a value
       {{"--db", "a.mdb", "--out", "b.xv1"}, Action::export_dictionary, "a.mdb", "b.xv1"},
       {{"--out=b b.xv1", "--db=a.mdb"}, Action::export_dictionary, "a.mdb", "b b.xv1"},
@@ -64,13 +82,13 @@ TEST(CliOptions, Table) {
        "",
        "",
        "--db is given twice"},
-      {{"--frobnicate"}, Action::usage_error, "", "", "unknown option --frobnicate"},
+      {{"--frobnicate"}, Action::usage_error, "", "", "unknown option '--frobnicate'"},
       {{"--db", "a", "--out", "b", "extra"},
        Action::usage_error,
        "",
        "",
-       "unexpected argument extra"},
-      {{"--db", "a", "--out", "b", "-x"}, Action::usage_error, "", "", "unknown option -x"},
+       "unexpected argument 'extra'"},
+      {{"--db", "a", "--out", "b", "-x"}, Action::usage_error, "", "", "unknown option '-x'"},
   };
   for (const auto& c : cases) {
     std::string joined;

@@ -11,8 +11,9 @@ namespace xv::tabulo {
 
 // Handles the command line when it asks for the command-line mode (any
 // argument starting with "--", or -h / -V) and returns the exit status;
-// returns std::nullopt otherwise, and the window opens (single-dash options
-// such as -platform are left to the window toolkit).
+// returns std::nullopt otherwise, and the window opens (the toolkit's own
+// single-dash options such as -platform are left to it; any other is a
+// usage error).
 std::optional<int> run_command_line(int argc, char** argv);
 
 }  // namespace xv::tabulo

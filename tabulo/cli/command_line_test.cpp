@@ -49,14 +49,20 @@ TEST(CommandLine, WithoutOurArgumentsTheWindowOpens) {
 TEST(CommandLine, HelpVersionAndWrongArguments) {
   const CliRun version = run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "Tabulo 1.0\n");
+  EXPECT_EQ(version.out, "Tabulo 1.0.0\n");
+  EXPECT_EQ(run({"-V"}).out, "Tabulo 1.0.0\n");
   const CliRun help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--db DATABASE --out FILE"), std::string::npos);
   const CliRun wrong = run({"--dbase", "x"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
-  EXPECT_EQ(wrong.err, "Tabulo: unknown option --dbase\nTry 'Tabulo --help'.\n");
+  EXPECT_EQ(wrong.err, "Tabulo: unknown option '--dbase'\nTry 'Tabulo --help'.\n");
+  const CliRun single_dash = run({"-db", "a.mdb", "-out", "b.xv1"});
+  EXPECT_EQ(single_dash.status, 2);
+  EXPECT_EQ(single_dash.out, "");
+  EXPECT_EQ(single_dash.err,
+            "Tabulo: unknown option '-db'; did you mean '--db'?\nTry 'Tabulo --help'.\n");
 }
 
 TEST(CommandLine, ExportsOrReportsTheError) {

@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include "tabulo/export/dictionary_export.h"
 #include "tabulo/ui/app_identity.h"
+#include "tabulo/ui/export_job.h"
 #include "tabulo/ui/export_report.h"
 #include "tabulo/ui/form_layout.h"
 #include "tabulo/ui/help_text.h"
@@ -28,6 +30,9 @@ Widget* place(QWidget* parent, const form::Place& where) {
   widget->setGeometry(where.pixels());
   return widget;
 }
+
+// How long an export runs before its progress box appears.
+constexpr int kProgressAfterMs = 500;
 
 std::string local_path(const QLineEdit* line_edit) {
   return QFile::encodeName(line_edit->text()).toStdString();
@@ -78,6 +83,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setWindowTitle(window_caption());
 }
 
+MainWindow::~MainWindow() = default;
+
 void MainWindow::fill_paths(const QString& database_path, const QString& output_path) {
   if (!database_path.isEmpty()) database_path_->setText(database_path);
   if (!output_path.isEmpty()) output_path_->setText(output_path);
@@ -88,13 +95,38 @@ void MainWindow::show_help() {
   box.exec();
 }
 
-// Runs on this thread: the window takes no input until the export is over.
+// The export runs on a thread of its own; a second click while it runs does
+// nothing. An export that takes more than a moment shows its progress in a
+// box of its own, which keeps the window from input until the end, as the
+// export on the window's thread did.
 void MainWindow::run_export() {
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  const ExportResult result =
-      export_dictionary(local_path(database_path_), local_path(output_path_));
+  if (export_job_) return;
+  QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  progress_ =
+      new QProgressDialog(QStringLiteral("Generowanie pliku XV1..."), QString(), 0, 0, this);
+  progress_->setWindowTitle(application_name());
+  progress_->setWindowModality(Qt::WindowModal);
+  progress_->setMinimumDuration(kProgressAfterMs);
+  progress_->setAutoClose(false);
+  progress_->setAutoReset(false);
+  export_job_ = std::make_unique<ExportJob>(local_path(database_path_), local_path(output_path_));
+  connect(export_job_.get(), &ExportJob::progress, this, &MainWindow::show_progress);
+  connect(export_job_.get(), &ExportJob::finished, this, &MainWindow::finish_export);
+}
+
+void MainWindow::show_progress(qulonglong rows_done, qulonglong rows_total) {
+  if (progress_ == nullptr || rows_total == 0) return;
+  // The bar counts in thousandths: a table's row count may not fit an int.
+  progress_->setMaximum(1000);
+  progress_->setValue(static_cast<int>(rows_done * 1000 / rows_total));
+}
+
+void MainWindow::finish_export(std::shared_ptr<const ExportResult> result) {
+  export_job_.release()->deleteLater();  // this runs inside its signal
+  delete progress_;
+  progress_ = nullptr;
   QGuiApplication::restoreOverrideCursor();
-  show_export_report(this, result);
+  show_export_report(this, *result);
 }
 
 }  // namespace xv::tabulo

@@ -1,24 +1,32 @@
 #pragma once
 // Tabulo's only window: the database path, the output path, the export
 // button and the "?" button. It lays out its controls (form_layout.h) and
-// hands each click to its handler; the export itself is export_dictionary().
+// hands each click to its handler; the export itself is export_dictionary(),
+// run off this thread by an ExportJob while the window keeps repainting.
 // The window and its controls carry the object names of the original form
 // (frmMain, txtDBPath, ...).
 
 #include <QWidget>
 
+#include <memory>
+
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QPushButton;
 
 namespace xv::tabulo {
+
+class ExportJob;
+struct ExportResult;
 
 class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
   explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;  // waits for an export that is still running
 
   // Puts the paths given on the command line into the two boxes; an empty
   // path keeps the box's default.
@@ -27,6 +35,8 @@ class MainWindow : public QWidget {
  private slots:
   void show_help();
   void run_export();
+  void show_progress(qulonglong rows_done, qulonglong rows_total);
+  void finish_export(std::shared_ptr<const ExportResult> result);
 
  private:
   QFrame* frame_;
@@ -36,6 +46,8 @@ class MainWindow : public QWidget {
   QLineEdit* output_path_;
   QPushButton* export_button_;
   QPushButton* help_button_;
+  std::unique_ptr<ExportJob> export_job_;  // while an export runs
+  QProgressDialog* progress_ = nullptr;    // shown when an export takes a while
 };
 
 }  // namespace xv::tabulo

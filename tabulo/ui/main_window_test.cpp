@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include "tabulo/export/dictionary_export.h"
+#include "tabulo/ui/export_job.h"
 #include "tabulo/ui/form_layout.h"
 
 using xv::tabulo::MainWindow;
@@ -36,8 +38,9 @@ struct SeenBox {
   bool wait_cursor = false;
 };
 
-// Clicks the button, which opens a modal message box and does not return
-// until the box is closed; a timer notes what the box shows and presses OK.
+// Clicks the button, which opens a modal message box (the export's, once
+// the export has run on its thread); a timer notes what the box shows and
+// presses OK, and this returns when that is done.
 SeenBox click_and_close_box(QAbstractButton* button) {
   SeenBox seen;
   QTimer timer;
@@ -57,6 +60,7 @@ SeenBox click_and_close_box(QAbstractButton* button) {
   });
   timer.start();
   QTest::mouseClick(button, Qt::LeftButton);
+  QTest::qWaitFor([&] { return seen.shown; }, 60000);
   return seen;
 }
 
@@ -260,6 +264,77 @@ class MainWindowTest : public QObject {
     const QByteArray written = read_file(output);
     QVERIFY(written.size() > 8);
     QVERIFY(!written.contains("old content"));
+  }
+
+  // The export runs off the window's thread: the click returns at once and
+  // the window goes on handling events (and repainting) until the result
+  // box; a second click meanwhile starts nothing. The file is the one the
+  // export writes when called directly.
+  void export_runs_while_the_window_handles_events() {
+    const std::string database = XV_SOURCE_DIR "/tabulo/testdata/dictionary.mdb";
+    const auto folder = temporary_folder();
+    const QString output = folder->filePath("moj.xv1");
+    const QString direct = folder->filePath("direct.xv1");
+    QVERIFY(xv::tabulo::export_dictionary(database, QFile::encodeName(direct).toStdString()).ok);
+
+    control<QLineEdit>("txtDBPath")->setText(QString::fromStdString(database));
+    control<QLineEdit>("txtXV1Path")->setText(output);
+    auto* button = control<QPushButton>("cmdLexon_xv1");
+    SeenBox seen;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      timer.stop();
+      seen = {true, box->windowTitle(), box->text()};
+      box->button(QMessageBox::Ok)->click();
+    });
+    timer.start();
+    // An export on the window's thread would show (and this timer close)
+    // its box before the click returned.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!seen.shown);
+    QTest::mouseClick(button, Qt::LeftButton);  // ignored: one export at a time
+    QTRY_VERIFY_WITH_TIMEOUT(seen.shown, 60000);
+    QCOMPARE(seen.text, QStringLiteral("Plik xv1 zrobiony!"));
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    QCOMPARE(read_file(output), read_file(direct));
+    QTest::qWait(50);  // no second box follows
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(window->focusWidget(), static_cast<QWidget*>(button));  // where the focus returns
+  }
+
+  // The job behind the button: progress up to the table's row count, then
+  // one result, the same as the export's called directly.
+  void export_job_reports_progress_then_one_result() {
+    const std::string database = XV_SOURCE_DIR "/tabulo/testdata/dictionary_polish.mdb";
+    const auto folder = temporary_folder();
+    const std::string output = QFile::encodeName(folder->filePath("job.xv1")).toStdString();
+    const std::string direct = QFile::encodeName(folder->filePath("direct.xv1")).toStdString();
+    const xv::tabulo::ExportResult expected = xv::tabulo::export_dictionary(database, direct);
+    QVERIFY(expected.ok);
+
+    std::vector<std::pair<qulonglong, qulonglong>> progress;
+    std::vector<std::shared_ptr<const xv::tabulo::ExportResult>> results;
+    {
+      xv::tabulo::ExportJob job(database, output);
+      QObject::connect(
+          &job, &xv::tabulo::ExportJob::progress,
+          [&](qulonglong done, qulonglong total) { progress.emplace_back(done, total); });
+      QObject::connect(
+          &job, &xv::tabulo::ExportJob::finished,
+          [&](std::shared_ptr<const xv::tabulo::ExportResult> r) { results.push_back(r); });
+      QTRY_COMPARE_WITH_TIMEOUT(results.size(), std::size_t{1}, 60000);
+      QTest::qWait(20);
+    }
+    QCOMPARE(results.size(), std::size_t{1});
+    QVERIFY(results[0]->ok);
+    QCOMPARE(results[0]->records, expected.records);
+    QVERIFY(!progress.empty());
+    QCOMPARE(progress.back().first, progress.back().second);
+    QCOMPARE(read_file(QFile::decodeName(output.c_str())),
+             read_file(QFile::decodeName(direct.c_str())));
   }
 
   void missing_database_reports_the_error_and_keeps_the_output() {

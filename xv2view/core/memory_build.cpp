@@ -151,7 +151,7 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
   linepack::PackResult packed_result =
       linepack::pack_lines(in.get(), path, packed_file, pack, count_warning);
   result.encoding = TextEncoding::utf8;
-  if (packed_result.status == linepack::PackResult::Outcome::malformed_utf8) {
+  if (packed_result.malformed_utf8()) {
     warning_count = 0;
     result.encoding = TextEncoding::cp1250;
     pack.from_utf8 = false;
@@ -162,16 +162,13 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
     }
     packed_result = linepack::pack_lines(in.get(), path, packed_file, pack, count_warning);
   }
-  if (packed_result.status != linepack::PackResult::Outcome::ok) {
-    // A read or write error keeps its errno; the others are about the text.
-    result.status = !packed_result.error.ok()
-                        ? packed_result.error
-                        : Status::error(linepack::describe_error(path, packed_result));
+  if (!packed_result.status) {
+    result.status = packed_result.status;
     return result;
   }
   if (options.progress && !options.progress(0.0)) {
     result.cancelled = true;
-    result.status = Status::error("cancelled");
+    result.status = Status::cancelled("cancelled");
     return result;
   }
   const std::uint64_t size = stream_size(packed.stream());

@@ -1,15 +1,15 @@
-#include "keyindex/cli.h"
+#include "keyindex/options.h"
 
 #include <gtest/gtest.h>
 
 namespace xv::keyindex {
 namespace {
 
-using Action = Command::Action;
+using Action = ArgumentAction;
 
-TEST(KeyindexCommandLine, Table) {
+TEST(KeyindexOptions, Table) {
   struct Case {
-    std::vector<const char*> args;
+    std::vector<std::string> args;
     Action action;
     std::vector<std::pair<std::string, std::string>> pairs = {};
     bool sync = true;
@@ -31,33 +31,35 @@ TEST(KeyindexCommandLine, Table) {
       {{"PL", "words", "-h"}, Action::help},
       {{"--version"}, Action::version},
       {{"-V"}, Action::version},
-      {{"--no-sync"}, Action::usage_error, {}, false, std::nullopt, "no LABEL BASENAME pair given"},
-      {{"--"}, Action::usage_error, {}, true, std::nullopt, "no LABEL BASENAME pair given"},
+      {{"--no-sync"}, Action::run, {}, false, std::nullopt, "no LABEL BASENAME pair given"},
+      {{"--"}, Action::run, {}, true, std::nullopt, "no LABEL BASENAME pair given"},
       {{"--nosync", "PL", "words"},
-       Action::usage_error,
+       Action::run,
        {},
        true,
        std::nullopt,
-       "unknown option '--nosync'"},
-      {{"PL", "-x"}, Action::usage_error, {}, true, std::nullopt, "unknown option '-x'"},
+       "unknown option '--nosync'; did you mean '--no-sync'?"},
+      {{"PL", "-x"}, Action::run, {}, true, std::nullopt, "unknown option '-x'"},
   };
   for (const Case& c : cases) {
     std::string joined;
-    for (const char* a : c.args) joined += std::string("[") + a + "]";
+    for (const std::string& a : c.args) joined += "[" + a + "]";
     SCOPED_TRACE(joined);
-    const Command command = parse_command_line(c.args);
-    EXPECT_EQ(command.action, c.action);
-    EXPECT_EQ(command.error, c.error);
-    if (c.action != Action::run) continue;
+    const Parsed parsed = parse_options(c.args);
+    const Options& options = parsed.options;
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(parsed.status.message(), c.error);
+    EXPECT_EQ(parsed.status.is(StatusKind::usage), !c.error.empty());
+    if (c.action != Action::run || !c.error.empty()) continue;
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (const Pair& p : command.pairs) pairs.emplace_back(p.label, p.base_name);
+    for (const Pair& p : options.pairs) pairs.emplace_back(p.label, p.base_name);
     EXPECT_EQ(pairs, c.pairs);
-    EXPECT_EQ(command.sync, c.sync);
-    EXPECT_EQ(command.unpaired, c.unpaired);
+    EXPECT_EQ(options.sync, c.sync);
+    EXPECT_EQ(options.unpaired, c.unpaired);
   }
 }
 
-TEST(KeyindexCommandLine, BaseNameNoteWhenMoreThanOneExtensionIsCut) {
+TEST(KeyindexOptions, BaseNameNoteWhenMoreThanOneExtensionIsCut) {
   struct Case {
     const char* base_name;
     std::optional<std::string> note;

@@ -3,10 +3,11 @@
 //   keyindex [--no-sync] LABEL BASENAME [LABEL BASENAME ...]
 //   keyindex --help | --version
 //
-// Arguments are taken two at a time as (label, base name) pairs. An
-// argument that starts with '-' (other than "-" itself) is an option,
-// wherever it stands, until "--": every argument after "--" is a label or a
-// base name, so "keyindex -- --PL words" gives the label "--PL".
+// Arguments are taken two at a time as (label, base name) pairs. Options
+// follow the rules of common/options.h: an argument that starts with '-'
+// (other than "-" itself) is an option, wherever it stands, until "--":
+// every argument after "--" is a label or a base name, so
+// "keyindex -- --PL words" gives the label "--PL".
 #pragma once
 
 #include <optional>
@@ -15,7 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/flag_arguments.h"
+#include "common/options.h"
+#include "common/status.h"
 
 namespace xv::keyindex {
 
@@ -24,10 +26,8 @@ struct Pair {
   std::string base_name;  // as typed (see make_paths for the files)
 };
 
-// action (run: convert the pairs), the operands and the error of a usage
-// error come from FlagArguments.
-struct Command : FlagArguments {
-  using Action = CommandAction;
+struct Options {
+  ArgumentAction action = ArgumentAction::run;  // run: convert the pairs
   bool sync = true;  // wait for the disk before replacing each .xv2 (--no-sync: false)
   std::vector<Pair> pairs;
   // A last argument with no base name after it: the pairs before it are
@@ -35,11 +35,17 @@ struct Command : FlagArguments {
   std::optional<std::string> unpaired;
 };
 
+struct Parsed {
+  Options options;
+  Status status;  // a usage error (kind usage), or ok
+};
+
 // `args` are the arguments after the program name (at least one: without
-// any, keyindex prints nothing and exits 1).
-Command parse_command_line(std::span<const char* const> args);
+// any, keyindex prints nothing and exits 1; see main.cpp).
+Parsed parse_options(std::span<const std::string> args);
 
 std::string help_text();
+// "keyindex 1.0.0", then the contact link the headers get.
 std::string version_text(std::string_view contact_link);
 
 // The usage error for an unpaired last argument.

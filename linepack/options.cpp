@@ -1,37 +1,42 @@
-#include "linepack/cli.h"
+#include "linepack/options.h"
 
 #include <string_view>
 #include <vector>
 
 #include "common/base_name.h"
-#include "common/xv_version.h"
 
 namespace xv::linepack {
 
-Command parse_command_line(std::span<const char* const> args) {
-  Command command;
+Parsed parse_options(std::span<const std::string> args) {
+  Parsed parsed;
+  Options& options = parsed.options;
   bool no_sync = false;
-  static_cast<FlagArguments&>(command) =
-      parse_flag_arguments(args, {{"--from-utf8", &command.from_utf8}, {"--no-sync", &no_sync}});
-  command.sync = !no_sync;
-  if (command.action != Command::Action::run) return command;
-  const std::vector<std::string>& paths = command.operands;
+  const OptionSpec table[] = {
+      OptionSpec::flag("--from-utf8", &options.from_utf8),
+      OptionSpec::flag("--no-sync", &no_sync),
+  };
+  ParsedArguments arguments = parse_arguments(args, table);
+  options.action = arguments.action;
+  options.sync = !no_sync;
+  if (!arguments.status.ok() || options.action != ArgumentAction::run) {
+    parsed.status = std::move(arguments.status);
+    return parsed;
+  }
+  const std::vector<std::string>& paths = arguments.positionals;
   if (paths.size() > 2) {
-    command.action = Command::Action::usage_error;
-    command.error = "too many arguments: '" + paths[2] + "'";
-    return command;
+    parsed.status = Status::usage("too many arguments: '" + paths[2] + "'");
+    return parsed;
   }
   for (const std::string& path : paths) {
     if (path.empty()) {
-      command.action = Command::Action::usage_error;
-      command.error = "empty file name";
-      return command;
+      parsed.status = Status::usage("empty file name");
+      return parsed;
     }
   }
-  if (paths.size() >= 1) command.input = paths[0];
-  if (paths.size() == 1) command.output = output_beside(paths[0]);
-  if (paths.size() >= 2) command.output = paths[1];
-  return command;
+  if (paths.size() >= 1) options.input = paths[0];
+  if (paths.size() == 1) options.output = output_beside(paths[0]);
+  if (paths.size() >= 2) options.output = paths[1];
+  return parsed;
 }
 
 std::string output_beside(std::string_view input) { return std::string(base_name(input)) + ".xv1"; }
@@ -71,6 +76,6 @@ std::string help_text() {
          "line included).\n";
 }
 
-std::string version_text() { return std::string("linepack ") + kVersion + "\n"; }
+std::string version_text() { return version_line("linepack"); }
 
 }  // namespace xv::linepack

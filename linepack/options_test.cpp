@@ -1,4 +1,4 @@
-#include "linepack/cli.h"
+#include "linepack/options.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,11 @@
 namespace xv::linepack {
 namespace {
 
-using Action = Command::Action;
+using Action = ArgumentAction;
 
-Command parse(const std::vector<const char*>& args) { return parse_command_line(args); }
-
-TEST(CommandLine, ParsesPathsAndOptions) {
+TEST(LinepackOptions, ParsesPathsAndOptions) {
   struct Case {
-    std::vector<const char*> args;
+    std::vector<std::string> args;
     Action action;
     std::string input, output;
     bool from_utf8;
@@ -48,8 +46,10 @@ TEST(CommandLine, ParsesPathsAndOptions) {
       {{"-V"}, Action::version, "moj.xv0", "moj.xv1", false},
   };
   for (const Case& c : cases) {
-    const Command command = parse(c.args);
+    const Parsed parsed = parse_options(c.args);
+    const Options& command = parsed.options;
     const std::string name = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_TRUE(parsed.status.ok()) << name;
     EXPECT_EQ(command.action, c.action) << name;
     EXPECT_EQ(command.input, c.input) << name;
     EXPECT_EQ(command.output, c.output) << name;
@@ -58,16 +58,16 @@ TEST(CommandLine, ParsesPathsAndOptions) {
   }
 }
 
-TEST(CommandLine, RejectsWhatItCannotUse) {
-  for (const auto& [args, error] : std::vector<std::pair<std::vector<const char*>, std::string>>{
-           {{"--from-utf"}, "unknown option '--from-utf'"},
-           {{"--no-sync=1"}, "unknown option '--no-sync=1'"},
+TEST(LinepackOptions, RejectsWhatItCannotUse) {
+  for (const auto& [args, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--from-utf"}, "unknown option '--from-utf'; did you mean '--from-utf8'?"},
+           {{"--no-sync=1"}, "option '--no-sync' takes no value"},
            {{"-x", "in.txt"}, "unknown option '-x'"},
            {{"a", "b", "c"}, "too many arguments: 'c'"},
            {{"", "out.xv1"}, "empty file name"}}) {
-    const Command command = parse(args);
-    EXPECT_EQ(command.action, Action::usage_error) << error;
-    EXPECT_EQ(command.error, error);
+    const Parsed parsed = parse_options(args);
+    EXPECT_EQ(parsed.status.message(), error);
+    EXPECT_TRUE(parsed.status.is(StatusKind::usage)) << error;
   }
 }
 

@@ -1,42 +1,50 @@
-#include "keyindex/cli.h"
+#include "keyindex/options.h"
 
 #include <algorithm>
 
 #include "common/base_name.h"
-#include "common/xv_version.h"
 #include "keyindex/conversion.h"
 
 namespace xv::keyindex {
 
-Command parse_command_line(std::span<const char* const> args) {
-  Command command;
+Parsed parse_options(std::span<const std::string> args) {
+  Parsed parsed;
+  Options& options = parsed.options;
   bool no_sync = false;
-  static_cast<FlagArguments&>(command) = parse_flag_arguments(args, {{"--no-sync", &no_sync}});
-  command.sync = !no_sync;
-  if (command.action != Command::Action::run) return command;
-  const std::vector<std::string>& operands = command.operands;
+  const OptionSpec table[] = {OptionSpec::flag("--no-sync", &no_sync)};
+  ParsedArguments arguments = parse_arguments(args, table);
+  options.action = arguments.action;
+  options.sync = !no_sync;
+  if (!arguments.status.ok() || options.action != ArgumentAction::run) {
+    parsed.status = std::move(arguments.status);
+    return parsed;
+  }
+  const std::vector<std::string>& operands = arguments.positionals;
   if (operands.empty()) {
-    command.action = Command::Action::usage_error;
-    command.error = "no LABEL BASENAME pair given";
-    return command;
+    parsed.status = Status::usage("no LABEL BASENAME pair given");
+    return parsed;
   }
   for (std::size_t i = 0; i + 1 < operands.size(); i += 2) {
-    command.pairs.push_back({operands[i], operands[i + 1]});
+    options.pairs.push_back({operands[i], operands[i + 1]});
   }
-  if (operands.size() % 2 != 0) command.unpaired = operands.back();
-  return command;
+  if (operands.size() % 2 != 0) options.unpaired = operands.back();
+  return parsed;
 }
 
 std::string unpaired_error(std::string_view argument) {
-  return "\"" + std::string(argument) + "\" has no base name after it; nothing converted for it";
+  std::string message = "\"";
+  message.append(argument).append("\" has no base name after it; nothing converted for it");
+  return message;
 }
 
 std::optional<std::string> base_name_note(std::string_view base_name) {
   const std::string_view dropped = base_name.substr(xv::base_name(base_name).size());
   if (std::count(dropped.begin(), dropped.end(), '.') < 2) return std::nullopt;
   const Paths paths = make_paths(base_name);
-  return "\"" + std::string(base_name) + "\" is cut at the first dot of its file name: reading " +
-         paths.input + ", writing " + paths.output;
+  std::string note = "\"";
+  note.append(base_name).append("\" is cut at the first dot of its file name: reading ");
+  note.append(paths.input).append(", writing ").append(paths.output);
+  return note;
 }
 
 std::string help_text() {
@@ -74,8 +82,7 @@ std::string help_text() {
 }
 
 std::string version_text(std::string_view contact_link) {
-  return std::string("keyindex ") + kVersion + " (contact link " + std::string(contact_link) +
-         ")\n";
+  return version_line("keyindex") + "contact link: " + std::string(contact_link) + "\n";
 }
 
 }  // namespace xv::keyindex
