@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/test_support.h"
 #include "sources/testdata/fixture_path.h"
 #include "tabulo/testdata/fixture_path.h"
 
@@ -66,10 +67,10 @@ TEST(CommandLine, HelpVersionAndWrongArguments) {
             "Tabulo: unknown option '-db'; did you mean '--db'?\nTry 'Tabulo --help'.\n");
 }
 
-TEST(CommandLine, ExportsOrReportsTheError) {
-  std::string folder =
-      ::testing::TempDir() + "tabulo_cli." + std::to_string(::getpid()) + "-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+using CommandLineExport = xv::testing::TempDirTest;
+
+TEST_F(CommandLineExport, ExportsOrReportsTheError) {
+  const std::string folder = dir_.string();
   const std::string out = folder + "/moj.xv1";
 
   const CliRun done = run({"--db", fixture("dictionary_lowercase.mdb"), "--out", out});
@@ -105,9 +106,6 @@ TEST(CommandLine, ExportsOrReportsTheError) {
                             "': it keeps its own sort order\nTry 'Tabulo --help'.\n");
   EXPECT_EQ(run({"--db", csv, "--out", out, "--sort", "latin"}).err,
             "Tabulo: --sort takes general or polish, not 'latin'\nTry 'Tabulo --help'.\n");
-
-  ::unlink(out.c_str());
-  ::rmdir(folder.c_str());
 }
 
 }  // namespace
