@@ -38,18 +38,22 @@ TEST_F(MemoryBuildTest, PackedDictionaryGivesTheBytesKeyindexWrites) {
 }
 
 TEST_F(MemoryBuildTest, TextDictionaryGivesTheBytesOfLinepackAndKeyindex) {
-  const auto entries = test::generated(7, 800);
-  // The same dictionary as Windows-1250 text and as UTF-8 text.
+  const auto entries = test::generated(7, 3000);
+  // The same dictionary as Windows-1250 text and as UTF-8 text; and UTF-8
+  // text whose last title is Windows-1250 (the packing as UTF-8 fails after
+  // the conversion has read most of the records, and starts again).
   const std::string cp1250 = test::text_lines(entries);
   std::string utf8;
   cp1250_to_utf8(cp1250, utf8);
+  const std::string utf8_but_last = utf8 + "\xB9\ntext\n";
   struct Case {
     std::string text;
     std::vector<std::string> linepack_options;
     TextEncoding encoding;
   };
   for (const Case& c :
-       {Case{cp1250, {}, TextEncoding::cp1250}, Case{utf8, {"--from-utf8"}, TextEncoding::utf8}}) {
+       {Case{cp1250, {}, TextEncoding::cp1250}, Case{utf8, {"--from-utf8"}, TextEncoding::utf8},
+        Case{utf8_but_last, {}, TextEncoding::cp1250}}) {
     xv::testing::write_file(path("words.txt"), c.text);
     std::vector<std::string> args{xv::testing::program("linepack")};
     args.insert(args.end(), c.linepack_options.begin(), c.linepack_options.end());
@@ -66,18 +70,25 @@ TEST_F(MemoryBuildTest, TextDictionaryGivesTheBytesOfLinepackAndKeyindex) {
 }
 
 TEST_F(MemoryBuildTest, CancelStopsTheBuild) {
-  xv::testing::write_file(path("dict.xv1"), test::packed(test::generated(3, 5000)));
-  BuildOptions o = options("L");
-  int calls = 0;
-  o.progress = [&](double done) {
-    EXPECT_GE(done, 0.0);
-    EXPECT_LE(done, 1.0);
-    return ++calls < 2;
-  };
-  const BuildResult built = build_from_packed(path("dict.xv1").string(), o);
-  EXPECT_TRUE(built.cancelled);
-  EXPECT_FALSE(built.status.ok());
-  EXPECT_EQ(built.index, nullptr);
+  const auto entries = test::generated(3, 5000);
+  xv::testing::write_file(path("dict.xv1"), test::packed(entries));
+  xv::testing::write_file(path("dict.txt"), test::text_lines(entries));
+  for (const char* name : {"dict.xv1", "dict.txt"}) {
+    SCOPED_TRACE(name);
+    BuildOptions o = options("L");
+    int calls = 0;
+    o.progress = [&](double done) {
+      EXPECT_GE(done, 0.0);
+      EXPECT_LE(done, 1.0);
+      return ++calls < 2;
+    };
+    const BuildResult built = source_kind(name) == SourceKind::text
+                                  ? build_from_text(path(name).string(), o)
+                                  : build_from_packed(path(name).string(), o);
+    EXPECT_TRUE(built.cancelled);
+    EXPECT_FALSE(built.status.ok());
+    EXPECT_EQ(built.index, nullptr);
+  }
 }
 
 TEST_F(MemoryBuildTest, AMissingFileIsAnErrorNamingIt) {
@@ -117,10 +128,21 @@ TEST_F(MemoryBuildTest, DamagedFilesGiveProblemsNotACrash) {
     s[at] = static_cast<char>(s[at] ^ (at % 2 ? 0xFF : 0x01));
     damaged.push_back(s);
   }
+  // A file that is no key index file at all, such as a picture.
+  damaged.push_back(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, '\x07'));
   std::uint64_t unsound = 0;
   for (const std::string& bytes : damaged) {
     xv::testing::write_file(path("damaged.xv2"), bytes);
     const OpenOutcome o = open_dictionary(path("damaged.xv2").string(), XV2VIEW_CONTACT_LINK);
+    // A header that is not a key index file's is no dictionary; the rest
+    // opens, with its faults.
+    const std::string not_key_index = format::KeyIndexView(bytes).not_key_index_reason();
+    if (!not_key_index.empty()) {
+      EXPECT_EQ(o.dictionary, nullptr);
+      EXPECT_EQ(o.error, path("damaged.xv2").string() + " is not a dictionary: " + not_key_index);
+      ++unsound;
+      continue;
+    }
     ASSERT_NE(o.dictionary, nullptr) << o.error;
     const format::KeyIndexView& view = o.dictionary->view();
     const format::VerifyReport report = format::verify(view);
