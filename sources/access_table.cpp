@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/base_name.h"
 #include "common/platform/file_identity.h"
 #include "common/platform/file_info.h"
 #include "common/platform/mapped_file.h"
@@ -42,13 +43,6 @@ std::size_t utf8_characters(std::string_view utf8) {
   std::size_t n = 0;
   for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
-}
-
-std::string parent_folder(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 std::string shortest(double v) {
@@ -167,7 +161,7 @@ AccessStatus AccessTable::open_database(const std::string& path) {
   platform::FileInfo info;
   if (const Status named = platform::file_info(path, info); !named) {
     const int error_number = named.error_number();
-    if (error_number == ENOENT && !platform::is_directory(parent_folder(path))) {
+    if (error_number == ENOENT && !platform::is_directory(std::string(parent_folder(path)))) {
       failed_name_ = parent_folder(path);
       return AccessStatus::folder_not_found;
     }

@@ -2,20 +2,10 @@
 
 #include <cerrno>
 
+#include "common/base_name.h"
 #include "common/platform/file_identity.h"
 
 namespace xv::sources {
-
-namespace {
-
-std::string parent_folder(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
 
 AccessStatus SourceFiles::open(const std::string& path, std::string& failed_name) {
   failed_name = path;
@@ -23,7 +13,7 @@ AccessStatus SourceFiles::open(const std::string& path, std::string& failed_name
   platform::FileInfo info;
   if (const Status named = platform::file_info(path, info); !named) {
     const int error_number = named.error_number();
-    if ((error_number == ENOENT && !platform::is_directory(parent_folder(path))) ||
+    if ((error_number == ENOENT && !platform::is_directory(std::string(parent_folder(path)))) ||
         error_number == ENOTDIR) {
       failed_name = parent_folder(path);
       return AccessStatus::folder_not_found;
