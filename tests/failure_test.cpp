@@ -748,6 +748,17 @@ TEST_F(ProgramFailure, Xv2toolEveryCommandRefusesAFolder) {
   EXPECT_FALSE(fs::exists(path("out.xv1")));
 }
 
+// xv2tool verify of a key index file it may not read (the table's case is
+// unpack's).
+TEST_F(ProgramFailure, Xv2toolVerifyOfAnUnreadableFile) {
+  if (testing::running_as_root()) GTEST_SKIP() << "root reads files without read permission";
+  write_file(path("secret.xv1"), dictionary(3, 10));
+  ASSERT_EQ(testing::run({testing::program("keyindex"), "L", "secret"}, dir_).status, 0);
+  fs::permissions(path("secret.xv2"), fs::perms::none);
+  expect_failure("xv2tool", dir_, {"verify", "secret.xv2"},
+                 "cannot open secret.xv2: Permission denied", {});
+}
+
 // An input that is not a regular file is read only as far as its header and
 // offset table declare: /dev/zero is refused after its first 76 bytes, and
 // a good file followed by zeros (100 MB in all) in a pipe is read up to its
