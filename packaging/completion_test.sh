@@ -61,7 +61,7 @@ expect "linepack n" "notes.txt"
 expect "linepack notes.txt " ".hidden.xv1 dicts pl.en.xv1 wide.xv1 words.xv1"
 expect "linepack notes.txt a b " ""
 # xv2tool: a command, then .xv2 files; unpack writes a .xv1.
-expect "xv2tool " "--help --version info lookup unpack verify"
+expect "xv2tool " "--help --version diff info lookup unpack verify"
 expect "xv2tool verify " "dicts words.xv2"
 expect "xv2tool lookup --" "-- --help --prefix --raw --word"
 expect "xv2tool lookup --word k" ""
@@ -70,7 +70,8 @@ expect "xv2tool unpack words.xv2 w" "wide.xv1 words.xv1"
 # Tabulo: the database, then the output, as options or positionals.
 expect "Tabulo --db " "dicts lexon.accdb lexon.mdb"
 expect "Tabulo --db lexon.mdb --out w" "wide.xv1 words.xv1"
-expect "Tabulo --db lexon.mdb -" "-- --db --help --out --version"
+expect "Tabulo --db lexon.mdb -" "-- --db --help --out --sort --verbose --version"
+expect "Tabulo --db lexon.csv --sort " "general polish"
 expect "Tabulo lexon.mdb w" "wide.xv1 words.xv1"
 # xv2view: one dictionary.
 expect "xv2view w" "wide.xv1 words.xv1 words.xv2"

@@ -74,7 +74,7 @@ _xv2tool() {
     local cur prev words cword
     _init_completion || return
     if ((cword == 1)); then
-        COMPREPLY=($(compgen -W "info verify lookup unpack --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "info verify lookup unpack diff --help --version" -- "$cur"))
         return
     fi
     local command=${words[1]}
@@ -83,10 +83,12 @@ _xv2tool() {
     if ((!_xv_optend)) && [[ $cur == -* ]]; then
         local opts="--help --"
         [[ $command == lookup ]] && opts+=" --word --prefix --raw"
+        [[ $command == diff ]] && opts+=" --summary --keys --raw"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
         return
     fi
     case $command:$_xv_pos in
+        diff:0 | diff:1) _xv_files xv2 xv1 ;;
         *:0) _xv_files xv2 ;;
         unpack:1) _xv_files xv1 ;;
     esac
@@ -96,17 +98,19 @@ _xv2tool() {
 _Tabulo() {
     local cur prev words cword
     _init_completion || return
+    local sources="mdb accdb sqlite sqlite3 db csv tsv ods xlsx index ifo"
     case $prev in
-        --db) _xv_files mdb accdb; return ;;
+        --db) _xv_files $sources; return ;;
         --out) _xv_files xv1; return ;;
+        --sort) COMPREPLY=($(compgen -W "general polish" -- "$cur")); return ;;
     esac
-    _xv_positionals 1 --db --out
+    _xv_positionals 1 --db --out --sort
     if ((!_xv_optend)) && [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--db --out --help --version --" -- "$cur"))
+        COMPREPLY=($(compgen -W "--db --out --sort --verbose --help --version --" -- "$cur"))
         return
     fi
     case $_xv_pos in
-        0) _xv_files mdb accdb ;;
+        0) _xv_files $sources ;;
         1) _xv_files xv1 ;;
     esac
 }

@@ -36,8 +36,12 @@ class MainWindow : public QWidget {
   // path keeps the box's default.
   void fill_paths(const QString& database_path, const QString& output_path);
 
+  // How long an export runs before its progress box appears (half a second).
+  void set_progress_delay(int milliseconds);
+
  private slots:
   void show_help();
+  void choose_database();
   void run_export();
   void show_progress(qulonglong rows_done, qulonglong rows_total);
   void finish_export(std::shared_ptr<const ExportResult> result);
@@ -52,6 +56,7 @@ class MainWindow : public QWidget {
   QPushButton* help_button_;
   std::unique_ptr<ExportJob> export_job_;  // while an export runs
   QProgressDialog* progress_ = nullptr;    // shown when an export takes a while
+  int progress_delay_ms_ = 500;
 };
 
 }  // namespace xv::tabulo
