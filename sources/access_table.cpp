@@ -15,6 +15,7 @@
 #include "common/platform/mapped_file.h"
 #include "common/platform/read_only_file.h"
 #include "sources/libmdb_messages.h"
+#include "sources/source_files.h"
 
 namespace xv::sources {
 
