@@ -252,10 +252,11 @@ void MainWindow::show_opened(const std::shared_ptr<OpenOutcome>& outcome) {
   open_job_.release()->deleteLater();  // this runs inside its signal
   const std::optional<PhoneState> restore = std::exchange(reloading_, std::nullopt);
   if (!outcome->dictionary) {
-    const QString message = outcome->cancelled ? tr("Opening %1 was cancelled.").arg(path)
-                                               : QString::fromStdString(outcome->error);
+    const bool cancelled = outcome->status.is(StatusKind::cancelled);
+    const QString message = cancelled ? tr("Opening %1 was cancelled.").arg(path)
+                                      : QString::fromStdString(outcome->status.message());
     show_idle(message);
-    if (!outcome->cancelled) {
+    if (!cancelled) {
       auto* box =
           new QMessageBox(QMessageBox::Warning, tr("xv2view"), message, QMessageBox::Ok, this);
       box->setAttribute(Qt::WA_DeleteOnClose);
