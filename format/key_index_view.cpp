@@ -34,6 +34,10 @@ class MappedBytes {
 
   bool goes_on() const { return goes_on_; }
 
+  void release(std::uint64_t begin, std::uint64_t end) const {
+    if (file_.is_open()) mapping_.release(begin, end);
+  }
+
   bool changed() const {
     if (!file_.is_open()) return false;
     if (mapping_.cut_short()) return true;
@@ -156,6 +160,10 @@ KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool requir
 }
 
 KeyIndexView::KeyIndexView(std::string_view bytes) : bytes_(bytes) { read_layout(); }
+
+void KeyIndexView::release(std::uint64_t begin, std::uint64_t end) const {
+  if (storage_) storage_->release(begin, end);
+}
 KeyIndexView::KeyIndexView(KeyIndexView&&) noexcept = default;
 KeyIndexView& KeyIndexView::operator=(KeyIndexView&&) noexcept = default;
 KeyIndexView::~KeyIndexView() = default;

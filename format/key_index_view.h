@@ -80,6 +80,10 @@ class KeyIndexView {
   // All bytes of the file as far as the view holds them. The views an
   // accessor returns point in here and stay valid as long as the view.
   std::string_view bytes() const { return bytes_; }
+  // For a mapped file: gives back the memory of the pages within the byte
+  // range [begin, end), which a later read maps in again (views into them
+  // stay valid). Otherwise nothing.
+  void release(std::uint64_t begin, std::uint64_t end) const;
   std::uint64_t file_size() const { return bytes_.size(); }
 
   // False when the file is shorter than the header; every other accessor

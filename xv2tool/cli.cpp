@@ -15,6 +15,7 @@
 #include "format/key_index_view.h"
 #include "format/packed_record.h"
 #include "xv2tool/cli_options.h"
+#include "xv2tool/diff.h"
 #include "xv2tool/info.h"
 #include "xv2tool/unpack.h"
 #include "xv2tool/word_keys.h"
@@ -219,6 +220,10 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return run_lookup(command, out, err);
     case CliOptions::Action::unpack:
       return run_unpack(command, out, err);
+    case CliOptions::Action::diff:
+      return run_diff(
+          {command.file, command.output, command.summary, command.key_lists, command.raw}, out, err,
+          codeset);
   }
   return kExitUsage;
 }

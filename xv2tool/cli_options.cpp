@@ -13,6 +13,8 @@ constexpr std::string_view kMainHelp =
     "  lookup FILE.xv2 KEYS             entries typed with the phone keys KEYS (2-9)\n"
     "  lookup FILE.xv2 --word WORD      entries typed like WORD\n"
     "  unpack FILE.xv2 OUT.xv1          the records back as a packed dictionary\n"
+    "  diff OLD NEW                     entries added, removed and changed (exit 0\n"
+    "                                   same, 1 different, 2 trouble)\n"
     "\n"
     "Options:\n"
     "  -h, --help       show this help (also: xv2tool COMMAND --help)\n"
@@ -60,6 +62,33 @@ constexpr std::string_view kUnpackHelp =
     "Writes the records of FILE.xv2, in record order, as the packed dictionary\n"
     "OUT.xv1 (replaced only when complete).\n";
 
+constexpr std::string_view kDiffHelp =
+    "Usage: xv2tool diff [--summary] [--keys] [--raw] OLD NEW\n"
+    "Compares two versions of a dictionary, each a key index file (.xv2) or a\n"
+    "packed dictionary (.xv1, whose key index is built in memory as keyindex\n"
+    "would write it). Entries are (title, text) pairs, compared as multisets;\n"
+    "of those left without an equal partner, one title on each side is an\n"
+    "entry changed, the others are added or removed. One line each, in NEW's\n"
+    "order (the removed ones after, in OLD's order):\n"
+    "\n"
+    "  +<TAB>TITLE<TAB>TEXT             added\n"
+    "  -<TAB>TITLE<TAB>TEXT             removed\n"
+    "  ~<TAB>TITLE<TAB>OLD<TAB>NEW      changed: the old text, then the new one\n"
+    "\n"
+    "  --keys       also every key sequence whose candidate list (the titles\n"
+    "               lookup shows, in order) differs, in digit order, as\n"
+    "               KEYS<TAB>OLD LIST \u2192 NEW LIST (at most ten titles a list)\n"
+    "  --summary    only the last line\n"
+    "  --raw        titles and texts as their Windows-1250 bytes, unescaped\n"
+    "\n"
+    "The last line counts: added A, removed R, changed C; K key sequences list\n"
+    "differently (without --keys: key sequences not compared). Titles and texts\n"
+    "are shown in the terminal's character set, with a tab, line end or\n"
+    "backslash escaped as lookup does. Files equal byte for byte are equal\n"
+    "without being read entry by entry.\n"
+    "Exit status: 0 the same, 1 different, 2 a file that cannot be read or is\n"
+    "not sound (with the reason), or a usage error.\n";
+
 struct CommandSpec {
   std::string_view name;
   CliOptions::Action action;
@@ -74,6 +103,7 @@ constexpr CommandSpec kCommands[] = {
     {"lookup", CliOptions::Action::lookup, kLookupHelp, 2, "lookup takes a file and the keys"},
     {"unpack", CliOptions::Action::unpack, kUnpackHelp, 2,
      "unpack takes a file and an output file"},
+    {"diff", CliOptions::Action::diff, kDiffHelp, 2, "diff takes two files, OLD and NEW"},
 };
 
 CliOptions usage_error(std::string_view command, std::string what) {
@@ -112,6 +142,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
   options.action = spec->action;
   options.command = spec->name;
   const bool lookup = spec->action == CliOptions::Action::lookup;
+  const bool diff = spec->action == CliOptions::Action::diff;
   std::vector<std::string> operands;
   bool options_ended = false;
   std::optional<std::string> bad_option;  // reported unless --help follows
@@ -129,7 +160,11 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
       continue;
     } else if (lookup && arg == "--prefix") {
       options.prefix = true;
-    } else if (lookup && arg == "--raw") {
+    } else if (diff && arg == "--summary") {
+      options.summary = true;
+    } else if (diff && arg == "--keys") {
+      options.key_lists = true;
+    } else if ((lookup || diff) && arg == "--raw") {
       options.raw = true;
     } else if (lookup && arg == "--word") {
       if (i + 1 == args.size()) {
@@ -150,7 +185,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
                                                 : std::string(spec->operands_error));
   }
   options.file = operands[0];
-  if (spec->action == CliOptions::Action::unpack) options.output = operands[1];
+  if (spec->action == CliOptions::Action::unpack || diff) options.output = operands[1];
   if (lookup && !options.word) options.keys = operands[1];
   return options;
 }

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -116,6 +117,16 @@ void MappedFile::drop_pages() const {
 bool MappedFile::cut_short() const {
   return guard_ >= 0 &&
          g_ranges[static_cast<std::size_t>(guard_)].faults.load(std::memory_order_acquire) != 0;
+}
+
+void MappedFile::release(std::uint64_t begin, std::uint64_t end) const {
+  if (data_ == nullptr) return;
+  const std::uint64_t page = ~g_page_mask + 1;  // set by the first map()
+  begin = (begin + page - 1) & ~(page - 1);
+  end = std::min(end, size_) & ~(page - 1);
+  if (begin >= end) return;
+  ::madvise(static_cast<char*>(data_) + begin, static_cast<std::size_t>(end - begin),
+            MADV_DONTNEED);
 }
 
 MappedFile::~MappedFile() {

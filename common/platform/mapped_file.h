@@ -51,6 +51,11 @@ class MappedFile {
   // longer count towards the process's memory; a later read maps them again.
   void drop_pages() const;
 
+  // Gives back the memory of the whole pages within [begin, end): they stay
+  // in the file system's cache, and a later read maps them in again. For a
+  // reader that goes through a file larger than it wants to hold at once.
+  void release(std::uint64_t begin, std::uint64_t end) const;
+
  private:
   void* data_ = nullptr;
   std::uint64_t size_ = 0;

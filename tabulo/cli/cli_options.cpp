@@ -129,6 +129,10 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
       version = true;
       continue;
     }
+    if (arg == "--verbose") {
+      options.verbose = true;
+      continue;
+    }
     std::string name = arg;
     std::string value;
     bool has_value = false;
@@ -137,13 +141,23 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
       value = arg.substr(eq + 1);
       has_value = true;
     }
-    if (name != "--db" && name != "--out") {
+    if (name != "--db" && name != "--out" && name != "--sort") {
       if (arg.rfind("-", 0) == 0) return usage_error(unknown_option(arg));
       return usage_error("unexpected argument '" + arg + "'");
     }
     if (!has_value) {
-      if (i + 1 >= args.size()) return usage_error(name + " needs a path");
+      if (i + 1 >= args.size()) {
+        return usage_error(name +
+                           (name == "--sort" ? " needs general or polish" : " needs a path"));
+      }
       value = args[++i];
+    }
+    if (name == "--sort") {
+      if (value != "general" && value != "polish") {
+        return usage_error("--sort takes general or polish, not '" + value + "'");
+      }
+      options.sort = value;
+      continue;
     }
     bool& seen = name == "--db" ? have_db : have_out;
     if (seen) return usage_error(name + " is given twice");
@@ -172,10 +186,17 @@ std::string cli_help_text() {
          "Exports the table Dictionary of an MS Access database (.mdb or .accdb),\n"
          "sorted by its column Title, into a packed dictionary (.xv1) for keyindex:\n"
          "one record of TitleLexon and TextLexon per row, in Windows-1250.\n"
+         "The table may also be an SQLite database's (.sqlite .sqlite3 .db), a\n"
+         "CSV or TSV file's (.csv .tsv, a header row naming the columns) or a\n"
+         "spreadsheet's (.ods .xlsx: the sheet Dictionary, else the first); the\n"
+         "headwords of a dictd (.index) or StarDict (.ifo) dictionary are rows too.\n"
          "\n"
-         "  --db DATABASE  the Access database to read\n"
+         "  --db DATABASE  the database or dictionary to read (never written)\n"
          "  --out FILE     the .xv1 file to write; it is replaced only when the\n"
          "                 export succeeds\n"
+         "  --sort ORDER   general (the default) or polish: the order of Title\n"
+         "                 for every source but Access, which keeps its own\n"
+         "  --verbose      also show what the source says about itself\n"
          "  -h, --help     show this help\n"
          "  -V, --version  show the version\n"
          "  --             end of the options: the paths after it may start with '-'\n"

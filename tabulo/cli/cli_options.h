@@ -2,7 +2,8 @@
 //
 //   Tabulo [DATABASE [FILE]]          the window, its two boxes filled with
 //                                     the paths given (the defaults otherwise)
-//   Tabulo --db DATABASE --out FILE   the export without a window
+//   Tabulo --db SOURCE --out FILE [--sort general|polish] [--verbose]
+//                                     the export without a window
 //   Tabulo --help | --version
 //
 // Any argument starting with "--" (or -h, -V) before a "--" asks for the
@@ -23,6 +24,8 @@ struct CliOptions {
   Action action = Action::window;
   std::string database_path;  // for the window: empty keeps the box's default
   std::string output_path;
+  std::string sort;      // --sort: "general" or "polish"; empty: the source's own
+  bool verbose = false;  // --verbose: say what the source holds beside the result
   // window: single-dash arguments for the toolkit were given. Their values
   // cannot be told from paths until the toolkit has taken them out, so the
   // paths are left empty (parse again after that).

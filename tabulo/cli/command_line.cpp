@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/platform/file_identity.h"
+#include "sources/dictionary_export.h"
 #include "tabulo/cli/cli_options.h"
 #include "tabulo/cli/progress_meter.h"
-#include "tabulo/export/dictionary_export.h"
 #include "tabulo/report/export_message.h"
 
 namespace xv::tabulo {
@@ -30,15 +30,25 @@ int run_export(const CliOptions& options) {
   // When the dictionary goes to stdout, the result text goes to stderr.
   std::FILE* const messages = is_standard_output(options.output_path) ? stderr : stdout;
   ProgressMeter meter(stderr, ::isatty(STDERR_FILENO) == 1);
-  const ExportResult result = export_dictionary(
-      options.database_path, options.output_path,
-      [&meter](std::size_t done, std::size_t total) { meter.update(done, total); });
+  sources::ExportRequest request;
+  request.source_path = options.database_path;
+  request.output_path = options.output_path;
+  if (!options.sort.empty()) request.sort = sources::parse_sort_order(options.sort);
+  request.progress = [&meter](std::size_t done, std::size_t total) { meter.update(done, total); };
+  const ExportResult result = sources::export_dictionary(request);
   meter.finish();
-  if (!result.ok) return print(stderr, export_message(result) + "\n", kExitFailed);
+  if (result.status.is(StatusKind::usage)) {
+    return print(stderr, "Tabulo: " + result.description() + "\nTry 'Tabulo --help'.\n",
+                 kExitUsage);
+  }
+  if (!result.ok()) return print(stderr, export_message(result) + "\n", kExitFailed);
+  for (const std::string& note : result.notes) std::fprintf(stderr, "Tabulo: %s\n", note.c_str());
   if (result.substitutions > 0) {
     std::fprintf(stderr, "Tabulo: %s\n", substitution_note(result).c_str());
   }
-  return print(messages, export_message(result) + "\n", kExitOk);
+  std::string report = export_message(result) + "\n";
+  if (options.verbose) report += verbose_report(result);
+  return print(messages, report, kExitOk);
 }
 
 }  // namespace

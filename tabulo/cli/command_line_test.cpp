@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sources/testdata/fixture_path.h"
 #include "tabulo/testdata/fixture_path.h"
 
 namespace xv::tabulo {
@@ -89,6 +90,21 @@ TEST(CommandLine, ExportsOrReportsTheError) {
   EXPECT_EQ(replaced.status, 0);
   EXPECT_EQ(replaced.err,
             "Tabulo: 3 characters outside Windows-1250 were written as '?' (an emoji as two)\n");
+
+  // Other sources: --sort, --verbose, the encoding read said on stderr;
+  // --sort for an Access database is a usage error.
+  const std::string csv = sources::source_fixture("hyphens.csv");
+  const CliRun sorted = run({"--db", csv, "--out", out, "--sort", "polish", "--verbose"});
+  EXPECT_EQ(sorted.status, 0);
+  EXPECT_EQ(sorted.out, "Plik xv1 zrobiony!\n51 records written\n");
+  EXPECT_EQ(sorted.err, "Tabulo: " + csv + ": read as UTF-8 (byte order mark)\n");
+  const CliRun access = run({"--db", fixture("dictionary.mdb"), "--out", out, "--sort=general"});
+  EXPECT_EQ(access.status, 2);
+  EXPECT_EQ(access.err, "Tabulo: --sort does not apply to the Access database '" +
+                            fixture("dictionary.mdb") +
+                            "': it keeps its own sort order\nTry 'Tabulo --help'.\n");
+  EXPECT_EQ(run({"--db", csv, "--out", out, "--sort", "latin"}).err,
+            "Tabulo: --sort takes general or polish, not 'latin'\nTry 'Tabulo --help'.\n");
 
   ::unlink(out.c_str());
   ::rmdir(folder.c_str());

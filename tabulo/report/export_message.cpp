@@ -3,9 +3,17 @@
 namespace xv::tabulo {
 
 std::string export_message(const ExportResult& result) {
-  if (result.ok) return "Plik xv1 zrobiony!";
-  return "Error " + std::to_string(result.error_number) + " (" + result.description +
+  if (result.ok()) return "Plik xv1 zrobiony!";
+  return "Error " + std::to_string(result.error_number) + " (" + result.description() +
          ") in procedure cmdLexon_xv1_Click of Form frmMain";
+}
+
+std::string verbose_report(const ExportResult& result) {
+  std::string report;
+  for (const auto& [name, value] : result.info) report += name + ": " + value + "\n";
+  report += std::to_string(result.records) + (result.records == 1 ? " record" : " records") +
+            " written\n";
+  return report;
 }
 
 std::string substitution_note(const ExportResult& result) {

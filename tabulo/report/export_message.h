@@ -4,9 +4,11 @@
 
 #include <string>
 
-#include "tabulo/export/dictionary_export.h"
+#include "sources/dictionary_export.h"
 
 namespace xv::tabulo {
+
+using sources::ExportResult;
 
 // "Plik xv1 zrobiony!" for a success; for a failure "Error <number>
 // (<description>) in procedure cmdLexon_xv1_Click of Form frmMain", the
@@ -18,5 +20,10 @@ std::string export_message(const ExportResult& result);
 // two)"; the parenthesis only when some were written as two. Empty when
 // there were none.
 std::string substitution_note(const ExportResult& result);
+
+// For --verbose, after the success line: what the source says about itself
+// (a dictd or StarDict dictionary's description), "NAME: VALUE" a line,
+// and the number of records written.
+std::string verbose_report(const ExportResult& result);
 
 }  // namespace xv::tabulo

@@ -10,13 +10,12 @@ namespace {
 ExportResult failure(long number, const std::string& description) {
   ExportResult r;
   r.error_number = number;
-  r.description = description;
+  r.status = Status::bad_input(description);
   return r;
 }
 
 ExportResult success(std::size_t substitutions, std::size_t wide) {
   ExportResult r;
-  r.ok = true;
   r.substitutions = substitutions;
   r.wide_substitutions = wide;
   return r;

@@ -15,7 +15,7 @@ ExportJob::ExportJob(std::string database_path, std::string output_path, QObject
               this, [this, done, total] { emit progress(done, total); }, Qt::QueuedConnection);
         };
         auto result =
-            std::make_shared<const ExportResult>(export_dictionary(database, output, report));
+            std::make_shared<const ExportResult>(sources::export_dictionary(database, output, report));
         QMetaObject::invokeMethod(
             this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
       });

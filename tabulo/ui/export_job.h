@@ -8,11 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "tabulo/export/dictionary_export.h"
+#include "sources/dictionary_export.h"
 
 class QThread;
 
 namespace xv::tabulo {
+
+using sources::ExportResult;
 
 class ExportJob : public QObject {
   Q_OBJECT

@@ -3,9 +3,13 @@
 
 class QWidget;
 
+namespace xv::sources {
+struct ExportResult;
+}  // namespace xv::sources
+
 namespace xv::tabulo {
 
-struct ExportResult;
+using sources::ExportResult;
 
 // Shows the result in a modal box titled "Tabulo" with an OK button:
 // information icon on success, critical icon on failure. Returns when the

@@ -11,7 +11,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
-#include "tabulo/export/dictionary_export.h"
+#include "sources/dictionary_export.h"
+#include "sources/source_kind.h"
 #include "tabulo/ui/app_identity.h"
 #include "tabulo/ui/export_job.h"
 #include "tabulo/ui/export_report.h"
@@ -56,7 +57,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   database_label_->setText(QStringLiteral("Baza żródłowa"));
   database_path_ = place<QLineEdit>(frame_, form::kDatabasePath);
   database_path_->setText(QDir::homePath() + QStringLiteral("/lexon.mdb"));
-  add_path_completion(database_path_);
+  // The database box completes the names of every source Tabulo reads.
+  QStringList sources;
+  for (const std::string& pattern : sources::source_file_patterns()) {
+    sources << QString::fromStdString(pattern);
+  }
+  add_path_completion(database_path_, sources);
 
   output_label_ = place<QLabel>(frame_, form::kOutputLabel);
   output_label_->setText(QStringLiteral("Plik wynikowy"));

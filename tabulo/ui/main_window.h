@@ -16,10 +16,14 @@ class QLineEdit;
 class QProgressDialog;
 class QPushButton;
 
+namespace xv::sources {
+struct ExportResult;
+}  // namespace xv::sources
+
 namespace xv::tabulo {
 
 class ExportJob;
-struct ExportResult;
+using sources::ExportResult;
 
 class MainWindow : public QWidget {
   Q_OBJECT

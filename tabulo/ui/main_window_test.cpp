@@ -18,7 +18,7 @@
 
 #include <unistd.h>
 
-#include "tabulo/export/dictionary_export.h"
+#include "sources/dictionary_export.h"
 #include "tabulo/ui/export_job.h"
 #include "tabulo/ui/form_layout.h"
 
@@ -275,7 +275,7 @@ class MainWindowTest : public QObject {
     const auto folder = temporary_folder();
     const QString output = folder->filePath("moj.xv1");
     const QString direct = folder->filePath("direct.xv1");
-    QVERIFY(xv::tabulo::export_dictionary(database, QFile::encodeName(direct).toStdString()).ok);
+    QVERIFY(xv::sources::export_dictionary(database, QFile::encodeName(direct).toStdString()).ok());
 
     control<QLineEdit>("txtDBPath")->setText(QString::fromStdString(database));
     control<QLineEdit>("txtXV1Path")->setText(output);
@@ -312,11 +312,11 @@ class MainWindowTest : public QObject {
     const auto folder = temporary_folder();
     const std::string output = QFile::encodeName(folder->filePath("job.xv1")).toStdString();
     const std::string direct = QFile::encodeName(folder->filePath("direct.xv1")).toStdString();
-    const xv::tabulo::ExportResult expected = xv::tabulo::export_dictionary(database, direct);
-    QVERIFY(expected.ok);
+    const xv::sources::ExportResult expected = xv::sources::export_dictionary(database, direct);
+    QVERIFY(expected.ok());
 
     std::vector<std::pair<qulonglong, qulonglong>> progress;
-    std::vector<std::shared_ptr<const xv::tabulo::ExportResult>> results;
+    std::vector<std::shared_ptr<const xv::sources::ExportResult>> results;
     {
       xv::tabulo::ExportJob job(database, output);
       QObject::connect(
@@ -324,12 +324,12 @@ class MainWindowTest : public QObject {
           [&](qulonglong done, qulonglong total) { progress.emplace_back(done, total); });
       QObject::connect(
           &job, &xv::tabulo::ExportJob::finished,
-          [&](std::shared_ptr<const xv::tabulo::ExportResult> r) { results.push_back(r); });
+          [&](std::shared_ptr<const xv::sources::ExportResult> r) { results.push_back(r); });
       QTRY_COMPARE_WITH_TIMEOUT(results.size(), std::size_t{1}, 60000);
       QTest::qWait(20);
     }
     QCOMPARE(results.size(), std::size_t{1});
-    QVERIFY(results[0]->ok);
+    QVERIFY(results[0]->ok());
     QCOMPARE(results[0]->records, expected.records);
     QVERIFY(!progress.empty());
     QCOMPARE(progress.back().first, progress.back().second);

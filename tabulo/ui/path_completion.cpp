@@ -7,10 +7,14 @@
 
 namespace xv::tabulo {
 
-void add_path_completion(QLineEdit* line_edit) {
+void add_path_completion(QLineEdit* line_edit, const QStringList& name_patterns) {
   auto* completer = new QCompleter(line_edit);
   auto* model = new QFileSystemModel(completer);
   model->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+  if (!name_patterns.isEmpty()) {
+    model->setNameFilters(name_patterns);
+    model->setNameFilterDisables(false);  // hide the others rather than grey them
+  }
   model->setRootPath(QDir::rootPath());
   completer->setModel(model);
   line_edit->setCompleter(completer);

@@ -1,0 +1,190 @@
+"""The diff entry of the benchmark: `xv2tool diff` on the Polish word list
+(polish.xv2, 4.3 M entries) against a copy with 1% of its entries changed
+(polish_1pct: a third rewritten, a third removed, a third with a new entry
+after it), measured side by side with GNU diff on the two text dictionaries
+(.xv0), and on two identical copies. Used by bench.py; run it alone with
+BENCH_ONLY=diff bench/run (its section of RESULTS.md is replaced)."""
+
+import os
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import time
+
+MAX_DIFF_RATIO = 0.5        # xv2tool diff at most half the time of GNU diff on the text files
+MAX_IDENTICAL_S = 0.5       # two identical copies: "milliseconds", held to half a second
+CHANGE_EVERY = 100          # one entry in a hundred is touched
+
+
+def changed_copy(base, out_base):
+    """OUT_BASE.xv1 and .xv0 from BASE.xv1 with every CHANGE_EVERY-th entry
+    touched in turn: its text rewritten, the entry removed, or a new entry
+    put after it. Deterministic; made only when missing."""
+    if os.path.exists(out_base + ".xv1") and os.path.exists(out_base + ".xv0"):
+        return out_base
+    with open(base + ".xv1", "rb") as f:
+        data = f.read()
+    b1, b0 = [], []
+    at = n = 0
+    touched = 0
+
+    def add(title, text):
+        b1.append(struct.pack("<I", len(title)) + title + struct.pack("<I", len(text)) + text)
+        b0.append(title + b"\r\n" + text + b"\r\n")
+
+    while at + 4 <= len(data):
+        (tl,) = struct.unpack_from("<I", data, at)
+        title = data[at + 4:at + 4 + tl]
+        (xl,) = struct.unpack_from("<I", data, at + 4 + tl)
+        text = data[at + 8 + tl:at + 8 + tl + xl]
+        at += 8 + tl + xl
+        n += 1
+        if n % CHANGE_EVERY:
+            add(title, text)
+            continue
+        kind = touched % 3
+        touched += 1
+        if kind == 0:
+            add(title, b"(rewritten) " + text[:150])
+        elif kind == 2:
+            add(title, text)
+            add(b"nowe" + title[:200], b"a new entry")
+    with open(out_base + ".xv1", "wb") as f:
+        f.write(b"".join(b1))
+    with open(out_base + ".xv0", "wb") as f:
+        f.write(b"".join(b0))
+    return out_base
+
+
+def key_index(keyindex, base, data_dir):
+    xv2 = base + ".xv2"
+    if not os.path.exists(xv2) or os.path.getmtime(xv2) < os.path.getmtime(base + ".xv1"):
+        subprocess.run([keyindex, "--no-sync", "BENCH", base], cwd=data_dir,
+                       stdout=subprocess.DEVNULL, check=True)
+    return xv2
+
+
+def timed(argv, cwd, ok=(0, 1)):
+    """Wall time, CPU time (user + system) and peak RSS of one run, its stdout discarded."""
+    rss_file = "/tmp/bench-diff-rss.%d" % os.getpid()
+    start = time.perf_counter()
+    proc = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", rss_file] + argv, cwd=cwd,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    wall = time.perf_counter() - start
+    if proc.returncode not in ok:
+        raise RuntimeError(f"{' '.join(argv)} failed ({proc.returncode}): {proc.stderr.decode()[:500]}")
+    with open(rss_file) as f:
+        user, system, rss_kb = f.read().split()[-3:]
+    os.remove(rss_file)
+    return wall, float(user) + float(system), int(rss_kb) * 1024
+
+
+def measure(runs, commands, cwd):
+    """name -> (median wall, median CPU, max peak RSS); the commands take turns."""
+    results = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, argv in commands.items():
+            results[name].append(timed(argv, cwd))
+    return {name: (statistics.median(r[0] for r in rs), statistics.median(r[1] for r in rs),
+                   max(r[2] for r in rs)) for name, rs in results.items()}
+
+
+def summary_line(xv2tool, old, new, cwd):
+    out = subprocess.run([xv2tool, "diff", "--summary", "--keys", old, new], cwd=cwd,
+                         stdout=subprocess.PIPE, check=False).stdout
+    return out.decode().strip()
+
+
+def run(data_dir, bin_dir, base, runs):
+    """Returns (figures, failures). BASE is the large set (polish, or syn4m
+    without the word list), BASE.xv1 and BASE.xv0 present."""
+    xv2tool = os.path.join(bin_dir, "xv2tool")
+    keyindex = os.path.join(bin_dir, "keyindex")
+    name = os.path.basename(base)
+    changed = changed_copy(base, base + "_1pct")
+    old, new = key_index(keyindex, base, data_dir), key_index(keyindex, changed, data_dir)
+    copy = os.path.join(data_dir, name + "_copy.xv2")
+    if not os.path.exists(copy) or os.path.getsize(copy) != os.path.getsize(old):
+        shutil.copyfile(old, copy)
+    commands = {
+        "GNU diff on the .xv0": ["diff", base + ".xv0", changed + ".xv0"],
+        "xv2tool diff": [xv2tool, "diff", old, new],
+        "xv2tool diff --summary": [xv2tool, "diff", "--summary", old, new],
+        "xv2tool diff --keys": [xv2tool, "diff", "--keys", old, new],
+        "xv2tool diff, identical copies": [xv2tool, "diff", old, copy],
+    }
+    m = measure(runs, commands, data_dir)
+    sizes = os.path.getsize(old) + os.path.getsize(new)
+    figures = dict(name=name, old_bytes=os.path.getsize(old), new_bytes=os.path.getsize(new),
+                   xv0_bytes=os.path.getsize(base + ".xv0") + os.path.getsize(changed + ".xv0"),
+                   summary=summary_line(xv2tool, old, new, data_dir), m=m,
+                   load=os.getloadavg())
+    failures = []
+    gnu = m["GNU diff on the .xv0"][0]
+    for key in ("xv2tool diff", "xv2tool diff --summary"):
+        wall, _, rss = m[key]
+        if wall > MAX_DIFF_RATIO * gnu:
+            failures.append(f"{key} on {name}: {wall:.3f} s > {MAX_DIFF_RATIO:g} x GNU diff ({gnu:.3f} s)")
+        if rss > sizes:
+            failures.append(f"{key} on {name}: peak RSS {rss} > the two files ({sizes})")
+    if m["xv2tool diff, identical copies"][0] > MAX_IDENTICAL_S:
+        failures.append(f"xv2tool diff of identical copies of {name}: "
+                        f"{m['xv2tool diff, identical copies'][0]:.3f} s > {MAX_IDENTICAL_S:g} s")
+    return figures, failures
+
+
+def section(figures, failures=()):
+    mb = 1e6
+    m = figures["m"]
+    gnu = m["GNU diff on the .xv0"][0]
+    L = ["## xv2tool diff (two versions of a dictionary)\n",
+         f"{figures['name']}.xv2 ({figures['old_bytes'] / mb:.0f} MB) against {figures['name']}_1pct.xv2 "
+         f"({figures['new_bytes'] / mb:.0f} MB): one entry in {CHANGE_EVERY} touched, in turn its text "
+         "rewritten, removed, or followed by a new entry. `xv2tool diff` prints "
+         f"\"{figures['summary']}\" (with --keys). GNU diff runs on the two text dictionaries "
+         f"({figures['xv0_bytes'] / mb:.0f} MB together), output to /dev/null like the others; "
+         "the runs take turns. Peak RSS counts the pages of the mapped files a run holds at its peak. "
+         f"Load average (1, 5, 15 min) at the end: {', '.join(f'{x:.2f}' for x in figures['load'])}.\n",
+         "| command | wall s | CPU s (user + system) | peak RSS MB | wall / GNU diff |",
+         "|---|---:|---:|---:|---:|"]
+    for name, (wall, cpu, rss) in m.items():
+        L.append(f"| {name} | {wall:.3f} | {cpu:.2f} | {rss / mb:.1f} | {wall / gnu:.2f} |")
+    L.append("")
+    L.append(f"Targets: `xv2tool diff` (with and without --summary) at most {MAX_DIFF_RATIO:g}x GNU diff, "
+             f"peak RSS under the two .xv2 files together "
+             f"({(figures['old_bytes'] + figures['new_bytes']) / mb:.0f} MB); identical copies at most "
+             f"{MAX_IDENTICAL_S:g} s. --keys (both tries walked, every listed title read) is reported, "
+             "not guarded." + (f" Missed: {'; '.join(failures)}." if failures else " Every target met.") + "\n")
+    return L
+
+
+def splice(results_path, lines):
+    """Puts the section into RESULTS.md in place of the old one (or before "## Scaling")."""
+    text = open(results_path).read() if os.path.exists(results_path) else "# Benchmark results\n"
+    new = "\n".join(lines) + "\n"
+    start = text.find("## xv2tool diff")
+    if start >= 0:
+        end = text.find("\n## ", start + 1)
+        text = text[:start] + new + (text[end + 1:] if end >= 0 else "")
+    else:
+        at = text.find("## Scaling")
+        text = text[:at] + new + text[at:] if at >= 0 else text + "\n" + new
+    with open(results_path, "w") as f:
+        f.write(text)
+
+
+def main():
+    """bench_diff.py DATA_DIR BIN_DIR BASE [RESULTS.md]: the entry alone."""
+    data_dir, bin_dir, base = sys.argv[1:4]
+    figures, failures = run(data_dir, bin_dir, base, int(os.environ.get("BENCH_RUNS", "5")))
+    lines = section(figures, failures)
+    print("\n".join(lines))
+    if len(sys.argv) > 4:
+        splice(sys.argv[4], lines)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,494 @@
+#include "sources/access_table.h"
+
+#include <fcntl.h>
+#include <mdbtools.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "common/platform/file_identity.h"
+#include "common/platform/mapped_file.h"
+#include "sources/libmdb_messages.h"
+
+namespace xv::sources {
+
+namespace {
+
+// Row offsets in a page's row table carry flags in their top bits.
+constexpr int kRowOffsetMask = 0x1fff;
+// A memo value in a row: 4-byte length with flags, then where its data lies.
+constexpr int kMemoOverhead = 12;
+constexpr std::uint32_t kMemoLengthMask = 0x3fffffff;
+constexpr std::size_t kRowsPerUnmap = 8192;
+// Memo flags: the value follows the header, or lies in one long-value row,
+// or in a chain of them each starting with the next one's page and row.
+constexpr std::uint32_t kMemoInline = 0x80000000;
+constexpr std::uint32_t kMemoSingleRow = 0x40000000;
+constexpr std::size_t kChainLinkSize = 4;
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+std::size_t utf8_characters(std::string_view utf8) {
+  std::size_t n = 0;
+  for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string parent_folder(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool is_folder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string shortest(double v) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+// A date and time as Access stores it: days since 30 December 1899, the
+// fraction the time of day. Shown as 2024-03-01, or 2024-03-01 14:30:00.
+std::string date_time(double stored) {
+  if (!std::isfinite(stored) || std::fabs(stored) > 3e6) return shortest(stored);
+  const auto seconds_total = static_cast<long long>(std::llround(stored * 86400.0));
+  long long days = seconds_total / 86400;
+  long long seconds = seconds_total % 86400;
+  if (seconds < 0) {
+    seconds += 86400;
+    --days;
+  }
+  // Civil date from days since 1970-01-01 (H. Hinnant's algorithm).
+  long long z = days - 25569 + 719468;  // 25569: days from 1899-12-30 to 1970-01-01
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long day = doy - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yoe + era * 400 + (month <= 2);
+  char text[96];
+  if (seconds == 0) {
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", year, month, day);
+  } else {
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", year, month, day,
+                  seconds / 3600, seconds / 60 % 60, seconds % 60);
+  }
+  return text;
+}
+
+// A currency value: a 64-bit count of ten-thousandths, without trailing zeros.
+std::string money(std::int64_t units) {
+  const bool negative = units < 0;
+  const auto magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  std::string text = std::to_string(magnitude / 10000);
+  std::string fraction = std::to_string(magnitude % 10000 + 10000).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) text += "." + fraction;
+  return negative ? "-" + text : text;
+}
+
+bool is_readable_type(int type) {
+  switch (type) {
+    case MDB_BINARY:
+    case MDB_OLE:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+struct AccessTable::Handles {
+  // The database file, mapped: libmdb reading from memory needs no seek,
+  // read and fstat for every page it visits.
+  // A file cut short under it reads as zeros instead of raising SIGBUS
+  // (mapped_file.h); file_unchanged() tells.
+  std::unique_ptr<MappedFile> mapped;
+  void* mapping = nullptr;
+  std::size_t mapping_size = 0;
+  int fd = -1;            // the file mapped, kept open to see whether it changes
+  struct stat opened {};  // its status when it was mapped
+  MdbHandle* mdb = nullptr;
+  MdbTableDef* table = nullptr;
+  std::vector<MdbColumn*> columns;  // the selected columns
+  std::vector<int> column_numbers;  // their positions in the table
+  std::vector<MdbField> fields;     // the current row, cracked
+  std::vector<int> field_of;        // selected column -> index in fields, or -1
+  std::vector<std::string> values;  // the current row's converted values
+  std::size_t rows_read = 0;
+  bool row_unreadable = false;  // the current row could not be cracked again
+  LibmdbMessages messages;      // what libmdb printed while it read
+};
+
+AccessTable::AccessTable() : handles_(std::make_unique<Handles>()) {}
+
+AccessTable::~AccessTable() { close(); }
+
+void AccessTable::close() {
+  const LibmdbMessages::Catch caught(handles_->messages);
+  if (handles_->table != nullptr) {
+    mdb_free_tabledef(handles_->table);
+    handles_->table = nullptr;
+  }
+  if (handles_->mdb != nullptr) {
+    mdb_close(handles_->mdb);
+    handles_->mdb = nullptr;
+  }
+  handles_->mapped.reset();
+  handles_->mapping = nullptr;
+  if (handles_->fd >= 0) {
+    ::close(handles_->fd);
+    handles_->fd = -1;
+  }
+  handles_->columns.clear();
+  handles_->column_numbers.clear();
+  handles_->fields.clear();
+  handles_->field_of.clear();
+  handles_->values.clear();
+  table_name_.clear();
+  column_names_.clear();
+}
+
+AccessStatus AccessTable::open_database(const std::string& path) {
+  close();
+  failed_name_ = path;
+  if (path.empty()) return AccessStatus::file_not_found;  // no errno to go by
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    const int error_number = errno;  // before is_folder() runs a stat of its own
+    if (error_number == ENOENT && !is_folder(parent_folder(path))) {
+      failed_name_ = parent_folder(path);
+      return AccessStatus::folder_not_found;
+    }
+    if (error_number == ENOTDIR) {
+      failed_name_ = parent_folder(path);
+      return AccessStatus::folder_not_found;
+    }
+    return error_number == EACCES ? AccessStatus::cannot_open : AccessStatus::file_not_found;
+  }
+  if (S_ISDIR(info.st_mode)) return AccessStatus::cannot_open;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return AccessStatus::cannot_open;
+  handles_->fd = fd;
+  if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
+    close();
+    return AccessStatus::not_a_database;
+  }
+  handles_->opened = info;
+  handles_->mapping_size = static_cast<std::size_t>(info.st_size);
+  handles_->mapped = std::make_unique<MappedFile>();
+  if (!handles_->mapped->map(fd, handles_->mapping_size, path).ok()) {
+    close();
+    return AccessStatus::cannot_open;
+  }
+  void* const mapping = const_cast<char*>(handles_->mapped->bytes().data());
+  handles_->mapping = mapping;
+  const LibmdbMessages::Catch caught(handles_->messages);
+  const std::size_t failed_before = handles_->messages.failed_reads();
+  handles_->mdb = mdb_open_buffer(mapping, handles_->mapping_size, MDB_NOFLAGS);
+  if (handles_->mdb == nullptr) {
+    close();
+    return AccessStatus::not_a_database;
+  }
+  if (mdb_read_catalog(handles_->mdb, MDB_TABLE) == nullptr) {
+    close();
+    return AccessStatus::not_a_database;
+  }
+  if (handles_->messages.failed_reads() != failed_before) {
+    close();
+    return AccessStatus::damaged;  // a catalog read in part would hide tables
+  }
+  failed_name_.clear();
+  return AccessStatus::ok;
+}
+
+std::uint16_t AccessTable::lang_id() const {
+  return handles_->mdb == nullptr ? 0 : handles_->mdb->f->lang_id;
+}
+
+bool AccessTable::is_database_file(const std::string& path) const {
+  return names_open_file(path, handles_->fd);
+}
+
+bool AccessTable::file_unchanged() const {
+  const Handles& h = *handles_;
+  struct stat now {};
+  return h.mapped && !h.mapped->cut_short() && h.fd >= 0 && ::fstat(h.fd, &now) == 0 &&
+         now.st_size == h.opened.st_size && now.st_mtim.tv_sec == h.opened.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == h.opened.st_mtim.tv_nsec;
+}
+
+AccessStatus AccessTable::open_table(std::string_view name,
+                                     const std::vector<std::string>& columns) {
+  Handles& h = *handles_;
+  const LibmdbMessages::Catch caught(h.messages);
+  failed_name_ = std::string(name);
+  if (h.mdb == nullptr || h.mdb->catalog == nullptr) return AccessStatus::table_not_found;
+
+  MdbCatalogEntry* entry = nullptr;
+  for (guint i = 0; i < h.mdb->catalog->len; ++i) {
+    auto* candidate = static_cast<MdbCatalogEntry*>(g_ptr_array_index(h.mdb->catalog, i));
+    if (candidate->object_type == MDB_TABLE && equal_ignoring_case(candidate->object_name, name)) {
+      entry = candidate;
+      break;
+    }
+  }
+  if (entry == nullptr) return AccessStatus::table_not_found;
+  h.table = mdb_read_table(entry);
+  table_name_ = entry->object_name;
+  if (h.table == nullptr || mdb_read_columns(h.table) == nullptr) {
+    failed_name_.clear();
+    return AccessStatus::read_failed;
+  }
+
+  for (const std::string& wanted : columns) {
+    int found = -1;
+    for (guint i = 0; i < h.table->columns->len; ++i) {
+      auto* column = static_cast<MdbColumn*>(g_ptr_array_index(h.table->columns, i));
+      if (equal_ignoring_case(column->name, wanted)) {
+        found = static_cast<int>(i);
+        break;
+      }
+    }
+    if (found < 0) {
+      failed_name_ = wanted;
+      return AccessStatus::column_not_found;
+    }
+    auto* column =
+        static_cast<MdbColumn*>(g_ptr_array_index(h.table->columns, static_cast<guint>(found)));
+    column_names_.emplace_back(column->name);
+    if (!is_readable_type(column->col_type)) {
+      failed_name_ = column->name;
+      return AccessStatus::column_not_text;
+    }
+    h.columns.push_back(column);
+    h.column_numbers.push_back(found);
+  }
+  h.fields.resize(std::max<std::size_t>(h.table->num_cols, 1));
+  h.field_of.assign(columns.size(), -1);
+  h.values.resize(columns.size());
+  mdb_rewind_table(h.table);
+  failed_name_.clear();
+  return AccessStatus::ok;
+}
+
+std::size_t AccessTable::rows_read() const { return handles_->rows_read; }
+
+std::size_t AccessTable::failed_reads() const { return handles_->messages.failed_reads(); }
+
+std::size_t AccessTable::row_count() const {
+  return handles_->table == nullptr ? 0 : handles_->table->num_rows;
+}
+
+bool AccessTable::next_row() {
+  Handles& h = *handles_;
+  const LibmdbMessages::Catch caught(h.messages);
+  if (h.table == nullptr || !mdb_fetch_row(h.table)) return false;
+  ++h.rows_read;
+  // Let go of the pages visited so far: they stay in the page cache, but a
+  // large database would otherwise count in full towards the process's
+  // memory. libmdb keeps its current page in its own buffer.
+  if (h.rows_read % kRowsPerUnmap == 0) ::madvise(h.mapping, h.mapping_size, MADV_DONTNEED);
+  // mdb_fetch_row has cracked the row it stopped at (the one before
+  // cur_row on the current page) but keeps only the bound values; crack it
+  // again for the null mask and the value positions.
+  int start = 0;
+  size_t size = 0;
+  std::fill(h.field_of.begin(), h.field_of.end(), -1);
+  // A row that cannot be found or cracked again is a read failure of its
+  // values (value()), not a row of Nulls.
+  h.row_unreadable =
+      mdb_find_row(h.mdb, static_cast<int>(h.table->cur_row) - 1, &start, &size) != 0;
+  if (h.row_unreadable) return true;
+  const int count = mdb_crack_row(h.table, start & kRowOffsetMask, size, h.fields.data());
+  h.row_unreadable = count < 0;
+  for (int f = 0; f < count; ++f) {
+    for (std::size_t i = 0; i < h.column_numbers.size(); ++i) {
+      if (h.fields[static_cast<std::size_t>(f)].colnum == h.column_numbers[i]) h.field_of[i] = f;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& status) {
+  Handles& h = *handles_;
+  status = AccessStatus::ok;
+  if (h.row_unreadable) {
+    status = AccessStatus::read_failed;
+    failed_name_ = h.columns[i]->name;
+    return std::nullopt;
+  }
+  if (h.field_of[i] < 0) return std::nullopt;  // a row written before the column existed
+  const MdbField& field = h.fields[static_cast<std::size_t>(h.field_of[i])];
+  std::string& out = h.values[i];
+  out.clear();
+  const MdbColumn* column = h.columns[i];
+  // A Yes/No column keeps its value in the row's null mask: set is Yes.
+  if (column->col_type == MDB_BOOL) return out = field.is_null ? "FALSE" : "TRUE";
+  if (field.is_null) return std::nullopt;
+  if (field.siz <= 0) return std::string_view(out);
+  if (column->col_type != MDB_TEXT && column->col_type != MDB_MEMO) {
+    if (!number_value(h.mdb->pg_buf, field.start, field.siz, column->col_type, out)) {
+      status = AccessStatus::read_failed;
+      failed_name_ = column->name;
+      return std::nullopt;
+    }
+    return std::string_view(out);
+  }
+
+  // libmdb converts into a buffer of the handle's bind size and silently
+  // cuts what does not fit. Every stored byte yields at most two bytes of
+  // UTF-8 (one compressed byte -> U+0001..U+00FF; two bytes of UTF-16 -> at
+  // most three), so twice the stored length always fits.
+  std::size_t stored = static_cast<std::size_t>(field.siz);  // bytes of the value
+  if (column->col_type == MDB_MEMO) {
+    stored = field.siz < kMemoOverhead
+                 ? 0
+                 : static_cast<std::uint32_t>(mdb_get_int32(h.mdb->pg_buf, field.start)) &
+                       kMemoLengthMask;
+  }
+  const std::size_t bind_size = 2 * std::max<std::size_t>(stored, field.siz) + 16;
+  mdb_set_bind_size(h.mdb, bind_size);
+  const LibmdbMessages::Catch caught(h.messages);
+  const std::size_t failed_before = h.messages.failed_reads();
+  char* text = mdb_col_to_string(h.mdb, h.mdb->pg_buf, field.start, column->col_type, field.siz);
+  if (text != nullptr && h.messages.failed_reads() != failed_before) {
+    // A memo whose pages could not all be read: libmdb gives what it found.
+    g_free(text);
+    text = nullptr;
+  }
+  if (text == nullptr) {
+    status = AccessStatus::read_failed;
+    failed_name_ = column->name;
+    return std::nullopt;
+  }
+  const std::size_t length = std::strlen(text);
+  out.assign(text, length);
+  g_free(text);
+  if (3 * utf8_characters(out) + 2 < stored) {
+    // Each character takes at most three stored bytes (a compression switch
+    // and two bytes of UTF-16, after the 2-byte compression mark); fewer
+    // characters than that means libmdb could not follow the
+    // value to all of its pages (a damaged or truncated file) and gave
+    // what it found.
+    status = AccessStatus::read_failed;
+    failed_name_ = column->name;
+    return std::nullopt;
+  }
+  if (length + 1 >= bind_size) {
+    status = AccessStatus::value_cut;
+    failed_name_ = column->name;
+  }
+  return std::string_view(out);
+}
+
+// A value of a column that is neither Text nor Memo, as Access shows it:
+// numbers without needless decimals, dates as 2024-03-01 (with the time
+// when there is one); GUIDs and decimals as libmdb writes them.
+bool AccessTable::number_value(void* page, int start, int size, int type, std::string& out) {
+  const auto* p = static_cast<const unsigned char*>(page) + start;
+  const auto need = [&](int n) { return size >= n; };
+  switch (type) {
+    case MDB_BYTE:
+      if (!need(1)) return false;
+      out = std::to_string(p[0]);
+      return true;
+    case MDB_INT:
+      if (!need(2)) return false;
+      out = std::to_string(static_cast<std::int16_t>(mdb_get_int16(page, start)));
+      return true;
+    case MDB_LONGINT:
+    case MDB_COMPLEX:
+      if (!need(4)) return false;
+      out = std::to_string(static_cast<std::int32_t>(mdb_get_int32(page, start)));
+      return true;
+    case MDB_FLOAT:
+      if (!need(4)) return false;
+      out = shortest(mdb_get_single(page, start));
+      return true;
+    case MDB_DOUBLE:
+      if (!need(8)) return false;
+      out = shortest(mdb_get_double(page, start));
+      return true;
+    case MDB_DATETIME:
+      if (!need(8)) return false;
+      out = date_time(mdb_get_double(page, start));
+      return true;
+    case MDB_MONEY: {
+      if (!need(8)) return false;
+      std::uint64_t units = 0;
+      for (int b = 7; b >= 0; --b) units = units << 8 | p[b];
+      out = money(static_cast<std::int64_t>(units));
+      return true;
+    }
+    default: {
+      Handles& h = *handles_;
+      mdb_set_bind_size(h.mdb, 256);
+      const LibmdbMessages::Catch caught(h.messages);
+      char* text = mdb_col_to_string(h.mdb, page, start, type, size);
+      if (text == nullptr) return false;
+      out = text;
+      g_free(text);
+      return true;
+    }
+  }
+}
+
+std::string AccessTable::stored_value(std::size_t i) {
+  Handles& h = *handles_;
+  if (h.row_unreadable || h.field_of[i] < 0 || IS_JET3(h.mdb)) return {};
+  const MdbField& field = h.fields[static_cast<std::size_t>(h.field_of[i])];
+  if (field.is_null || field.siz <= 0) return {};
+  const char* page = reinterpret_cast<const char*>(h.mdb->pg_buf);
+  if (h.columns[i]->col_type != MDB_MEMO) {
+    return std::string(page + field.start, static_cast<std::size_t>(field.siz));
+  }
+  if (field.siz < kMemoOverhead) return {};
+
+  const LibmdbMessages::Catch caught(h.messages);
+  const auto memo = static_cast<std::uint32_t>(mdb_get_int32(h.mdb->pg_buf, field.start));
+  if (memo & kMemoInline) {
+    return std::string(page + field.start + kMemoOverhead,
+                       static_cast<std::size_t>(field.siz - kMemoOverhead));
+  }
+  const std::size_t length = memo & kMemoLengthMask;
+  int pg_row = static_cast<int>(mdb_get_int32(h.mdb->pg_buf, field.start + 4));
+  std::string stored;
+  // Every row of the chain adds at least one byte, so a chain that loops
+  // ends at the length.
+  while (pg_row != 0 && stored.size() < length) {
+    void* buf = nullptr;
+    int start = 0;
+    size_t size = 0;
+    if (mdb_find_pg_row(h.mdb, pg_row, &buf, &start, &size) != 0) return {};
+    const char* row = static_cast<const char*>(buf) + start;
+    if (memo & kMemoSingleRow) return std::string(row, size);
+    if (size <= kChainLinkSize) break;
+    stored.append(row + kChainLinkSize, size - kChainLinkSize);
+    pg_row = static_cast<int>(mdb_get_int32(buf, start));
+  }
+  return stored;
+}
+
+}  // namespace xv::sources

@@ -1,0 +1,192 @@
+#include "sources/collation.h"
+
+#include "sources/row_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xv::sources {
+namespace {
+
+using Values = std::vector<std::optional<std::string>>;
+
+// The rows' numbers in the order a RowTable sorts them by the values.
+std::vector<std::uint32_t> order(const std::string& locale, const Values& values) {
+  TitleCollator collator;
+  EXPECT_TRUE(collator.open(locale).ok());
+  RowTable rows(collator);
+  for (std::uint32_t i = 0; i < values.size(); ++i) {
+    // The row's number as its title: what the sort does with the rows.
+    const std::string number = std::to_string(i);
+    if (values[i]) {
+      rows.add(*values[i], number, "");
+    } else {
+      rows.add_null(std::nullopt, NullField::text);
+    }
+  }
+  rows.sort();
+  std::vector<std::uint32_t> out;
+  std::uint32_t next_null = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const StoredRow row = rows[i];
+    if (row.null != NullField::none) {
+      while (values[next_null]) ++next_null;
+      out.push_back(next_null++);  // Nulls keep their order (checked below)
+    } else {
+      out.push_back(static_cast<std::uint32_t>(
+          std::stoul(std::string(row.record.substr(4, row.record.size() - 8)))));
+    }
+  }
+  return out;
+}
+
+// The values in the order a RowTable gives them ("<Null>" for a Null).
+std::vector<std::string> sorted(const std::string& locale, const Values& values) {
+  std::vector<std::string> out;
+  for (const std::uint32_t row : order(locale, values))
+    out.push_back(values[row].value_or("<Null>"));
+  return out;
+}
+
+TEST(CollationLocale, MapsAccessSortOrders) {
+  EXPECT_EQ(collation_locale(1033), "");  // General
+  EXPECT_EQ(collation_locale(1045), "pl");
+  EXPECT_EQ(collation_locale(1029), "cs_CZ");
+  EXPECT_EQ(collation_locale(0), "");
+}
+
+TEST(TitleOrder, GeneralAndPolishDifferOnPolishLetters) {
+  const Values titles = {"żaba", "Apfel", "zamek", "ąb",   "Zebra",
+                         "ac",   "łza",   "lody",  "mama", "Łódź"};
+  EXPECT_EQ(sorted("", titles),
+            (std::vector<std::string>{"ąb", "ac", "Apfel", "lody", "Łódź", "łza", "mama", "żaba",
+                                      "zamek", "Zebra"}));
+  EXPECT_EQ(sorted("pl", titles),
+            (std::vector<std::string>{"ac", "Apfel", "ąb", "lody", "Łódź", "łza", "mama", "zamek",
+                                      "Zebra", "żaba"}));
+}
+
+TEST(TitleOrder, IgnoresCaseKeepsAccentsAndIsStable) {
+  // Rows equal but for case keep their reading order; an accent decides.
+  const Values equal = {"zebra", "Zebra", "ZEBRA", "zebra"};
+  EXPECT_EQ(order("", equal), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+
+  EXPECT_EQ(sorted("", {"résumé", "Resume", "resume"}),
+            (std::vector<std::string>{"Resume", "resume", "résumé"}));
+}
+
+TEST(TitleOrder, NullsFirstThenEmpty) {
+  EXPECT_EQ(sorted("", {"b", std::nullopt, "", "a", std::nullopt}),
+            (std::vector<std::string>{"<Null>", "<Null>", "", "a", "b"}));
+}
+
+// The word sort's marks (hyphen, apostrophe, soft hyphen) over both sort
+// orders: `first` sorts before `second`, or they are equal and keep their
+// reading order. `polish` gives Polish's relation where it differs.
+enum class Rel { before, equal, after };
+struct PairCase {
+  const char* first;
+  const char* second;
+  Rel general;
+  std::optional<Rel> polish = std::nullopt;
+};
+
+TEST(TitleOrder, HyphensApostrophesAndSoftHyphensComeLast) {
+  const std::vector<PairCase> cases = {
+      // Trailing spaces are no part of the key; other spaces sort before letters.
+      {"abc ", "abc", Rel::equal},
+      {"abc  ", "abc-", Rel::before},
+      {"re cover", "recover", Rel::before},
+      {"can t", "canal", Rel::before},
+      // The marks are left out of the first comparison ...
+      {"accidental", "accident-prone", Rel::before},
+      {"accident-prone", "acclaim", Rel::before},
+      {"absently", "absent-minded", Rel::before},
+      {"adamant", "Adam's apple", Rel::before},
+      {"Adam's apple", "adapt", Rel::before},
+      {"ab", "a-z", Rel::before},
+      {"-ism", "it", Rel::before},
+      {"ćma żuk", "ćma-żuk", Rel::before},
+      {"ćma-żuk", "c-moll", Rel::before, Rel::after},  // Polish: ć is a letter after c
+      {"cmentarz", "c-moll", Rel::before},
+      // ... which letters, accents and spaces decide before the marks ...
+      {"e-a", "éa", Rel::before},
+      {"a-b", "a c", Rel::after},
+      // ... and among titles equal without them, no marks first, then each
+      // mark by its position, then apostrophe before hyphen before soft hyphen.
+      {"recover", "re'cover", Rel::before},
+      {"ism", "-ism", Rel::before},
+      {"a", "a-", Rel::before},
+      {"coop", "CO-OP", Rel::before},
+      {"re'cover", "re-cover", Rel::before},
+      {"re-cover", "re\u00ADcover", Rel::before},
+      {"re\u00ADcover", "rec-over", Rel::before},
+      {"rec'over", "re-cover", Rel::after},
+      {"a-bc", "a-b-c", Rel::before},
+      {"a-b'c", "a-b-c", Rel::before},
+      {"a--b", "a-b-", Rel::before},
+      {"", "-", Rel::before},
+      {"'", "-", Rel::before},
+      {"-", "a", Rel::before},
+      // Still equal (case only): reading order.
+      {"CO-OP", "co-op", Rel::equal},
+      {"re-cover", "Re-cover", Rel::equal},
+      {"Can't ", "can't", Rel::equal},
+  };
+  for (const std::string locale : {"", "pl"}) {
+    for (const PairCase& c : cases) {
+      SCOPED_TRACE(locale + ": '" + c.first + "' / '" + c.second + "'");
+      const Rel rel = locale == "pl" && c.polish ? *c.polish : c.general;
+      const std::string a = c.first;
+      const std::string b = c.second;
+      const std::vector<std::string> a_first = sorted(locale, {a, b});
+      const std::vector<std::string> b_first = sorted(locale, {b, a});
+      switch (rel) {
+        case Rel::before:
+          EXPECT_EQ(a_first, (std::vector<std::string>{a, b}));
+          EXPECT_EQ(b_first, (std::vector<std::string>{a, b}));
+          break;
+        case Rel::after:
+          EXPECT_EQ(a_first, (std::vector<std::string>{b, a}));
+          EXPECT_EQ(b_first, (std::vector<std::string>{b, a}));
+          break;
+        case Rel::equal:
+          EXPECT_EQ(a_first, (std::vector<std::string>{a, b}));
+          EXPECT_EQ(b_first, (std::vector<std::string>{b, a}));
+          break;
+      }
+    }
+  }
+}
+
+TEST(TitleOrder, GeneratedPolishWordsFollowTheAlphabet) {
+  // Words over letters whose Polish order is known: a < ą < e < ę < l < ł < z < ż,
+  // a word before its extensions. Compare with a plain lexicographic sort.
+  const std::vector<std::string> letters = {"a", "ą", "e", "ę", "l", "ł", "z", "ż"};
+  std::vector<std::vector<std::size_t>> words;
+  Values titles;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    std::vector<std::size_t> word;
+    for (std::size_t k = i * 2654435761u % 99991, n = 0; n < 1 + i % 5; k /= 7, ++n) {
+      word.push_back((k + n * i) % letters.size());
+    }
+    std::string text;
+    for (const std::size_t l : word) text += letters[l];
+    words.push_back(word);
+    titles.emplace_back(text);
+  }
+  std::vector<std::size_t> expected_rows(words.size());
+  for (std::size_t i = 0; i < expected_rows.size(); ++i) expected_rows[i] = i;
+  std::stable_sort(expected_rows.begin(), expected_rows.end(),
+                   [&](std::size_t a, std::size_t b) { return words[a] < words[b]; });
+  std::vector<std::string> expected;
+  for (const std::size_t row : expected_rows) expected.push_back(*titles[row]);
+  EXPECT_EQ(sorted("pl", titles), expected);
+}
+
+}  // namespace
+}  // namespace xv::sources

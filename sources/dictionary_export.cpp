@@ -1,0 +1,242 @@
+#include "sources/dictionary_export.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "common/cp1250.h"
+#include "common/platform/atomic_file.h"
+#include "sources/access_table.h"
+#include "sources/collation.h"
+#include "sources/export_errors.h"
+#include "sources/row_table.h"
+#include "sources/source_files.h"
+#include "sources/source_kind.h"
+#include "sources/source_rows.h"
+#include "sources/stored_text.h"
+#include "sources/table_rows.h"
+
+namespace xv::sources {
+
+namespace {
+
+// The query the Access export stands for:
+//   SELECT Titlelexon, Textlexon FROM dictionary ORDER BY title
+constexpr const char* kTable = "dictionary";
+enum Column : std::size_t { kTitleLexon, kTextLexon, kTitle };
+constexpr std::size_t kProgressEvery = 4096;
+constexpr std::size_t kOutputBuffer = std::size_t{1} << 20;
+constexpr std::size_t kSignatureBytes = 128;
+
+ExportResult success() {
+  ExportResult result;
+  return result;
+}
+
+// Counts the characters of an exported value that libmdb itself delivered
+// as '?': it turns each UTF-16 surrogate into a '?' of its own, so an emoji
+// arrives as "??". The stored value tells them from question marks.
+void count_libmdb_substitutions(AccessTable& table, std::size_t column, std::string_view utf8,
+                                ExportResult& result) {
+  if (utf8.find('?') == std::string_view::npos) return;
+  const Surrogates lost = count_surrogates(table.stored_value(column));
+  result.substitutions += lost.pairs + lost.lone;
+  result.wide_substitutions += lost.pairs;
+}
+
+// A failure while the database is read; when the file has changed under
+// the reading (cut short, or written to), the failure is that change.
+ExportResult read_error(AccessStatus status, const std::string& database_path,
+                        const AccessTable& table) {
+  return database_error(table.file_unchanged() ? status : AccessStatus::read_failed, database_path,
+                        table);
+}
+
+// Reads every row of the Access table into `rows`.
+ExportResult read_access_rows(AccessTable& table, const std::string& database_path, RowTable& rows,
+                              ExportResult& counts, const ExportProgress& progress) {
+  const std::size_t total = table.row_count();
+  rows.reserve(total);
+  RowSink sink(rows, counts);
+  AccessStatus status = AccessStatus::ok;
+  const auto failed = [&] { return status != AccessStatus::ok; };
+  while (table.next_row()) {
+    const auto sort_title = table.value(kTitle, status);
+    if (failed()) return read_error(status, database_path, table);
+    const auto text_value = table.value(kTextLexon, status);
+    if (failed()) return read_error(status, database_path, table);
+    const auto title_value = table.value(kTitleLexon, status);
+    if (failed()) return read_error(status, database_path, table);
+    sink.add(sort_title, title_value, text_value);
+    if (title_value && text_value) {
+      count_libmdb_substitutions(table, kTitleLexon, *title_value, counts);
+      count_libmdb_substitutions(table, kTextLexon, *text_value, counts);
+    }
+    if (progress && rows.size() % kProgressEvery == 0) progress(rows.size(), total);
+  }
+  if (progress) progress(rows.size(), total);
+  // libmdb ends a table quietly at a page it cannot read; a damaged file
+  // must not pass for a shorter dictionary, nor one that another program
+  // changed while it was read for a consistent one.
+  if (table.rows_read() != total || table.failed_reads() != 0 || !table.file_unchanged()) {
+    return database_error(AccessStatus::read_failed, database_path, table);
+  }
+  return success();
+}
+
+// Refuses an output that is a folder or names the source; opens the
+// temporary file the output is written to.
+ExportResult open_output(const std::string& output_path, bool names_source, AtomicFile& file) {
+  struct stat info {};
+  if (output_path.empty() || (::stat(output_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+    return output_error(EISDIR, output_path);
+  }
+  // Replacing a name of the source would destroy it.
+  if (names_source) return output_is_database_error(output_path);
+  if (const Status opened = file.open(output_path); !opened) {
+    return output_error(opened.error_number(), output_path);
+  }
+  std::FILE* const out = file.stream();
+  if (out == nullptr) return output_error(file.status().error_number(), output_path);
+  std::setvbuf(out, nullptr, _IOFBF, kOutputBuffer);
+  return success();
+}
+
+// Sorts the rows and writes them; stops at the first row with a Null.
+ExportResult write_rows(AtomicFile& file, RowTable& rows, const std::string& title_column,
+                        const std::string& text_column, const std::string& output_path) {
+  rows.sort();
+  std::FILE* const out = file.stream();
+  ExportResult result;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const StoredRow row = rows[i];
+    if (row.null == NullField::text) return null_error(row, text_column);
+    if (row.null == NullField::title) return null_error(row, title_column);
+    errno = 0;  // a stream can fail without a system call failing now
+    if (std::fwrite(row.record.data(), 1, row.record.size(), out) != row.record.size()) {
+      return output_error(errno != 0 ? errno : EIO, output_path);
+    }
+    ++result.records;
+  }
+  if (const Status committed = file.commit(); !committed) {
+    return output_error(committed.error_number(), output_path);
+  }
+  return result;
+}
+
+ExportResult finish(ExportResult written, ExportResult& read) {
+  read.records = written.records;
+  return std::move(read);
+}
+
+ExportResult run_access_export(const ExportRequest& request) {
+  const std::string& database_path = request.source_path;
+  const std::string& output_path = request.output_path;
+  AccessTable table;
+  AccessStatus status = table.open_database(database_path);
+  if (status == AccessStatus::not_a_database) {
+    SourceFiles files;
+    std::string failed;
+    if (files.open(database_path, failed) == AccessStatus::ok) {
+      const std::string why =
+          signature_mismatch(SourceKind::access, database_path, files.first_bytes(kSignatureBytes));
+      if (!why.empty()) return wrong_kind_error(why);
+    }
+  }
+  if (status != AccessStatus::ok) return database_error(status, database_path, table);
+
+  AtomicFile file;
+  if (ExportResult opened = open_output(output_path, table.is_database_file(output_path), file);
+      !opened.ok()) {
+    return opened;
+  }
+  status = table.open_table(kTable, {"titlelexon", "textLexon", "title"});
+  if (status != AccessStatus::ok) return read_error(status, database_path, table);
+
+  TitleCollator collator;
+  if (Status opened = collator.open(collation_locale(table.lang_id())); !opened) {
+    return export_error(51, std::move(opened));
+  }
+  RowTable rows(collator);
+  ExportResult read;
+  if (ExportResult failed = read_access_rows(table, database_path, rows, read, request.progress);
+      !failed.ok()) {
+    return failed;
+  }
+  ExportResult written = write_rows(file, rows, table.column_name(kTitleLexon),
+                                    table.column_name(kTextLexon), output_path);
+  if (!written.ok()) return written;
+  table.close();
+  return finish(std::move(written), read);
+}
+
+ExportResult run_source_export(SourceKind kind, const ExportRequest& request) {
+  const std::string& path = request.source_path;
+  SourceFiles files;
+  std::string failed_name;
+  if (const AccessStatus opened = files.open(path, failed_name); opened != AccessStatus::ok) {
+    return source_open_error(opened, path, failed_name);
+  }
+  if (const std::string why = signature_mismatch(kind, path, files.first_bytes(kSignatureBytes));
+      !why.empty()) {
+    return wrong_kind_error(why);
+  }
+  for (const std::string& companion : companion_files(kind, path)) {
+    files.watch_if_present(companion);
+  }
+  AtomicFile file;
+  if (ExportResult opened =
+          open_output(request.output_path, files.is_one_of(request.output_path), file);
+      !opened.ok()) {
+    return opened;
+  }
+  TitleCollator collator;
+  if (Status opened = collator.open(collation_locale(request.sort.value_or(SortOrder::general)));
+      !opened) {
+    return export_error(51, std::move(opened));
+  }
+  RowTable rows(collator);
+  ExportResult read;
+  RowSink sink(rows, read);
+  SourceColumns columns;
+  if (ExportResult failed =
+          read_source_rows(SourceRead{path, kind, &files, request.progress}, sink, read, columns);
+      !failed.ok()) {
+    return failed;
+  }
+  if (!files.unchanged()) return changed_error(path);
+  ExportResult written = write_rows(file, rows, columns.title, columns.text, request.output_path);
+  if (!written.ok()) return written;
+  return finish(std::move(written), read);
+}
+
+ExportResult run_export(const ExportRequest& request) {
+  const SourceKind kind = source_kind_from_extension(request.source_path);
+  if (kind == SourceKind::access) {
+    if (request.sort) return sort_usage_error(request.source_path);
+    return run_access_export(request);
+  }
+  return run_source_export(kind, request);
+}
+
+}  // namespace
+
+ExportResult export_dictionary(const ExportRequest& request) {
+  try {
+    return run_export(request);
+  } catch (const std::bad_alloc&) {
+    return export_error(7, Status::io("Out of memory"));
+  } catch (const std::exception& e) {
+    return export_error(51, Status::io(std::string("Internal error: ") + e.what()));
+  }
+}
+
+ExportResult export_dictionary(const std::string& source_path, const std::string& output_path,
+                               const ExportProgress& progress) {
+  return export_dictionary(ExportRequest{source_path, output_path, std::nullopt, progress});
+}
+
+}  // namespace xv::sources

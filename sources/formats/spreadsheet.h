@@ -1,0 +1,38 @@
+// Spreadsheets: LibreOffice/OpenDocument (.ods) and Excel (.xlsx) workbooks,
+// read with liborcus (LibreOffice's import library).
+//
+// The sheet read is the one named "Dictionary" (in any case), else the
+// first. Its rows go out from the first row holding anything, the header,
+// to the last; rows with no cell at all are left out. Every row has as many
+// cells as the widest row, counted from column A. A cell is the text the
+// spreadsheet shows: strings as they are, numbers by their number format
+// (cell_format.h; an integer without decimals), dates as their format
+// shows them (.ods: YYYY-MM-DD), booleans TRUE or FALSE, a formula by its
+// stored result; an empty cell is "".
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/status.h"
+
+namespace xv::sources {
+
+// Called with the header row, then with every row; a failed Status stops
+// the read and is returned.
+using CellsFn = std::function<Status(const std::vector<std::string>& cells)>;
+
+// Reads `path`: .ods or .xlsx by its extension, else by its contents. A file
+// that is not a readable workbook (cut short, damaged, another kind) gives
+// a Status naming it.
+Status read_spreadsheet(const std::string& path, const CellsFn& on_row);
+
+enum class SpreadsheetKind { ods, xlsx };
+
+// The same from bytes in memory; `name` is used in messages.
+Status read_spreadsheet_bytes(std::string_view bytes, SpreadsheetKind kind, const std::string& name,
+                              const CellsFn& on_row);
+
+}  // namespace xv::sources

@@ -1,0 +1,50 @@
+// The files of a source, held open for reading while it is read: to tell
+// an output path that names one of them (writing it would destroy the
+// source) and a file that another program changes meanwhile (what was read
+// may then be neither the old file nor the new one).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "sources/access_table.h"
+
+namespace xv::sources {
+
+class SourceFiles {
+ public:
+  SourceFiles() = default;
+  ~SourceFiles();
+  SourceFiles(const SourceFiles&) = delete;
+  SourceFiles& operator=(const SourceFiles&) = delete;
+
+  // Opens the source's main file read-only. On failure returns
+  // folder_not_found (`failed_name` the folder), file_not_found or
+  // cannot_open, as the Access reader does.
+  AccessStatus open(const std::string& path, std::string& failed_name);
+  // Watches `path` too (a file read beside the main one) when it exists.
+  void watch_if_present(const std::string& path);
+
+  // The main file's descriptor.
+  int fd() const { return files_.empty() ? -1 : files_.front().fd; }
+  // Up to `n` bytes from the start of the main file.
+  std::string first_bytes(std::size_t n) const;
+
+  // Whether `path` leads to one of the files.
+  bool is_one_of(const std::string& path) const;
+  // Whether every file still has the size, modification time and inode it
+  // had when it was opened.
+  bool unchanged() const;
+
+ private:
+  struct File {
+    int fd = -1;
+    std::string path;
+    struct stat opened {};
+  };
+  std::vector<File> files_;
+};
+
+}  // namespace xv::sources

@@ -1,0 +1,369 @@
+// Every kind of source through the whole export: the same rows in each give
+// the same packed dictionary as the Access database they come from; the
+// rules for headers, columns, encodings and errors, case by case.
+#include <dirent.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/cp1250.h"
+#include "format/packed_record.h"
+#include "sources/dictionary_export.h"
+#include "sources/sqlite_table.h"
+#include "sources/testdata/fixture_path.h"
+
+namespace xv::sources {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+class SourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        ::testing::TempDir() + "sources_kinds." + std::to_string(::getpid()) + "-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    out_ = folder_ + "/out.xv1";
+  }
+  void TearDown() override {
+    if (DIR* dir = ::opendir(folder_.c_str())) {
+      while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") ::unlink((folder_ + "/" + name).c_str());
+      }
+      ::closedir(dir);
+    }
+    ::rmdir(folder_.c_str());
+  }
+  std::string folder_;
+  std::string out_;
+};
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+// A packed dictionary from (title, text) pairs written in UTF-8.
+std::string packed(const Rows& rows) {
+  std::string out;
+  for (const auto& [title, text] : rows) {
+    std::string t, x;
+    utf8_to_cp1250(title, t);
+    utf8_to_cp1250(text, x);
+    encode_packed_record(out, t, x);
+  }
+  return out;
+}
+
+// The fixtures sources/testdata/make_fixtures.py writes from the rows of
+// tabulo/testdata/dictionary_hyphens.mdb: each gives that database's .xv1,
+// in the General order with its hyphen and apostrophe rule, rows of equal
+// keys (CO-OP, co-op) in their order.
+TEST_F(SourceTest, TheSameRowsInEveryKindGiveTheAccessFile) {
+  ASSERT_TRUE(export_dictionary(access_fixture("dictionary_hyphens.mdb"), out_).ok());
+  const std::string expected = read_file(out_);
+  ASSERT_EQ(expected.size(), 1331u);
+  std::vector<std::string> fixtures = {"hyphens.csv", "hyphens.tsv", "hyphens.sqlite"};
+#if __has_include("sources/formats/spreadsheet.h")
+  fixtures.insert(fixtures.end(), {"hyphens.ods", "hyphens.xlsx"});
+#endif
+#if __has_include("sources/formats/dictd.h")
+  fixtures.push_back("hyphens_dictd.index");
+#endif
+#if __has_include("sources/formats/stardict.h")
+  fixtures.push_back("hyphens_stardict.ifo");
+#endif
+  for (const std::string& fixture : fixtures) {
+    SCOPED_TRACE(fixture);
+    const std::string source = source_fixture(fixture);
+    const std::string before = read_file(source);
+    ::unlink(out_.c_str());
+    for (const std::optional<SortOrder> sort :
+         {std::optional<SortOrder>(), std::optional(SortOrder::general)}) {
+      const ExportResult result = export_dictionary(ExportRequest{source, out_, sort, {}});
+      ASSERT_TRUE(result.ok()) << result.description();
+      EXPECT_EQ(result.records, 51u);
+      EXPECT_EQ(read_file(out_), expected);
+    }
+    EXPECT_EQ(read_file(source), before) << "the source is only read";
+  }
+}
+
+// One case: a source file's name and bytes, and either the rows it gives
+// (in order) and a note, or the error number and words of its failure.
+struct KindCase {
+  const char* name;
+  std::string bytes;
+  Rows rows;
+  std::string note = "";
+  long error = 0;
+  std::vector<std::string> mentions = {};
+  std::optional<SortOrder> sort = std::nullopt;
+};
+
+std::string utf16(const std::string& utf8, bool little_endian) {
+  std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    const std::size_t n = decode_utf8(utf8, i, cp);
+    i += n;
+    std::vector<char16_t> units;
+    if (cp >= 0x10000) {
+      units = {static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)),
+               static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF))};
+    } else {
+      units = {static_cast<char16_t>(cp)};
+    }
+    for (const char16_t u : units) {
+      const char lo = static_cast<char>(u & 0xFF);
+      const char hi = static_cast<char>(u >> 8);
+      out += little_endian ? std::string{lo, hi} : std::string{hi, lo};
+    }
+  }
+  return out;
+}
+
+std::string cp1250(const std::string& utf8) {
+  std::string out;
+  utf8_to_cp1250(utf8, out);
+  return out;
+}
+
+TEST_F(SourceTest, HeadersColumnsEncodingsAndErrors) {
+  const std::string polish = "TitleLexon,TextLexon\nżaba,płaz\nźdźbło,trawy\nzamek,budowla\n";
+  const Rows polish_rows = {{"żaba", "płaz"}, {"zamek", "budowla"}, {"źdźbło", "trawy"}};
+  const std::vector<KindCase> cases = {
+      // Columns by name, any case and order, others ignored; without Title,
+      // the rows sort by TitleLexon.
+      {"a.csv",
+       "Notes,textlexon,TITLELEXON\nx,b-text,b\ny,a-text,a\n",
+       {{"a", "a-text"}, {"b", "b-text"}}},
+      {"a.csv",
+       "TitleLexon,Title,TextLexon\nzz,a,first\naa,b,second\n",
+       {{"zz", "first"}, {"aa", "second"}}},
+      // RFC 4180: commas, quotes and line breaks in quotes; CR LF; an empty
+      // cell; blank lines and a missing last line end.
+      {"a.csv",
+       "TitleLexon,TextLexon\r\n\"x,y\",\"say \"\"hi\"\"\r\nline 2\"\r\n\r\nz,\r\nw,\"\"",
+       {{"w", ""}, {"x,y", "say \"hi\"\r\nline 2"}, {"z", ""}}},
+      {"a.csv",
+       "TitleLexon,TextLexon\rb,old Mac\ra,line ends\r",
+       {{"a", "line ends"}, {"b", "old Mac"}}},
+      // Encodings, said in a note.
+      {"a.csv", polish, polish_rows, "read as UTF-8"},
+      {"a.csv", "\xEF\xBB\xBF" + polish, polish_rows, "read as UTF-8 (byte order mark)"},
+      {"a.csv", utf16(polish, true), polish_rows, "read as UTF-16LE (byte order mark)"},
+      {"a.csv", utf16(polish, false), polish_rows, "read as UTF-16BE (byte order mark)"},
+      {"a.csv", cp1250(polish), polish_rows, "not UTF-8 (byte 21 is not): read as Windows-1250"},
+      // Sorted on the Unicode title: ω is a Greek letter after the Latin
+      // ones (as '?' it would sort first); written as '?'.
+      {"a.csv", "TitleLexon,TextLexon\nω,omega\nz,zet\n", {{"z", "zet"}, {"?", "omega"}}},
+      {"a.csv",
+       polish,
+       {{"zamek", "budowla"}, {"źdźbło", "trawy"}, {"żaba", "płaz"}},
+       "",
+       0,
+       {},
+       SortOrder::polish},
+      // TSV: escapes, CR LF, an escaped CR kept, an unknown escape as it is.
+      {"a.tsv",
+       "TitleLexon\tTextLexon\r\na\\tb\tline\\nnext\\\\end\\x\r\nc\tcr\\r\r\n",
+       {{"a\tb", "line\nnext\\end\\x"}, {"c", "cr\r"}}},
+      // Errors.
+      {"a.csv",
+       "Title,TitleLexon\nx,y\n",
+       {},
+       "",
+       3265,
+       {"'TextLexon'", "its columns: 'Title', 'TitleLexon'"}},
+      {"a.tsv", "TextLexon\n", {}, "", 3265, {"'TitleLexon'", "its columns: 'TextLexon'"}},
+      {"a.csv", "", {}, "", 3274, {"no header row"}},
+      {"a.csv", "TitleLexon,TextLexon\na,\"open\nb,c\n", {}, "", 3274, {"line 2", "not closed"}},
+      {"a.csv",
+       "TitleLexon,TextLexon\na,b\nc,d,e\n",
+       {},
+       "",
+       3274,
+       {"line 3", "3 fields, the header has 2"}},
+      {"a.csv", "TitleLexon,TextLexon\n\"a\"x,b\n", {}, "", 3274, {"line 2", "followed by 'x'"}},
+      {"a.tsv",
+       "TitleLexon\tTextLexon\tTitle\nx\t\\N\tbeta\n",
+       {},
+       "",
+       94,
+       {"Invalid use of Null", "TextLexon is Null", "'beta'"}},
+      {"a.csv", std::string("TitleLexon\0,TextLexon\n", 22), {}, "", 3343, {"holds binary data"}},
+      {"a.tsv",
+       "SQLite format 3" + std::string(1, '\0') + "xx",
+       {},
+       "",
+       3343,
+       {"is not TSV text: it is an SQLite database (name it .sqlite)"}},
+      {"a.sqlite", "TitleLexon,TextLexon\n", {}, "", 3343, {"is not an SQLite database"}},
+      {"a.xlsx", "TitleLexon,TextLexon\n", {}, "", 3343, {"is not an Excel workbook"}},
+      {"a.mdb",
+       "SQLite format 3" + std::string(1, '\0'),
+       {},
+       "",
+       3343,
+       {"it is an SQLite database"}},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.bytes.substr(0, 40));
+    const std::string source = folder_ + "/" + c.name;
+    write_file(source, c.bytes);
+    write_file(out_, "old");
+    const ExportResult result = export_dictionary(ExportRequest{source, out_, c.sort, {}});
+    if (c.error != 0) {
+      EXPECT_FALSE(result.ok());
+      EXPECT_EQ(result.error_number, c.error) << result.description();
+      for (const std::string& m : c.mentions) {
+        EXPECT_NE(result.description().find(m), std::string::npos) << result.description();
+      }
+      EXPECT_EQ(read_file(out_), "old");
+    } else {
+      ASSERT_TRUE(result.ok()) << result.description();
+      if (!c.rows.empty()) {
+        EXPECT_EQ(read_file(out_), packed(c.rows));
+      }
+      if (!c.note.empty()) {
+        ASSERT_EQ(result.notes.size(), 1u);
+        EXPECT_NE(result.notes[0].find(c.note), std::string::npos) << result.notes[0];
+      }
+    }
+    EXPECT_EQ(read_file(source), c.bytes);
+    ::unlink(source.c_str());
+  }
+}
+
+// An SQLite database made by the test: CREATE and INSERT statements.
+void make_sqlite(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+struct SqliteCase {
+  std::string sql;
+  Rows rows;
+  long error = 0;
+  std::vector<std::string> mentions = {};
+};
+
+TEST_F(SourceTest, SqliteValuesNullsAndErrors) {
+  const std::vector<SqliteCase> cases = {
+      // Numbers as text, the table and columns in any case.
+      {"CREATE TABLE DICTIONARY (titlelexon, TEXTLEXON, n);"
+       "INSERT INTO DICTIONARY VALUES ('b', 12, 1), ('a', 2.5, 2), (7, '', 3);",
+       {{"7", ""}, {"a", "2.5"}, {"b", "12"}}},
+      {"CREATE TABLE Dictionary (Title, TitleLexon, TextLexon);"
+       "INSERT INTO Dictionary VALUES ('b', 'x', 'one'), ('a', 'y', NULL), ('c', 'z', 'three');",
+       {},
+       94,
+       {"Invalid use of Null: TextLexon is Null in the row with Title 'a'"}},
+      {"CREATE TABLE Dictionary (Title, TitleLexon, TextLexon);"
+       "INSERT INTO Dictionary VALUES (NULL, NULL, 'x');",
+       {},
+       94,
+       {"TitleLexon is Null in a row whose Title is Null"}},
+      {"CREATE TABLE Words (TitleLexon, TextLexon);", {}, 3078, {"'Dictionary'"}},
+      {"CREATE TABLE Dictionary (TitleLexon, TextLexon); INSERT INTO Dictionary VALUES ('a', "
+       "x'00');",
+       {},
+       13,
+       {"'TextLexon'", "BLOB"}},
+      {"CREATE TABLE Dictionary (Word, Meaning);", {}, 3265, {"its columns: 'Word', 'Meaning'"}},
+  };
+  for (const SqliteCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::string source = folder_ + "/d.sqlite";
+    ::unlink(source.c_str());
+    make_sqlite(source, c.sql);
+    const std::string before = read_file(source);
+    const ExportResult result = export_dictionary(source, out_);
+    if (c.error != 0) {
+      EXPECT_EQ(result.error_number, c.error) << result.description();
+      for (const std::string& m : c.mentions) {
+        EXPECT_NE(result.description().find(m), std::string::npos) << result.description();
+      }
+    } else {
+      ASSERT_TRUE(result.ok()) << result.description();
+      EXPECT_EQ(read_file(out_), packed(c.rows));
+    }
+    EXPECT_EQ(read_file(source), before);
+  }
+}
+
+// A database another program holds locked: a clear failure, no waiting on
+// and on; once the lock is gone it reads.
+TEST_F(SourceTest, ALockedSqliteDatabaseFailsAtOnce) {
+  const std::string source = folder_ + "/d.sqlite";
+  make_sqlite(
+      source,
+      "CREATE TABLE Dictionary (TitleLexon, TextLexon); INSERT INTO Dictionary VALUES ('a', 'b');");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(source.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  SqliteFailure failure = SqliteFailure::none;
+  const Status locked = read_sqlite_table(
+      source, "Dictionary", SqliteRead{0}, [](const std::vector<std::string>&) { return true; },
+      [](std::span<const Cell>) { return true; }, failure);
+  EXPECT_FALSE(locked.ok());
+  EXPECT_EQ(failure, SqliteFailure::busy) << locked.message();
+  sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+  std::size_t rows = 0;
+  EXPECT_TRUE(read_sqlite_table(
+                  source, "Dictionary", SqliteRead{0},
+                  [](const std::vector<std::string>&) { return true; },
+                  [&](std::span<const Cell>) { return ++rows, true; }, failure)
+                  .ok());
+  EXPECT_EQ(rows, 1u);
+}
+
+// A source that changes while it is read, and an output that names the
+// source: failures that leave both files as they were.
+TEST_F(SourceTest, ASourceIsNeverLostNorReadWhileItChanges) {
+  const std::string source = folder_ + "/words.csv";
+  std::string csv = "TitleLexon,TextLexon\n";
+  for (int i = 0; i < 5000; ++i) {
+    csv.append(1, 'w').append(std::to_string(i)).append(",t\n");
+  }
+  write_file(source, csv);
+  write_file(out_, "old");
+  ExportRequest request{source, out_, std::nullopt, [&](std::size_t, std::size_t) {
+                          std::ofstream(source, std::ios::app) << "late,row\n";
+                        }};
+  ExportResult result = export_dictionary(request);
+  EXPECT_EQ(result.error_number, 3049) << result.description();
+  EXPECT_NE(result.description().find("changed while it was read"), std::string::npos);
+  EXPECT_EQ(read_file(out_), "old");
+
+  write_file(source, csv);
+  ::symlink("words.csv", (folder_ + "/link.xv1").c_str());
+  for (const std::string& output : {source, folder_ + "/link.xv1"}) {
+    result = export_dictionary(source, output);
+    EXPECT_EQ(result.error_number, 70) << result.description();
+    EXPECT_EQ(read_file(source), csv);
+  }
+}
+
+}  // namespace
+}  // namespace xv::sources

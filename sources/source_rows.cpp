@@ -1,0 +1,307 @@
+#include "sources/source_rows.h"
+
+#include <algorithm>
+
+#include "common/cp1250.h"
+#include "format/key_index.h"
+#include "sources/delimited_text.h"
+#include "sources/export_errors.h"
+#include "sources/sqlite_table.h"
+
+#if __has_include("sources/formats/spreadsheet.h")
+#include "sources/formats/spreadsheet.h"
+#define XV_HAVE_SPREADSHEETS 1
+#endif
+#if __has_include("sources/formats/dictd.h")
+#include "sources/formats/dictd.h"
+#define XV_HAVE_DICTD 1
+#endif
+#if __has_include("sources/formats/stardict.h")
+#include "sources/formats/stardict.h"
+#define XV_HAVE_STARDICT 1
+#endif
+
+namespace xv::sources {
+
+namespace {
+
+constexpr const char* kTable = "Dictionary";
+constexpr std::size_t kProgressEvery = 4096;
+// Texts cut to fit are named one by one up to this many, then counted.
+constexpr std::size_t kCutNotes = 10;
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// A read that failed in the system (the Status says where and why).
+ExportResult changed_or(const Status& status) { return export_error(3049, status); }
+
+// Progress every so many rows.
+class Progress {
+ public:
+  Progress(const ExportProgress& progress, std::size_t total)
+      : progress_(progress), total_(total) {}
+  void row() {
+    if (progress_ && ++rows_ % kProgressEvery == 0) progress_(rows_, total_);
+  }
+  void finish() {
+    if (progress_) progress_(rows_, std::max(total_, rows_));
+  }
+
+ private:
+  const ExportProgress& progress_;
+  std::size_t total_;
+  std::size_t rows_ = 0;
+};
+
+ExportResult read_delimited_rows(const SourceRead& read, RowSink& sink, ExportResult& result,
+                                 SourceColumns& columns) {
+  const bool csv = read.kind == SourceKind::csv;
+  TableRows table(sink, "the file " + quoted(read.path));
+  DelimitedRead text;
+  bool header_seen = false;
+  Progress progress(read.progress, 0);
+  std::size_t rows = 0;
+  const DelimitedRowFn on_row = [&](std::span<const Cell> cells, std::size_t) {
+    if (!header_seen) {
+      header_seen = true;
+      std::vector<std::string> names;
+      for (const Cell& cell : cells) names.emplace_back(cell.value_or("\\N"));
+      return table.header(names);
+    }
+    table.row(cells);
+    ++rows;
+    progress.row();
+    return true;
+  };
+  const Status status = read_delimited(read.files->fd(), read.path,
+                                       csv ? Delimiter::csv : Delimiter::tsv, on_row, text);
+  if (!table.failure().ok()) return table.failure();
+  if (!status.ok()) {
+    if (status.is(StatusKind::io)) return changed_or(status);
+    return format_error(status.message());
+  }
+  if (!header_seen) {
+    return format_error(quoted(read.path) + " is empty: it has no header row naming its columns");
+  }
+  progress.finish();
+  result.notes.push_back(read.path + ": " + describe_encoding(text));
+  columns.title = table.title_column();
+  columns.text = table.text_column();
+  return {};
+}
+
+ExportResult read_sqlite_rows(const SourceRead& read, RowSink& sink, SourceColumns& columns) {
+  TableRows table(sink, "table " + quoted(kTable) + " in the database " + quoted(read.path));
+  Progress progress(read.progress, 0);
+  SqliteFailure failure = SqliteFailure::none;
+  const Status status = read_sqlite_table(
+      read.path, kTable, SqliteRead{},
+      [&](const std::vector<std::string>& names) { return table.header(names); },
+      [&](std::span<const Cell> cells) {
+        table.row(cells);
+        progress.row();
+        return true;
+      },
+      failure);
+  if (!table.failure().ok()) return table.failure();
+  switch (failure) {
+    case SqliteFailure::none:
+      break;
+    case SqliteFailure::not_a_database:
+      return wrong_kind_error(quoted(read.path) + " is not an SQLite database");
+    case SqliteFailure::damaged:
+      return export_error(3049,
+                          Status::bad_input("Cannot read the database " + quoted(read.path) + ": " +
+                                            status.message() + ". The file may be damaged."));
+    case SqliteFailure::busy:
+      return busy_error(read.path, "locked by another program");
+    case SqliteFailure::no_table:
+      return table_not_found_error(kTable, read.path);
+    case SqliteFailure::blob:
+      return type_error(status.message());
+    case SqliteFailure::io:
+      return export_error(3049, Status::io("Cannot read the database " + quoted(read.path) + ": " +
+                                           status.message()));
+  }
+  progress.finish();
+  columns.title = table.title_column();
+  columns.text = table.text_column();
+  return {};
+}
+
+#ifdef XV_HAVE_SPREADSHEETS
+ExportResult read_spreadsheet_rows(const SourceRead& read, RowSink& sink, SourceColumns& columns) {
+  TableRows table(sink, "the sheet of " + quoted(read.path));
+  Progress progress(read.progress, 0);
+  bool header_seen = false;
+  std::vector<Cell> row;
+  const Status status = read_spreadsheet(read.path, [&](const std::vector<std::string>& cells) {
+    if (!header_seen) {
+      header_seen = true;
+      if (!table.header(cells)) return Status::bad_input("columns");
+      return Status();
+    }
+    row.assign(cells.begin(), cells.end());
+    table.row(row);
+    progress.row();
+    return Status();
+  });
+  if (!table.failure().ok()) return table.failure();
+  if (!status.ok()) {
+    if (status.is(StatusKind::io)) return changed_or(status);
+    return format_error(status.message());
+  }
+  if (!header_seen) {
+    return format_error(quoted(read.path) + " has no rows: its first row must name the columns");
+  }
+  progress.finish();
+  columns.title = table.title_column();
+  columns.text = table.text_column();
+  return {};
+}
+#endif
+
+#if defined(XV_HAVE_DICTD) || defined(XV_HAVE_STARDICT)
+std::string file_name(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// dictd and StarDict entries as rows: the headword is TitleLexon and Title,
+// the definition (one line already) the text, cut to what a key index holds.
+class EntryRows {
+ public:
+  EntryRows(const SourceRead& read, RowSink& sink, ExportResult& result)
+      : read_(read), sink_(sink), result_(result), progress_(read.progress, 0) {}
+
+  Status add(Entry&& entry) {
+    std::string_view text = entry.definition;
+    // Cut where the Windows-1250 form reaches the limit: one byte per character.
+    std::size_t characters = 0;
+    std::size_t cut_at = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+      if (characters++ == format::kMaxTextLength) {
+        cut_at = i;
+        break;
+      }
+    }
+    if (cut_at < text.size()) {
+      std::size_t total = characters;
+      for (std::size_t i = cut_at + 1; i < text.size(); ++i) {
+        total += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+      }
+      note_cut(entry.headword, total);
+      text = text.substr(0, cut_at);
+    }
+    sink_.add(entry.headword, entry.headword, text);
+    progress_.row();
+    return {};
+  }
+
+  void finish() {
+    if (cuts_ > kCutNotes) {
+      result_.notes.push_back(file_name(read_.path) + ": " + std::to_string(cuts_ - kCutNotes) +
+                              " more texts cut to " + std::to_string(format::kMaxTextLength) +
+                              " bytes");
+    }
+    progress_.finish();
+  }
+
+ private:
+  void note_cut(const std::string& headword, std::size_t bytes) {
+    if (++cuts_ > kCutNotes) return;
+    result_.notes.push_back(file_name(read_.path) + ": entry " + quoted(headword) + ": text of " +
+                            std::to_string(bytes) + " bytes cut to " +
+                            std::to_string(format::kMaxTextLength) + " bytes");
+  }
+
+  const SourceRead& read_;
+  RowSink& sink_;
+  ExportResult& result_;
+  Progress progress_;
+  std::size_t cuts_ = 0;
+};
+
+ExportResult entry_failure(const Status& status) {
+  if (status.is(StatusKind::not_found)) {
+    return export_error(3024, Status::not_found(status.message()));
+  }
+  if (status.is(StatusKind::io)) return changed_or(status);
+  return format_error(status.message());
+}
+#endif
+
+ExportResult not_supported(const SourceRead& read) {
+  return export_error(
+      3343, Status::bad_input(std::string("Reading ") + source_kind_description(read.kind) +
+                              " is not supported yet: " + quoted(read.path)));
+}
+
+}  // namespace
+
+std::vector<std::string> companion_files(SourceKind kind, const std::string& path) {
+  const auto dot = path.rfind('.');
+  const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
+  switch (kind) {
+    case SourceKind::dictd:
+      return {base + ".dict.dz", base + ".dict"};
+    case SourceKind::stardict:
+      return {base + ".idx", base + ".idx.gz", base + ".dict.dz", base + ".dict", base + ".syn"};
+    case SourceKind::sqlite:
+      return {path + "-wal", path + "-journal"};
+    default:
+      return {};
+  }
+}
+
+ExportResult read_source_rows(const SourceRead& read, RowSink& sink, ExportResult& result,
+                              SourceColumns& columns) {
+  switch (read.kind) {
+    case SourceKind::csv:
+    case SourceKind::tsv:
+      return read_delimited_rows(read, sink, result, columns);
+    case SourceKind::sqlite:
+      return read_sqlite_rows(read, sink, columns);
+    case SourceKind::ods:
+    case SourceKind::xlsx:
+#ifdef XV_HAVE_SPREADSHEETS
+      return read_spreadsheet_rows(read, sink, columns);
+#else
+      return not_supported(read);
+#endif
+    case SourceKind::dictd:
+    case SourceKind::stardict: {
+#if defined(XV_HAVE_DICTD) || defined(XV_HAVE_STARDICT)
+      EntryRows rows(read, sink, result);
+      DictInfo info;
+      const EntryFn on_entry = [&](Entry&& entry) { return rows.add(std::move(entry)); };
+      Status status;
+      if (read.kind == SourceKind::dictd) {
+#ifdef XV_HAVE_DICTD
+        status = read_dictd(read.path, on_entry, &info);
+#else
+        return not_supported(read);
+#endif
+      } else {
+#ifdef XV_HAVE_STARDICT
+        status = read_stardict(read.path, on_entry, &info);
+#else
+        return not_supported(read);
+#endif
+      }
+      if (!status.ok()) return entry_failure(status);
+      rows.finish();
+      result.info = std::move(info.items);
+      return {};
+#else
+      return not_supported(read);
+#endif
+    }
+    case SourceKind::access:
+      break;
+  }
+  return not_supported(read);
+}
+
+}  // namespace xv::sources
