@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "xv2view/core/source_build.h"
+
 namespace xv::xv2view {
 
 OpenOutcome open_dictionary(const std::string& path, const std::string& contact_link,
                             const std::function<bool(double)>& progress) {
   OpenOutcome outcome;
-  const SourceKind kind = source_kind(path);
+  const SourceKind kind = is_export_source(path) ? SourceKind::database : source_kind(path);
   if (kind == SourceKind::key_index) {
     format::KeyIndexView::OpenResult opened =
         format::KeyIndexView::open(path, /*require_key_index=*/false);
@@ -26,8 +28,9 @@ OpenOutcome open_dictionary(const std::string& path, const std::string& contact_
   }
 
   BuildOptions options{label_for(path), contact_link, progress};
-  BuildResult built = kind == SourceKind::packed ? build_from_packed(path, options)
-                                                 : build_from_text(path, options);
+  BuildResult built = kind == SourceKind::packed     ? build_from_packed(path, options)
+                      : kind == SourceKind::database ? build_from_source(path, options)
+                                                     : build_from_text(path, options);
   if (!built.status) {
     outcome.status = built.cancelled ? Status::cancelled(built.status.message()) : built.status;
     return outcome;

@@ -46,6 +46,7 @@ class WindowTest : public QObject {
   void notADictionaryLeavesTheOpenOneAndRecentFiles();
   void windowHasItsIcon();
   void savedForThePhoneAndExportedAsKeyindexAndLinepackWrite();
+  void accessDatabaseSavedForThePhoneAsTabuloAndKeyindexWrite();
   void reloadKeepsKeysAndEntryAndAChangeOnTheDiskIsNoticed();
   void wordWithNoKeysSearchesNothingAndAnotherFileClearsTheSearch();
   void statisticsShowHeaderChartFaultsAndWarnings();
@@ -328,6 +329,28 @@ void WindowTest::savedForThePhoneAndExportedAsKeyindexAndLinepackWrite() {
   QVERIFY(written.wait(30000));
   QCOMPARE(written.last().at(0).toBool(), false);
   QVERIFY(window.statusText().contains(QStringLiteral("the open dictionary's source")));
+}
+
+void WindowTest::accessDatabaseSavedForThePhoneAsTabuloAndKeyindexWrite() {
+  const QString database = QStringLiteral(XV_SOURCE_DIR "/tabulo/testdata/dictionary.mdb");
+  run(QStringLiteral("Tabulo"),
+      {QStringLiteral("--db"), database, QStringLiteral("--out"), QStringLiteral("tabulo.xv1")});
+  run(QStringLiteral("keyindex"), {QStringLiteral("MDB"), QStringLiteral("tabulo")});
+  MainWindow window;
+  open(window, database);
+  QVERIFY2(window.windowTitle().startsWith(QStringLiteral("dictionary.mdb (an Access database, key "
+                                                          "index built in memory")),
+           qPrintable(window.windowTitle()));
+  QSignalSpy written(&window, &MainWindow::fileWritten);
+  const QString saved = dir_.filePath(QStringLiteral("from-mdb.xv2"));
+  window.saveForPhoneTo(QStringLiteral("MDB"), saved);
+  QVERIFY(written.wait(30000));
+  QVERIFY2(written.last().at(0).toBool(), qPrintable(window.statusText()));
+  const auto bytes = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+  };
+  QCOMPARE(bytes(saved), bytes(dir_.filePath(QStringLiteral("tabulo.xv2"))));
 }
 
 void WindowTest::reloadKeepsKeysAndEntryAndAChangeOnTheDiskIsNoticed() {
