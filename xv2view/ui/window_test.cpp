@@ -377,9 +377,9 @@ void WindowTest::reloadKeepsKeysAndEntryAndAChangeOnTheDiskIsNoticed() {
   QTRY_VERIFY_WITH_TIMEOUT(window.changedNotice()->isVisible(), 10000);
 
   QSignalSpy shown(&window, &MainWindow::dictionaryShown);
-  // The notice's Reload button (File > Reload, F5, does the same).
-  click(window, window.changedNotice()->findChild<QPushButton*>(QStringLiteral("reloadButton")));
-  QVERIFY2(shown.wait(30000), qPrintable(window.statusText()));
+  type_key(window, Qt::Key_F5);
+  // (It may have been shown while the key was still being delivered.)
+  QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 30000);
   QVERIFY(!window.changedNotice()->isVisible());
   QCOMPARE(window.findChild<QLabel*>(QStringLiteral("keys"))->text(), QStringLiteral("725"));
   QCOMPARE(title->text(), chosen);
