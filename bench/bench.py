@@ -18,14 +18,15 @@ import bench_xv2tool
 import bench_xv2view
 
 # Targets (the regression guard).
-KEYINDEX_MIN_RECORDS_PER_S = 1.5e6   # on the 1M set
-KEYINDEX_MAX_FLOOR_RATIO = 3.0       # wall time / its I/O floor (cp; cp; sync), same run
+KEYINDEX_MIN_RECORDS_PER_S = 2.5e6   # on the 1M set
+KEYINDEX_MAX_FLOOR_RATIO = 1.5       # wall time / its I/O floor (cp; cp; sync), same run
 KEYINDEX_REPORTED_CP_RATIO = 3.0     # wall time / cp: reported, not guarded (see RESULTS.md)
 KEYINDEX_MAX_LINEAR_DRIFT = 1.35     # time per record, largest synthetic set / 1M set
 KEYINDEX_BYTES_PER_RECORD = 64       # peak memory budget ...
 KEYINDEX_BYTES_PER_NODE = 48         # ... plus this per trie node
-LINEPACK_MAX_CAT_RATIO = 1.3         # linepack / cat + fsync, and linepack --no-sync / cat
-TABULO_MAX_MDB_EXPORT_RATIO = 1.2
+LINEPACK_MAX_CATSYNC_RATIO = 1.1     # linepack / cat + fsync (on syn1m and on the word list)
+LINEPACK_MAX_CAT_RATIO = 1.3         # linepack --no-sync / cat (on syn1m)
+TABULO_MAX_MDB_EXPORT_RATIO = 0.5
 TABULO_ROWS = 200_000                # rows of the generated Access table
 TABULO_MAX_MEMORY_PER_TEXT_BYTE = 2  # peak RSS / the table's text (the .xv1's size)
 
@@ -214,6 +215,34 @@ def fmt_s(x):
     return f"{x:.3f}"
 
 
+class Targets:
+    """Every guarded figure beside its target: printed as a table by bench/run
+    and written at the top of RESULTS.md; a missed one is a failure."""
+
+    def __init__(self):
+        self.rows = []  # (what, value text, target text, met)
+
+    def at_most(self, what, value, limit, unit="x"):
+        self.rows.append((what, f"{value:.2f}{unit}", f"≤ {limit:g}{unit}", value <= limit))
+
+    def at_least(self, what, value, limit, unit=""):
+        self.rows.append((what, f"{value:.2f}{unit}", f"≥ {limit:g}{unit}", value >= limit))
+
+    def failures(self):
+        return [f"{what}: {value} (target {target})" for what, value, target, met in self.rows if not met]
+
+    def table(self):
+        L = ["| figure | value | target | met |", "|---|---:|---:|:---:|"]
+        L += [f"| {what} | {value} | {target} | {'yes' if met else '**no**'} |"
+              for what, value, target, met in self.rows]
+        return L
+
+    def log(self):
+        width = max((len(r[0]) for r in self.rows), default=0)
+        for what, value, target, met in self.rows:
+            log(f"{what:<{width}}  {value:>9}  target {target:<10} {'met' if met else 'MISSED'}")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--root", required=True)
@@ -233,6 +262,9 @@ def main():
 
     if os.environ.get("BENCH_ONLY") == "xv2tool":
         return xv2tool_only(root, data_dir, bin_dir, runs)
+    if os.environ.get("BENCH_ONLY") == "sources":  # Tabulo's other sources: bench_sources.py
+        import bench_sources
+        return bench_sources.main(["--bin", bin_dir])
 
     # BENCH_ONLY=tabulo measures the Tabulo entry alone and prints its
     # figures instead of writing RESULTS.md; BENCH_ONLY=xv2view measures
@@ -306,20 +338,19 @@ def main():
 
     by_name = {r["name"]: r for r in rows}
     one_m = by_name.get(GUARDED_SET)
+    targets = Targets()
     if one_m:
-        rate = one_m["records"] / one_m["k_wall"]
-        if rate < KEYINDEX_MIN_RECORDS_PER_S:
-            failures.append(f"syn1m: keyindex {rate / 1e6:.2f} M records/s < "
-                            f"{KEYINDEX_MIN_RECORDS_PER_S / 1e6:.1f} M")
-        ratio = one_m["k_wall"] / one_m["floor_wall"]
-        if ratio > KEYINDEX_MAX_FLOOR_RATIO:
-            failures.append(f"syn1m: keyindex {ratio:.2f}x its I/O floor > {KEYINDEX_MAX_FLOOR_RATIO}x")
-        lratio = one_m["lp"]["linepack"][0] / one_m["lp"]["catsync"][0]
-        if lratio > LINEPACK_MAX_CAT_RATIO:
-            failures.append(f"syn1m: linepack {lratio:.2f}x cat + fsync > {LINEPACK_MAX_CAT_RATIO}x")
-        lratio = one_m["lp"]["linepack_nosync"][0] / one_m["lp"]["cat"][0]
-        if lratio > LINEPACK_MAX_CAT_RATIO:
-            failures.append(f"syn1m: linepack --no-sync {lratio:.2f}x cat > {LINEPACK_MAX_CAT_RATIO}x")
+        targets.at_least("keyindex on syn1m, M records/s", one_m["records"] / one_m["k_wall"] / 1e6,
+                         KEYINDEX_MIN_RECORDS_PER_S / 1e6, "")
+        targets.at_most("keyindex on syn1m / its I/O floor (cp; cp; sync)",
+                        one_m["k_wall"] / one_m["floor_wall"], KEYINDEX_MAX_FLOOR_RATIO)
+    for row in (one_m, by_name.get("polish")):
+        if row:
+            targets.at_most(f"linepack on {row['name']} / cat + fsync",
+                            row["lp"]["linepack"][0] / row["lp"]["catsync"][0], LINEPACK_MAX_CATSYNC_RATIO)
+    if one_m:
+        targets.at_most("linepack --no-sync on syn1m / cat", one_m["lp"]["linepack_nosync"][0] /
+                        one_m["lp"]["cat"][0], LINEPACK_MAX_CAT_RATIO)
     synth = [r for r in rows if r["synthetic"]]
     drift = None
     if one_m and len(synth) > 1:
@@ -355,8 +386,7 @@ def main():
                    max_memory=TABULO_MAX_MEMORY_PER_TEXT_BYTE * out_bytes, t_wall=t_wall, t_rss=t_rss,
                    m_wall=m_wall, t_all=t_all, m_all=m_all)
         remove(out)
-        if t_wall / m_wall > TABULO_MAX_MDB_EXPORT_RATIO:
-            failures.append(f"Tabulo export {t_wall / m_wall:.2f}x mdb-export > {TABULO_MAX_MDB_EXPORT_RATIO}x")
+        targets.at_most("Tabulo export / mdb-export", t_wall / m_wall, TABULO_MAX_MDB_EXPORT_RATIO)
         if t_rss > tab["max_memory"]:
             failures.append(f"Tabulo export peak memory {t_rss} > {tab['max_memory']} bytes")
         log(f"Tabulo: {fmt_s(t_wall)} s, mdb-export {fmt_s(m_wall)} s, ratio {t_wall / m_wall:.2f}, "
@@ -365,11 +395,14 @@ def main():
         log("Tabulo skipped: Tabulo or mdb-export missing")
 
     if only == "tabulo":  # one entry alone: the figures above, no RESULTS.md
+        targets.log()
+        failures += targets.failures()
         for f in failures:
             log("TARGET MISSED:", f)
         return 1 if failures else 0
 
-    xv, xv_failures = bench_xv2view.measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log)
+    xv, xv_failures = bench_xv2view.measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log,
+                                                    targets)
     failures += xv_failures
 
     xv2 = None
@@ -377,15 +410,18 @@ def main():
         large = next((b for n, b, _ in sets if n == "polish"), None) or max(
             (b for n, b, s in sets if s), key=lambda b: os.path.getsize(b + ".xv1"), default=None)
         if large:
-            xv2, xv2_failures = bench_xv2tool.run(root, data_dir, bin_dir, large, runs)
+            xv2, xv2_failures = bench_xv2tool.run(root, data_dir, bin_dir, large, runs, targets)
             failures += xv2_failures
 
     fsync_s = fsync_cost(data_dir, one_m["xv2_bytes"]) if one_m else None
     load_after = os.getloadavg()
+    log(f"targets (load average before / after {load_before[0]:.2f} / {load_after[0]:.2f}):")
+    targets.log()
+    failures = targets.failures() + failures
     m = machine(data_dir)
     plot_ok = plot(root, rows)
     write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
-                  failures, plot_ok, quick, xv2, xv)
+                  failures, plot_ok, quick, xv2, xv, targets)
     for f in failures:
         log("TARGET MISSED:", f)
     log("results in bench/RESULTS.md" + ("" if failures else "; every target met"))
@@ -443,7 +479,7 @@ def xv2tool_only(root, data_dir, bin_dir, runs):
 
 
 def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
-                  failures, plot_ok, quick, xv2=None, xv=None):
+                  failures, plot_ok, quick, xv2=None, xv=None, targets=None):
     mb = 1e6
     L = []
     L.append("# Benchmark results\n")
@@ -459,6 +495,9 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
              "`cp --reflink=never`)")
     L.append(f"- Load average before / after: {load_before[0]:.2f} / {load_after[0]:.2f}\n")
     L.append("## Verdict\n")
+    if targets:
+        L += targets.table()
+        L.append("")
     if failures:
         L.append("Targets missed:\n")
         L += [f"- {f}" for f in failures]
@@ -489,7 +528,8 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
         L.append(f"Durability: an fsync of a freshly written file of the 1M set's .xv2 size "
                  f"({one_m['xv2_bytes'] / mb:.0f} MB) takes {fmt_s(fsync_s)} s here, "
                  f"{fsync_s / one_m['k_wall'] * 100:.0f}% of keyindex's time on that set.\n")
-    L.append("Targets (guarded, on syn1m): at least 1.5 M records/s; at most 3x the I/O floor "
+    L.append(f"Targets (guarded, on syn1m): at least {KEYINDEX_MIN_RECORDS_PER_S / 1e6:g} M records/s; "
+             f"at most {KEYINDEX_MAX_FLOOR_RATIO:g}x the I/O floor "
              "measured in the same run; time per record linear in records; peak RSS within the "
              "budget on every set. keyindex's progress line goes to /dev/null; the previous .xv2 "
              "is removed before each run (replacing it would add the deletion of the old file "
@@ -512,9 +552,10 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
                  f"{r['xv0_bytes'] / mb / nosync:.0f} | {fmt_s(cat)} | {nosync / cat:.2f} | "
                  f"{max(lp['linepack'][1], lp['linepack_nosync'][1]) / mb:.1f} |")
     L.append("")
-    L.append(f"Targets (guarded, on syn1m): linepack at most {LINEPACK_MAX_CAT_RATIO:g}x `cat + fsync` "
-             f"and linepack --no-sync at most {LINEPACK_MAX_CAT_RATIO:g}x `cat`, measured in the "
-             "same run. Both outputs are checked to equal the generated .xv1 byte for byte.\n")
+    L.append(f"Targets (guarded, on syn1m and polish): linepack at most {LINEPACK_MAX_CATSYNC_RATIO:g}x "
+             f"`cat + fsync`; on syn1m linepack --no-sync at most {LINEPACK_MAX_CAT_RATIO:g}x `cat`; "
+             "measured in the same run. Both outputs are checked to equal the generated .xv1 byte "
+             "for byte.\n")
     if one_m:
         k = one_m["k"]
         k_cp = k["keyindex"][0] / k["cp"][0]
@@ -539,7 +580,8 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
                  f"{tab['mdb_bytes'] / mb / tab['t_wall']:.0f} | {fmt_s(tab['m_wall'])} | "
                  f"{tab['t_wall'] / tab['m_wall']:.2f} | {tab['t_rss'] / mb:.1f} | {tab['max_memory'] / mb:.1f} |")
         L.append("")
-        L.append("Targets: at most 1.2x mdb-export (to /dev/null); peak RSS at most 2x the table's "
+        L.append(f"Targets: at most {TABULO_MAX_MDB_EXPORT_RATIO:g}x mdb-export (to /dev/null); "
+                 "peak RSS at most 2x the table's "
                  f"text ({tab['out_bytes']:,} bytes, the size of the .xv1).\n")
     else:
         L.append("Skipped: Tabulo or mdb-export "

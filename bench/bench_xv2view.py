@@ -9,11 +9,14 @@ import json
 import os
 import statistics
 import subprocess
+import time
 
 OPEN_MAX_S = 0.3             # openFile() to the phone painted, the polish .xv2
 PRESS_MAX_MS = 10.0          # median key press: list looked up and window painted
 ANON_MAX_BYTES = 100_000_000  # memory beyond the mapping, peak, checks included
 BUILD_MAX_RATIO = 1.2        # in-memory build of syn1m.xv1 / keyindex --no-sync
+TEXT_BUILD_MAX_RATIO = 1.0   # in-memory build of polish.xv0 / (linepack + keyindex --no-sync)
+TEXT_BUILD_MAX_MEMORY = 2.0  # its peak memory / the size of the key index it builds
 
 VIEW_SET = "polish"          # the 4.3 M-entry word list (syn4m without wpolish)
 BUILD_SET = "syn1m"
@@ -31,8 +34,81 @@ def probe(argv, cwd, run_once):
     return figures, r
 
 
-def measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log):
-    """Returns (figures, failures); figures is None when a set or a program is missing."""
+class SampledRun:
+    """Wall time and peak memory of one run, the memory sampled every 5 ms as
+    the process's anonymous memory plus the pages of its memory files
+    (memfd: the in-memory build's files hold no other pages)."""
+
+    def __init__(self, argv, cwd):
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL)
+        self.rss = 0
+        while proc.poll() is None:
+            self.rss = max(self.rss, process_memory(proc.pid))
+            time.sleep(0.005)
+        self.wall = time.perf_counter() - start
+        if proc.returncode != 0:
+            raise RuntimeError(f"{' '.join(argv)} failed ({proc.returncode})")
+
+
+def process_memory(pid):
+    try:
+        anon = 0
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("RssAnon:"):
+                    anon = int(line.split()[1]) * 1024
+        files, seen = 0, set()
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                if os.readlink(f"/proc/{pid}/fd/{fd}").startswith("/memfd:"):
+                    st = os.stat(f"/proc/{pid}/fd/{fd}")
+                    if st.st_ino not in seen:
+                        seen.add(st.st_ino)
+                        files += st.st_blocks * 512
+            except OSError:
+                pass
+        return anon + files
+    except OSError:
+        return 0
+
+
+def measure_text_build(bin_dir, data_dir, base, runs, run_once, measure):
+    """The in-memory build of BASE.xv0 against linepack --no-sync of it plus
+    keyindex --no-sync of linepack's output, taking turns."""
+    build_probe = os.path.join(bin_dir, "xv2view_build_probe")
+    linepack = os.path.join(bin_dir, "linepack")
+    keyindex = os.path.join(bin_dir, "keyindex")
+    work = os.path.join(data_dir, "textbuild")  # keyindex's base name: textbuild.xv1 / .xv2
+    outputs = [work + ".xv1", work + ".xv2"]
+
+    def clean(*paths):
+        for p in paths:
+            if os.path.exists(p):
+                os.unlink(p)
+
+    def fresh(output, argv):  # no previous output for the program to replace
+        clean(output)
+        return run_once(argv, cwd=data_dir)
+
+    # Each round: the build, then linepack, then keyindex on linepack's output.
+    m = measure(runs, {
+        "build": lambda: SampledRun([build_probe, base + ".xv0"], data_dir),
+        "linepack_nosync": lambda: fresh(outputs[0], [linepack, "--no-sync", base + ".xv0", outputs[0]]),
+        "keyindex_nosync": lambda: fresh(outputs[1], [keyindex, "--no-sync", "BENCH", work]),
+    })
+    index_bytes = os.path.getsize(outputs[1])
+    clean(*outputs)
+    return dict(text_set=os.path.basename(base), text_bytes=os.path.getsize(base + ".xv0"),
+                text_build=m["build"][0], text_build_all=m["build"][2], text_build_memory=m["build"][1],
+                text_linepack=m["linepack_nosync"][0], text_keyindex=m["keyindex_nosync"][0],
+                text_index_bytes=index_bytes)
+
+
+def measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log, targets=None):
+    """Returns (figures, failures); figures is None when a set or a program is missing.
+    The guarded figures of the text build go to `targets` (bench.Targets) when
+    given, else among the failures."""
     window_probe = os.path.join(bin_dir, "xv2view_window_probe")
     build_probe = os.path.join(bin_dir, "xv2view_build_probe")
     keyindex = os.path.join(bin_dir, "keyindex")
@@ -88,7 +164,24 @@ def measure_xv2view(bin_dir, data_dir, sets, runs, run_once, measure, log):
         build_set=BUILD_SET, build_wall=b["build"][0], build_all=b["build"][2], build_rss=b["build"][1],
         keyindex_wall=b["keyindex_nosync"][0], keyindex_all=b["keyindex_nosync"][2],
         same=same)
+    text_base = bases.get(VIEW_SET)
+    if text_base and os.path.exists(text_base + ".xv0"):
+        log(f"xv2view: in-memory build of {VIEW_SET}.xv0")
+        figures.update(measure_text_build(bin_dir, data_dir, text_base, runs, run_once, measure))
     failures = []
+    if "text_build" in figures:
+        x = figures
+        time_ratio = x["text_build"] / (x["text_linepack"] + x["text_keyindex"])
+        memory_ratio = x["text_build_memory"] / x["text_index_bytes"]
+        checks = [(f"xv2view in-memory build of {x['text_set']}.xv0 / (linepack + keyindex --no-sync)",
+                   time_ratio, TEXT_BUILD_MAX_RATIO),
+                  (f"xv2view in-memory build of {x['text_set']}.xv0: peak memory / key index size",
+                   memory_ratio, TEXT_BUILD_MAX_MEMORY)]
+        for what, value, limit in checks:
+            if targets is not None:
+                targets.at_most(what, value, limit)
+            elif value > limit:
+                failures.append(f"{what}: {value:.2f}x > {limit:g}x")
     if figures["open_s"] > OPEN_MAX_S:
         failures.append(f"xv2view: first view of {view_name}.xv2 {figures['open_s']:.3f} s > {OPEN_MAX_S} s")
     if figures["press_median"] > PRESS_MAX_MS:
@@ -129,6 +222,18 @@ def section(x):
     L.append(f"| in-memory build of {x['build_set']}.xv1, s | {x['build_wall']:.3f} | |")
     L.append(f"| keyindex --no-sync on the same file, s | {x['keyindex_wall']:.3f} | |")
     L.append(f"| ratio | {x['build_wall'] / x['keyindex_wall']:.2f} | ≤ {BUILD_MAX_RATIO} |")
+    if "text_build" in x:
+        mb = 1e6
+        both = x["text_linepack"] + x["text_keyindex"]
+        L.append(f"| in-memory build of {x['text_set']}.xv0 ({x['text_bytes'] / mb:.0f} MB of text), s | "
+                 f"{x['text_build']:.3f} | |")
+        L.append(f"| linepack --no-sync + keyindex --no-sync on the same text, s | "
+                 f"{x['text_linepack']:.3f} + {x['text_keyindex']:.3f} | |")
+        L.append(f"| ratio | {x['text_build'] / both:.2f} | ≤ {TEXT_BUILD_MAX_RATIO:g} |")
+        L.append(f"| peak memory of the text build (anonymous + memory files), MB | "
+                 f"{x['text_build_memory'] / mb:.0f} | |")
+        L.append(f"| ... over the key index's size ({x['text_index_bytes'] / mb:.0f} MB) | "
+                 f"{x['text_build_memory'] / x['text_index_bytes']:.2f} | < {TEXT_BUILD_MAX_MEMORY:g} |")
     L.append("")
     L.append("The window is xv2view's own (MainWindow) on Qt's offscreen platform, driven by "
              "`xv2view_window_probe`. The key presses type the keys of 60 titles spread over the file, "
@@ -138,11 +243,15 @@ def section(x):
              "is the one the window runs for a .xv1 (keyindex's conversion over memory files), "
              "run by `xv2view_build_probe` without Qt (which the window has loaded before); "
              "its runs and keyindex's take turns, and one more build is checked to equal keyindex's "
-             "file byte for byte.\n")
+             "file byte for byte. The text build is the window's for a .xv0 (linepack's packer "
+             "feeding keyindex's conversion through a pipe, all in memory), its memory sampled every "
+             "5 ms as the process's anonymous memory plus the pages of its memory files.\n")
     L.append(f"Runs: first view {', '.join(f'{s:.3f}' for s in x['opens'])}; "
              f"process {', '.join(f'{s:.3f}' for s in x['first_view_all'])}; "
              f"build {', '.join(f'{s:.3f}' for s in x['build_all'])}; "
-             f"keyindex --no-sync {', '.join(f'{s:.3f}' for s in x['keyindex_all'])}\n")
+             f"keyindex --no-sync {', '.join(f'{s:.3f}' for s in x['keyindex_all'])}"
+             + (f"; text build {', '.join(f'{s:.3f}' for s in x['text_build_all'])}"
+                if "text_build" in x else "") + "\n")
     return L
 
 

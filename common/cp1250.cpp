@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace xv {
 namespace {
@@ -93,16 +94,32 @@ char32_t cp1250_to_code_point(unsigned char byte) {
   return byte < 0x80 ? char32_t{byte} : char32_t{kHighHalf[byte - 0x80]};
 }
 
+namespace {
+
+// The length of the run of ASCII bytes at the start of `s`, eight at a time.
+std::size_t ascii_run(std::string_view s) {
+  std::size_t n = 0;
+  for (; n + 8 <= s.size(); n += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + n, 8);
+    if ((w & 0x8080808080808080ull) != 0) break;
+  }
+  while (n < s.size() && static_cast<unsigned char>(s[n]) < 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
 Utf8ToCp1250Result utf8_to_cp1250(std::string_view utf8, std::string& out) {
   Utf8ToCp1250Result result;
   out.reserve(out.size() + utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto b0 = static_cast<unsigned char>(utf8[i]);
-    if (b0 < 0x80) {  // ASCII run, the common case
-      out.push_back(static_cast<char>(b0));
-      ++i;
-      ++result.characters;
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {  // an ASCII run, the common case
+      const std::size_t run = ascii_run(utf8.substr(i));
+      out.append(utf8.data() + i, run);
+      i += run;
+      result.characters += run;
       continue;
     }
     char32_t cp;

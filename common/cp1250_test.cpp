@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace xv {
 namespace {
 
@@ -65,6 +67,46 @@ TEST(Cp1250, EveryByteSurvivesARoundTripThroughUtf8) {
   Utf8ToCp1250Result r;
   EXPECT_EQ(to_cp1250(utf8, &r), all);
   EXPECT_EQ(r.substitutions + r.malformed, 0u);
+}
+
+// Random mixes of ASCII runs of every length, Polish letters, characters
+// outside the code page and broken sequences: the same bytes and counts as
+// converting one character at a time.
+TEST(Cp1250, RunsOfAsciiConvertLikeSingleCharacters) {
+  const std::string pieces[] = {
+      "a",        "abcdefgh", "0123456789abcdefghij", "ł", "Ż", "中", "😀", "\xFF", "\xC5",
+      "\xE2\x82", " "};
+  std::mt19937 random(1250);
+  for (int round = 0; round < 2000; ++round) {
+    std::string utf8;
+    const int count = static_cast<int>(random() % 12);
+    for (int k = 0; k < count; ++k) utf8 += pieces[random() % std::size(pieces)];
+    std::string whole;
+    const Utf8ToCp1250Result r = utf8_to_cp1250(utf8, whole);
+    // One character at a time: each ASCII byte alone, each other sequence
+    // as far as the next ASCII byte.
+    std::string single;
+    Utf8ToCp1250Result sum;
+    for (std::size_t i = 0; i < utf8.size();) {
+      std::size_t end = i + 1;
+      if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
+      }
+      const Utf8ToCp1250Result part = utf8_to_cp1250(utf8.substr(i, end - i), single);
+      if (part.malformed > 0 && sum.malformed == 0) sum.first_malformed = i + part.first_malformed;
+      sum.characters += part.characters;
+      sum.substitutions += part.substitutions;
+      sum.malformed += part.malformed;
+      i = end;
+    }
+    ASSERT_EQ(whole, single) << utf8;
+    EXPECT_EQ(r.characters, sum.characters) << utf8;
+    EXPECT_EQ(r.substitutions, sum.substitutions) << utf8;
+    EXPECT_EQ(r.malformed, sum.malformed) << utf8;
+    if (r.malformed > 0) {
+      EXPECT_EQ(r.first_malformed, sum.first_malformed) << utf8;
+    }
+  }
 }
 
 }  // namespace

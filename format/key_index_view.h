@@ -109,6 +109,12 @@ class KeyIndexView {
   // Number of whole 27-byte nodes between the node table offset and the
   // offset table offset, clipped to the bytes actually present.
   std::uint32_t node_count() const { return node_count_; }
+  // The node_count() whole nodes, 27 bytes each, node 0 first: for a pass
+  // over every node without a bounds check per slot.
+  std::string_view node_table() const {
+    if (node_count_ == 0) return {};
+    return bytes_.substr(header_.node_table_offset, std::size_t{node_count_} * kNodeSize);
+  }
 
   // Slot `slot` (0..8) of node `node`; nullopt when the node is not in the
   // node table.
@@ -119,6 +125,12 @@ class KeyIndexView {
   // Number of offset table entries actually present: the record count,
   // clipped to the bytes between the offset table offset and the file end.
   std::uint32_t offset_entries() const { return offset_entries_; }
+  // The offset_entries() entries, 4 bytes each, record 0 first.
+  std::string_view offset_table() const {
+    if (offset_entries_ == 0) return {};
+    return bytes_.substr(header_.offset_table_offset,
+                         std::size_t{offset_entries_} * kOffsetEntrySize);
+  }
   // Offset table entry `record`; nullopt when it is not in the file.
   std::optional<std::uint32_t> record_offset(std::uint32_t record) const;
   std::uint64_t offset_entry_offset(std::uint32_t record) const;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "common/byte_order.h"
+
 namespace xv::format {
 
 TrieShape map_trie(const KeyIndexView& view) {
@@ -10,15 +12,19 @@ TrieShape map_trie(const KeyIndexView& view) {
   const std::uint32_t count = view.node_count();
   shape.nodes.resize(count);
   if (count == 0) return shape;
-  shape.nodes[0].kind = NodeKind::trie;
-  for (std::uint32_t n = 0; n < count; ++n) {
-    const NodeInfo here = shape.nodes[n];
-    for (unsigned s = 0; s < 9; ++s) {
-      const auto slot = view.slot(n, s);
-      if (!slot || slot->kind != SlotKind::link) continue;
-      const std::uint32_t m = slot->payload;
-      if (!followable(view, n, m)) continue;
-      NodeInfo& child = shape.nodes[m];
+  NodeInfo* const nodes = shape.nodes.data();
+  nodes[0].kind = NodeKind::trie;
+  // One pass over the node table's bytes, node by node (every node below
+  // node_count() is whole in the file).
+  const auto* node_bytes = reinterpret_cast<const unsigned char*>(view.node_table().data());
+  for (std::uint32_t n = 0; n < count; ++n, node_bytes += kNodeSize) {
+    const NodeInfo here = nodes[n];
+    for (unsigned s = 0; s < kSlotsPerNode; ++s) {
+      const std::uint32_t raw = get_le24(node_bytes + s * kSlotSize);
+      if (raw == 0 || slot_is_leaf(raw)) continue;
+      const std::uint32_t m = slot_payload(raw);
+      if (m <= n || m >= count) continue;  // not followable()
+      NodeInfo& child = nodes[m];
       if (child.links_in < 255) ++child.links_in;
       if (child.kind != NodeKind::unreached || here.kind == NodeKind::unreached) continue;
       if (here.kind == NodeKind::trie) {

@@ -27,6 +27,8 @@ class RowSink {
   // A row's sort title, title and text; a Null title or text makes the row
   // one that fails the export when its turn comes (text checked first).
   void add(Cell sort_title, Cell title, Cell text);
+  // Room for about `rows` more rows (a hint).
+  void reserve(std::size_t rows) { table_.reserve(table_.size() + rows); }
 
  private:
   RowTable& table_;

@@ -1,10 +1,21 @@
 #include "xv2view/core/memory_build.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "common/platform/file_copy.h"
 #include "common/platform/input_file.h"
+#include "common/platform/thread.h"
 #include "common/platform/writable_file.h"
 #include "common/status.h"
 #include "keyindex/conversion.h"
@@ -47,10 +58,55 @@ class TextSink {
   std::FILE* stream_;
 };
 
-// Converts the packed dictionary `input` (named `input_name`, `input_size`
-// bytes) into a key index in memory.
+// Copies the staging file's records into the key index, as
+// platform::copy_file does, and gives back the staging file's memory behind
+// the copy as it goes (a hole punched into it), so that the records are not
+// held twice in memory at the end of a build.
+Status copy_releasing_input(const platform::CopyRange& range) {
+  constexpr std::uint64_t kChunk = std::uint64_t{8} << 20;
+  const auto failed = [&](bool reading, int error_number) {
+    return Status::system_error(reading ? "cannot read" : "cannot write",
+                                reading ? range.in_name : range.out_name, error_number);
+  };
+  std::unique_ptr<char[]> buffer;  // where the kernel cannot copy
+  for (std::uint64_t done = 0; done < range.length;) {
+    const std::uint64_t want = std::min(range.length - done, kChunk);
+    loff_t in_at = static_cast<loff_t>(done);
+    loff_t out_at = static_cast<loff_t>(range.out_start + done);
+    ssize_t n = buffer ? -1
+                       : ::copy_file_range(range.in_fd, &in_at, range.out_fd, &out_at,
+                                           static_cast<std::size_t>(want), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kChunk);
+      n = ::pread(range.in_fd, buffer.get(), static_cast<std::size_t>(want),
+                  static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return failed(true, errno);
+      for (ssize_t put = 0; put < n;) {
+        const ssize_t w =
+            ::pwrite(range.out_fd, buffer.get() + put, static_cast<std::size_t>(n - put),
+                     static_cast<off_t>(range.out_start + done) + put);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return failed(false, w < 0 ? errno : EIO);
+        put += w;
+      }
+    }
+    if (n == 0) return failed(true, EIO);  // the staging file is shorter
+    // Failing to give the memory back early costs memory, nothing else.
+    static_cast<void>(::fallocate(range.in_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                                  static_cast<off_t>(done), static_cast<off_t>(n)));
+    done += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
+// Converts the packed dictionary `input` (named `input_name`, about
+// `input_size` bytes) into a key index in memory. The conversion stops
+// (cancelled) when `stop` is set, or when options.progress says so.
 BuildResult convert_in_memory(std::FILE* input, const std::string& input_name,
-                              std::uint64_t input_size, const BuildOptions& options) {
+                              std::uint64_t input_size, const BuildOptions& options,
+                              const std::atomic<bool>* stop = nullptr) {
   BuildResult result;
   auto index = std::make_unique<MemoryFile>();
   MemoryFile staging;
@@ -71,10 +127,14 @@ BuildResult convert_in_memory(std::FILE* input, const std::string& input_name,
   conversion.console = nullptr;
   conversion.diagnostics = diagnostics.stream();
   conversion.sync = false;
-  if (options.progress) {
+  conversion.record_copy = copy_releasing_input;
+  if (options.progress || stop != nullptr) {
     conversion.progress = [&](std::uint32_t, std::uint64_t bytes) {
-      return options.progress(
-          input_size == 0 ? 1.0 : static_cast<double>(bytes) / static_cast<double>(input_size));
+      if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
+      if (!options.progress) return true;
+      return options.progress(input_size == 0 ? 1.0
+                                              : std::min(1.0, static_cast<double>(bytes) /
+                                                                  static_cast<double>(input_size)));
     };
   }
   platform::DescriptorFile index_file(index->descriptor(), "the key index in memory");
@@ -131,63 +191,112 @@ BuildResult build_from_packed(const std::string& path, const BuildOptions& optio
   return convert_in_memory(in.get(), path, stream_size(in.get()), options);
 }
 
+namespace {
+
+// One packing of the text at `in` straight into the conversion: linepack's
+// packer writes the records into a pipe on a thread of its own while the
+// conversion reads them from the other end, so that the packed dictionary is
+// never held whole.
+// The warnings linepack would print, with their line numbers: the first
+// kMaxTextWarnings of them; the rest are counted.
+constexpr std::uint64_t kMaxTextWarnings = 1000;
+
+struct PackedBuild {
+  BuildResult built;
+  linepack::PackResult packed;
+  std::uint64_t warnings = 0;
+  std::string text_warnings;
+};
+
+PackedBuild pack_and_convert(std::FILE* in, const std::string& path, std::uint64_t text_size,
+                             bool from_utf8, const BuildOptions& options) {
+  PackedBuild out;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    out.built.status = Status::from_errno("cannot make a pipe for", path);
+    return out;
+  }
+  static_cast<void>(::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20));  // fewer, larger handovers
+  FilePtr packed_in(::fdopen(ends[0], "rb"));
+  if (!packed_in) {
+    out.built.status = Status::from_errno("cannot read the pipe for", path);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return out;
+  }
+  std::atomic<bool> malformed{false};
+  const auto pack = [&, write_end = ends[1]] {
+    // A conversion that stops early closes its end: the write then fails
+    // with EPIPE, and SIGPIPE (for this thread only) stays blocked.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    platform::DescriptorFile packed(write_end, "the packed dictionary in memory", true);
+    linepack::PackOptions pack_options;
+    pack_options.from_utf8 = from_utf8;
+    out.packed =
+        linepack::pack_lines(in, path, packed, pack_options, [&](const linepack::PackWarning& w) {
+          if (out.warnings++ < kMaxTextWarnings) {
+            out.text_warnings += linepack::describe_warning(path, w) + "\n";
+          }
+        });
+    if (out.packed.malformed_utf8()) malformed = true;
+    static_cast<void>(packed.close());  // the conversion's end of input
+  };
+  {
+    Status no_thread;
+    std::jthread packer = platform::start_thread("xv2view-pack", pack, &no_thread);
+    if (!packer.joinable()) {
+      ::close(ends[1]);
+      out.built.status = std::move(no_thread);
+      return out;
+    }
+    // The packed size is not known before the end: the text's size stands in.
+    out.built = convert_in_memory(packed_in.get(), path, text_size, options, &malformed);
+    packed_in.reset();  // a packer still writing gets EPIPE instead of waiting
+  }
+  return out;
+}
+
+}  // namespace
+
 BuildResult build_from_text(const std::string& path, const BuildOptions& options) {
   BuildResult result;
   const FilePtr in = open_source(path, result);
   if (!in) return result;
-  MemoryFile packed;
-  if (Status s = packed.create("xv2view-packed"); !s) {
-    result.status = s;
-    return result;
-  }
-  // The warnings linepack would print, with their line numbers (the first
-  // kMaxTextWarnings of them; the rest are counted).
-  constexpr std::uint64_t kMaxTextWarnings = 1000;
-  std::uint64_t warning_count = 0;
-  std::string text_warnings;
-  const auto count_warning = [&](const linepack::PackWarning& w) {
-    if (warning_count++ < kMaxTextWarnings)
-      text_warnings += linepack::describe_warning(path, w) + "\n";
-  };
+  struct stat st {};
+  const std::uint64_t text_size =
+      ::fstat(::fileno(in.get()), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 
   // UTF-8 first: a Windows-1250 text with Polish letters is almost never
-  // valid UTF-8, and is then packed again byte for byte.
-  linepack::PackOptions pack;
-  pack.from_utf8 = true;
-  platform::StreamFile packed_file(packed.stream(), "the packed dictionary in memory");
-  linepack::PackResult packed_result =
-      linepack::pack_lines(in.get(), path, packed_file, pack, count_warning);
-  result.encoding = TextEncoding::utf8;
-  if (packed_result.malformed_utf8()) {
-    warning_count = 0;
-    text_warnings.clear();
-    result.encoding = TextEncoding::cp1250;
-    pack.from_utf8 = false;
+  // valid UTF-8 (its first Polish letter stops the packing and the
+  // conversion with it), and is then packed again byte for byte.
+  TextEncoding encoding = TextEncoding::utf8;
+  PackedBuild attempt = pack_and_convert(in.get(), path, text_size, true, options);
+  if (attempt.packed.malformed_utf8()) {
+    encoding = TextEncoding::cp1250;
     std::rewind(in.get());
-    if (Status s = packed.truncate(); !s) {
-      result.status = s;
-      return result;
-    }
-    packed_result = linepack::pack_lines(in.get(), path, packed_file, pack, count_warning);
+    attempt = pack_and_convert(in.get(), path, text_size, false, options);
   }
-  if (!packed_result.status) {
-    result.status = packed_result.status;
+  const linepack::PackResult& packed = attempt.packed;
+  // The packer's failure, unless it is the write that failed because the
+  // conversion had stopped reading (whose own status then says why).
+  if (!packed.status && (packed.status.error_number() != EPIPE || attempt.built.status)) {
+    result.status = packed.status;
     return result;
   }
-  if (options.progress && !options.progress(0.0)) {
-    result.cancelled = true;
-    result.status = Status::cancelled("cancelled");
-    return result;
-  }
-  const std::uint64_t size = stream_size(packed.stream());
-  BuildResult converted = convert_in_memory(packed.stream(), path, size, options);
-  converted.encoding = result.encoding;
-  converted.substitutions = packed_result.substitutions;
-  if (warning_count > kMaxTextWarnings) {
-    text_warnings += "linepack: " + path + ": " + std::to_string(warning_count - kMaxTextWarnings) +
+  BuildResult converted = std::move(attempt.built);
+  if (!converted.status) return converted;
+  converted.encoding = encoding;
+  converted.substitutions = packed.substitutions;
+  std::string text_warnings = std::move(attempt.text_warnings);
+  if (attempt.warnings > kMaxTextWarnings) {
+    text_warnings += "linepack: " + path + ": " +
+                     std::to_string(attempt.warnings - kMaxTextWarnings) +
                      " more warnings (run linepack to see them)\n";
   }
-  if (const auto note = linepack::describe_substitutions(packed_result)) {
+  if (const auto note = linepack::describe_substitutions(packed)) {
     text_warnings += path + ": warning: " + *note + "\n";
   }
   converted.warnings.insert(0, text_warnings);

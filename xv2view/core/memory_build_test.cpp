@@ -38,18 +38,22 @@ TEST_F(MemoryBuildTest, PackedDictionaryGivesTheBytesKeyindexWrites) {
 }
 
 TEST_F(MemoryBuildTest, TextDictionaryGivesTheBytesOfLinepackAndKeyindex) {
-  const auto entries = test::generated(7, 800);
-  // The same dictionary as Windows-1250 text and as UTF-8 text.
+  const auto entries = test::generated(7, 3000);
+  // The same dictionary as Windows-1250 text and as UTF-8 text; and UTF-8
+  // text whose last title is Windows-1250 (the packing as UTF-8 fails after
+  // the conversion has read most of the records, and starts again).
   const std::string cp1250 = test::text_lines(entries);
   std::string utf8;
   cp1250_to_utf8(cp1250, utf8);
+  const std::string utf8_but_last = utf8 + "\xB9\ntext\n";
   struct Case {
     std::string text;
     std::vector<std::string> linepack_options;
     TextEncoding encoding;
   };
   for (const Case& c :
-       {Case{cp1250, {}, TextEncoding::cp1250}, Case{utf8, {"--from-utf8"}, TextEncoding::utf8}}) {
+       {Case{cp1250, {}, TextEncoding::cp1250}, Case{utf8, {"--from-utf8"}, TextEncoding::utf8},
+        Case{utf8_but_last, {}, TextEncoding::cp1250}}) {
     xv::testing::write_file(path("words.txt"), c.text);
     std::vector<std::string> args{xv::testing::program("linepack")};
     args.insert(args.end(), c.linepack_options.begin(), c.linepack_options.end());
@@ -66,18 +70,25 @@ TEST_F(MemoryBuildTest, TextDictionaryGivesTheBytesOfLinepackAndKeyindex) {
 }
 
 TEST_F(MemoryBuildTest, CancelStopsTheBuild) {
-  xv::testing::write_file(path("dict.xv1"), test::packed(test::generated(3, 5000)));
-  BuildOptions o = options("L");
-  int calls = 0;
-  o.progress = [&](double done) {
-    EXPECT_GE(done, 0.0);
-    EXPECT_LE(done, 1.0);
-    return ++calls < 2;
-  };
-  const BuildResult built = build_from_packed(path("dict.xv1").string(), o);
-  EXPECT_TRUE(built.cancelled);
-  EXPECT_FALSE(built.status.ok());
-  EXPECT_EQ(built.index, nullptr);
+  const auto entries = test::generated(3, 5000);
+  xv::testing::write_file(path("dict.xv1"), test::packed(entries));
+  xv::testing::write_file(path("dict.txt"), test::text_lines(entries));
+  for (const char* name : {"dict.xv1", "dict.txt"}) {
+    SCOPED_TRACE(name);
+    BuildOptions o = options("L");
+    int calls = 0;
+    o.progress = [&](double done) {
+      EXPECT_GE(done, 0.0);
+      EXPECT_LE(done, 1.0);
+      return ++calls < 2;
+    };
+    const BuildResult built = source_kind(name) == SourceKind::text
+                                  ? build_from_text(path(name).string(), o)
+                                  : build_from_packed(path(name).string(), o);
+    EXPECT_TRUE(built.cancelled);
+    EXPECT_FALSE(built.status.ok());
+    EXPECT_EQ(built.index, nullptr);
+  }
 }
 
 TEST_F(MemoryBuildTest, AMissingFileIsAnErrorNamingIt) {
