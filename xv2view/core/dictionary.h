@@ -39,8 +39,7 @@ class Dictionary {
 
 struct OpenOutcome {
   std::unique_ptr<Dictionary> dictionary;  // set on success
-  std::string error;                       // the message otherwise
-  bool cancelled = false;
+  Status status;  // why not otherwise (kind cancelled when the progress callback stopped it)
 };
 
 // Opens `path` by its kind (source_kind()). A key index file is mapped and

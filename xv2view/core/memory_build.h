@@ -16,8 +16,9 @@
 namespace xv::xv2view {
 
 // The kinds of file the viewer opens, told by the name's extension
-// (.xv1 packed, .xv0 and .txt text, anything else a key index file).
-enum class SourceKind { key_index, packed, text };
+// (.xv1 packed, .xv0 and .txt text, anything else a key index file;
+// database: a source the export reads, see source_build.h).
+enum class SourceKind { key_index, packed, text, database };
 SourceKind source_kind(std::string_view path);
 
 // How a text dictionary was read.
