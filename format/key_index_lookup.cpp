@@ -15,8 +15,8 @@ std::string slot_name(std::uint32_t node, unsigned slot) {
 
 class Search {
  public:
-  Search(const KeyIndexView& view, Candidates& result, std::size_t limit)
-      : view_(view), result_(result), limit_(limit) {}
+  Search(const KeyIndexView& view, Candidates& result, std::size_t limit, bool count_all = false)
+      : view_(view), result_(result), limit_(limit), count_all_(count_all) {}
 
   void run(std::string_view digits, bool prefix) {
     if (view_.node_count() == 0) return;
@@ -66,6 +66,8 @@ class Search {
   }
 
   bool full() const { return result_.entries.size() >= limit_; }
+  // Whether the walk goes on: not past the limit, unless it counts all.
+  bool going() const { return !result_.more || count_all_; }
 
   std::optional<IndexRecord> resolve(std::uint32_t node, unsigned s, const Slot& slot) {
     auto record = view_.leaf_record(slot.payload);
@@ -75,9 +77,11 @@ class Search {
 
   void add(std::uint32_t node, unsigned s, const Slot& slot) {
     if (full()) {
+      if (going()) ++result_.total;
       result_.more = true;
       return;
     }
+    ++result_.total;
     if (auto record = resolve(node, s, slot)) result_.entries.push_back(*record);
   }
 
@@ -89,6 +93,7 @@ class Search {
     auto own = title_digits(record->title);
     if (!own) return;
     const bool match = prefix ? own->starts_with(digits) : *own == digits;
+    if (match) ++result_.total;
     if (match && limit_ > 0) result_.entries.push_back(*record);
     if (match && limit_ == 0) result_.more = true;
   }
@@ -106,7 +111,7 @@ class Search {
 
   // The entries of the collision chain starting at collision node `node`.
   void chain(std::uint32_t node) {
-    while (!result_.more) {
+    while (going()) {
       std::uint32_t next = 0;
       for (unsigned s = 0; s < kSlotsPerNode; ++s) {
         auto slot = read(node, s);
@@ -135,7 +140,7 @@ class Search {
       Slot value;
     };
     std::vector<Item> stack{{false, root, 0, {}}};
-    while (!stack.empty() && !result_.more) {
+    while (!stack.empty() && going()) {
       const Item item = stack.back();
       stack.pop_back();
       if (item.leaf) {
@@ -163,6 +168,7 @@ class Search {
   const KeyIndexView& view_;
   Candidates& result_;
   std::size_t limit_;
+  bool count_all_;
   std::unordered_set<std::uint32_t> visited_;
 };
 
@@ -174,9 +180,10 @@ Candidates find_exact(const KeyIndexView& view, std::string_view digits) {
   return result;
 }
 
-Candidates find_prefix(const KeyIndexView& view, std::string_view digits, std::size_t limit) {
+Candidates find_prefix(const KeyIndexView& view, std::string_view digits, std::size_t limit,
+                       bool count_all) {
   Candidates result;
-  Search(view, result, limit).run(digits, true);
+  Search(view, result, limit, count_all).run(digits, true);
   return result;
 }
 

@@ -47,6 +47,15 @@ TEST(Lookup, SevenRecordTrieExactAndPrefix) {
     const std::string d = digits(c.keys);
     EXPECT_EQ(numbers(c.prefix ? find_prefix(view, d) : find_exact(view, d)), c.expected)
         << "keys '" << c.keys << "' prefix " << c.prefix;
+    if (!c.prefix) continue;
+    // Cut at any limit, the list is the first entries and the count is all of them.
+    for (std::size_t limit = 0; limit <= c.expected.size(); ++limit) {
+      const Candidates cut = find_prefix(view, d, limit, /*count_all=*/true);
+      EXPECT_EQ(numbers(cut), V(c.expected.begin(), c.expected.begin() + limit))
+          << "keys '" << c.keys << "' limit " << limit;
+      EXPECT_EQ(cut.total, c.expected.size()) << "keys '" << c.keys << "' limit " << limit;
+      EXPECT_EQ(cut.more, limit < c.expected.size()) << "keys '" << c.keys << "' limit " << limit;
+    }
   }
 }
 

@@ -180,6 +180,10 @@ struct Candidates {
   std::vector<IndexRecord> entries;
   // True when a prefix search stopped at its limit with entries left.
   bool more = false;
+  // Every entry the search matched, those past the limit too when the
+  // search was asked to count them all (else only up to the limit, and 1
+  // more when `more`).
+  std::uint64_t total = 0;
   // Damage met on the way (a link that is not followable, a leaf naming no
   // record); the search goes on where it can.
   std::vector<Problem> damage;
@@ -190,7 +194,10 @@ struct Candidates {
 Candidates find_exact(const KeyIndexView& view, std::string_view digits);
 // At most `limit` entries (a short prefix of a large dictionary reaches
 // millions).
+// With `count_all` the walk goes on past the limit and counts what it finds
+// in `total`, reading the node table only (and the titles of leaves that
+// stand above the prefix's end).
 Candidates find_prefix(const KeyIndexView& view, std::string_view digits,
-                       std::size_t limit = SIZE_MAX);
+                       std::size_t limit = SIZE_MAX, bool count_all = false);
 
 }  // namespace xv::format

@@ -15,6 +15,12 @@ OpenOutcome open_dictionary(const std::string& path, const std::string& contact_
       outcome.error = opened.error.status.message();
       return outcome;
     }
+    // Only a file with a key index file's header is one; a file with faults
+    // behind its header opens, to show them.
+    if (const std::string reason = opened.view->not_key_index_reason(); !reason.empty()) {
+      outcome.error = path + " is not a dictionary: " + reason;
+      return outcome;
+    }
     outcome.dictionary = std::make_unique<Dictionary>(path, kind, std::move(*opened.view));
     return outcome;
   }

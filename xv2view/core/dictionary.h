@@ -44,10 +44,10 @@ struct OpenOutcome {
 };
 
 // Opens `path` by its kind (source_kind()). A key index file is mapped and
-// only its header is read; one that is damaged or not a key index file at
-// all still opens (verify tells what is wrong); only a file that cannot be
-// read fails. `progress` (0..1, false cancels) is called while a
-// dictionary is built in memory.
+// only its header is read; one that is damaged behind its header still
+// opens (verify tells what is wrong); a file that cannot be read, or whose
+// header is not a key index file's (a picture named .xv2), fails. `progress` (0..1, false cancels)
+// is called while a dictionary is built in memory.
 OpenOutcome open_dictionary(const std::string& path, const std::string& contact_link,
                             const std::function<bool(double)>& progress = {});
 

@@ -201,7 +201,11 @@ struct PackedBuild {
   BuildResult built;
   linepack::PackResult packed;
   std::uint64_t warnings = 0;
+  std::string warning_text;  // the first kMaxTextWarnings warnings, as linepack prints them
 };
+
+// The warnings of a text dictionary told line by line; the rest are counted.
+constexpr std::uint64_t kMaxTextWarnings = 1000;
 
 PackedBuild pack_and_convert(std::FILE* in, const std::string& path, std::uint64_t text_size,
                              bool from_utf8, const BuildOptions& options) {
@@ -230,8 +234,12 @@ PackedBuild pack_and_convert(std::FILE* in, const std::string& path, std::uint64
     platform::DescriptorFile packed(write_end, "the packed dictionary in memory", true);
     linepack::PackOptions pack_options;
     pack_options.from_utf8 = from_utf8;
-    out.packed = linepack::pack_lines(in, path, packed, pack_options,
-                                      [&](const linepack::PackWarning&) { ++out.warnings; });
+    out.packed =
+        linepack::pack_lines(in, path, packed, pack_options, [&](const linepack::PackWarning& w) {
+          if (out.warnings++ < kMaxTextWarnings) {
+            out.warning_text += linepack::describe_warning(path, w) + "\n";
+          }
+        });
     if (out.packed.malformed_utf8()) malformed = true;
     static_cast<void>(packed.close());  // the conversion's end of input
   };
@@ -281,10 +289,16 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
   if (!converted.status) return converted;
   converted.encoding = encoding;
   converted.substitutions = packed.substitutions;
-  if (attempt.warnings > 0) {
-    converted.warnings.insert(0, "linepack: " + path + ": " + std::to_string(attempt.warnings) +
-                                     " warnings (run linepack to see them)\n");
+  std::string text_warnings = std::move(attempt.warning_text);
+  if (attempt.warnings > kMaxTextWarnings) {
+    text_warnings += "linepack: " + path + ": " +
+                     std::to_string(attempt.warnings - kMaxTextWarnings) +
+                     " more warnings (run linepack to see them)\n";
   }
+  if (const auto note = linepack::describe_substitutions(packed)) {
+    text_warnings += path + ": warning: " + *note + "\n";
+  }
+  converted.warnings.insert(0, text_warnings);
   return converted;
 }
 

@@ -128,10 +128,21 @@ TEST_F(MemoryBuildTest, DamagedFilesGiveProblemsNotACrash) {
     s[at] = static_cast<char>(s[at] ^ (at % 2 ? 0xFF : 0x01));
     damaged.push_back(s);
   }
+  // A file that is no key index file at all, such as a picture.
+  damaged.push_back(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, '\x07'));
   std::uint64_t unsound = 0;
   for (const std::string& bytes : damaged) {
     xv::testing::write_file(path("damaged.xv2"), bytes);
     const OpenOutcome o = open_dictionary(path("damaged.xv2").string(), XV2VIEW_CONTACT_LINK);
+    // A header that is not a key index file's is no dictionary; the rest
+    // opens, with its faults.
+    const std::string not_key_index = format::KeyIndexView(bytes).not_key_index_reason();
+    if (!not_key_index.empty()) {
+      EXPECT_EQ(o.dictionary, nullptr);
+      EXPECT_EQ(o.error, path("damaged.xv2").string() + " is not a dictionary: " + not_key_index);
+      ++unsound;
+      continue;
+    }
     ASSERT_NE(o.dictionary, nullptr) << o.error;
     const format::KeyIndexView& view = o.dictionary->view();
     const format::VerifyReport report = format::verify(view);

@@ -78,7 +78,7 @@ void Phone::look_up() {
   candidates_ = {};
   if (view_ == nullptr || !view_->has_header()) return;
   const std::string digits = format::digits_from_keys(keys_).value_or(std::string());
-  candidates_ = prefix_ ? format::find_prefix(*view_, digits, kPrefixLimit)
+  candidates_ = prefix_ ? format::find_prefix(*view_, digits, kPrefixLimit, /*count_all=*/true)
                         : format::find_exact(*view_, digits);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ class Phone {
   const std::vector<format::IndexRecord>& candidates() const { return candidates_.entries; }
   // A prefix list that stopped at kPrefixLimit.
   bool more() const { return candidates_.more; }
+  // How many entries the list has, those past kPrefixLimit too.
+  std::uint64_t total() const { return candidates_.total; }
   // Damage the lookup met in the file.
   const std::vector<format::Problem>& damage() const { return candidates_.damage; }
   // The file was cut short on the disk while it was open: what the list

@@ -68,6 +68,7 @@ TEST_F(PhoneTest, EveryKeySequenceListsWhatTheRulesSay) {
       phone.set_prefix(true);
       const auto prefix = expected.prefix(digits);
       EXPECT_EQ(phone.more(), prefix.size() > Phone::kPrefixLimit);
+      EXPECT_EQ(phone.total(), prefix.size());  // the true count, past the limit too
       EXPECT_EQ(records_of(phone),
                 std::vector<std::uint32_t>(
                     prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(std::min(

@@ -55,6 +55,20 @@ WordPlace find_word(const format::KeyIndexView& view, std::string_view utf8_word
   }
 
   const std::string folded = format::folded(word);
+  if (format::searches_nothing(word)) {
+    place.kind = WordPlace::Kind::no_keys;
+    place.character = characters[0];
+    // Titles that fold to nothing are kept under no keys at all.
+    const format::Candidates none = format::find_exact(view, "");
+    if (const auto i =
+            find_in(none, [&](const format::IndexRecord& r) { return r.title == word; })) {
+      place.record = none.entries[*i].record_number;
+      place.in_dictionary = true;
+      place.position = *i;
+      place.list_size = none.entries.size();
+    }
+    return place;
+  }
   const std::optional<std::string> digits = format::key_digits(folded);
   // A record holding exactly this title that the phone leaves out.
   const auto unreachable_record = [&](format::UnreachableEntry::Reason reason) {
@@ -78,6 +92,10 @@ WordPlace find_word(const format::KeyIndexView& view, std::string_view utf8_word
   }
 
   place.keys = format::keys_from_digits(*digits);
+  if (folded.size() < word.size()) {  // one byte per character
+    place.cut_character = characters[folded.size()];
+    place.cut_position = folded.size();
+  }
   const format::Candidates list = format::find_exact(view, *digits);
   place.list_size = list.entries.size();
   const auto show = [&](WordPlace::Kind kind, std::size_t i) {
@@ -115,20 +133,29 @@ std::string describe(const format::KeyIndexView& view, std::string_view utf8_wor
                      const WordPlace& place) {
   std::string word = "\"";  // appended piece by piece: GCC 12 at -O3 warns about "x" + s
   word.append(utf8_word).append("\"");
-  std::string character;
-  if (place.character != 0) {
-    if (const int byte = cp1250_from_code_point(place.character); byte >= 0) {
-      cp1250_to_utf8(std::string(1, static_cast<char>(byte)), character);
+  const auto utf8_of = [](char32_t c) {
+    std::string out;
+    if (const int byte = cp1250_from_code_point(c); byte >= 0) {
+      cp1250_to_utf8(std::string(1, static_cast<char>(byte)), out);
     } else {
-      character = "U+" + std::to_string(static_cast<std::uint32_t>(place.character));
+      out = "U+" + std::to_string(static_cast<std::uint32_t>(c));
     }
-  }
+    return out;
+  };
+  const std::string character = place.character != 0 ? utf8_of(place.character) : std::string();
+  // B2B: "typed as 2 only: the phone's folding ends the word at "2" (character 2)".
+  const std::string cut = place.cut_character == 0
+                              ? std::string()
+                              : "; typed as " + place.keys +
+                                    " only: the phone's folding ends the word at \"" +
+                                    utf8_of(place.cut_character) + "\" (character " +
+                                    std::to_string(place.cut_position + 1) + ")";
   const auto presses = [&] {
     const std::string where = "entry " + std::to_string(place.position + 1) + " of " +
                               std::to_string(place.list_size) + " on keys " + place.keys;
-    if (place.position == 0) return where + ": the first, no press of \"next\"";
+    if (place.position == 0) return where + ": the first, no press of \"next\"" + cut;
     return where + ": press \"next\" " + std::to_string(place.position) +
-           (place.position == 1 ? " time" : " times");
+           (place.position == 1 ? " time" : " times") + cut;
   };
   switch (place.kind) {
     case WordPlace::Kind::empty:
@@ -136,6 +163,13 @@ std::string describe(const format::KeyIndexView& view, std::string_view utf8_wor
     case WordPlace::Kind::not_cp1250:
       return word + " cannot be written in Windows-1250: character " +
              std::to_string(place.character_position + 1) + " is not in the code page";
+    case WordPlace::Kind::no_keys: {
+      std::string s = word + " has no keys: its first character \"" + character +
+                      "\" is on no key, so it searches nothing";
+      if (place.in_dictionary)
+        s += "; it is record " + std::to_string(place.record) + ", which the phone cannot reach";
+      return s;
+    }
     case WordPlace::Kind::no_key_digits: {
       std::string s = word + " cannot be typed on the phone: \"" + character + "\" (character " +
                       std::to_string(place.character_position + 1) + ") is on no key";
@@ -156,7 +190,7 @@ std::string describe(const format::KeyIndexView& view, std::string_view utf8_wor
     case WordPlace::Kind::not_found:
       return "no entry " + word + " on keys " + place.keys + " (" +
              std::to_string(place.list_size) + (place.list_size == 1 ? " entry" : " entries") +
-             " there)";
+             " there)" + cut;
   }
   return {};
 }

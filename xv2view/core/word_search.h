@@ -17,9 +17,11 @@ namespace xv::xv2view {
 
 struct WordPlace {
   enum class Kind {
-    listed,             // an entry with this title is in the list at `position`
-    listed_as,          // no entry with exactly this title; one that folds alike is at `position`
-    no_key_digits,      // the word cannot be typed: `character` at `character_position` has no key
+    listed,         // an entry with this title is in the list at `position`
+    listed_as,      // no entry with exactly this title; one that folds alike is at `position`
+    no_keys,        // the word's first character (`character`) folds to nothing: it has no keys and
+                    // searches nothing
+    no_key_digits,  // the word cannot be typed: `character` at `character_position` has no key
     dropped_duplicate,  // record `record` has this title but is left out; `kept` stands in its
                         // place
     not_found,          // the keys list no entry that folds like the word
@@ -34,8 +36,13 @@ struct WordPlace {
   std::uint32_t record = 0;    // the entry found, when in_dictionary
   bool in_dictionary = false;  // `record` names the entry the word was found as
   std::uint32_t kept = 0;      // dropped_duplicate: the record the phone lists instead
-  char32_t character = 0;      // no_key_digits, not_cp1250
+  char32_t character = 0;      // no_keys, no_key_digits, not_cp1250
   std::size_t character_position = 0;  // 0-based, in characters of the word
+  // Where folding ends the word for the phone, when it ends it early (the
+  // word "B2B" is typed as "b", keys 2): the character it ends at and its
+  // 0-based position; 0 when the whole word is typed.
+  char32_t cut_character = 0;
+  std::size_t cut_position = 0;
 };
 
 // Looks `utf8_word` up in `view`. `unreachable` (from gather_statistics, may

@@ -17,9 +17,10 @@ class WordSearchTest : public xv::testing::TempDirTest {
   void SetUp() override {
     TempDirTest::SetUp();
     // The format's worked example, and a title of no key digits.
-    const std::vector<test::Entry> entries = {{"ala", "1"}, {"ale", "2"},           {"alf", "3"},
-                                              {"alf", "4"}, {"ALF", "5"},           {"kot", "6"},
-                                              {"kot", "7"}, {"dzie\xF1 dobry", "8"}};
+    const std::vector<test::Entry> entries = {
+        {"ala", "1"}, {"ale", "2"}, {"alf", "3"}, {"alf", "4"},
+        {"ALF", "5"}, {"kot", "6"}, {"kot", "7"}, {"dzie\xF1 dobry", "8"},
+        {"3D", "9"},  {"B2B", "10"}};
     xv::testing::write_file(path("dict.xv1"), test::packed(entries));
     bytes_ = test::keyindex_file(dir_, "PL", "dict");
     view_.emplace(bytes_);
@@ -65,6 +66,19 @@ TEST_F(WordSearchTest, EachKindOfAnswer) {
       {"aleж", true, Kind::not_cp1250, "", 0, 0,
        "\"aleж\" cannot be written in Windows-1250: character 4 is not in the code page"},
       {"", true, Kind::empty, "", 0, 0, ""},
+      // A word whose first character has no key searches nothing.
+      {"3D", true, Kind::no_keys, "", 0, 8,
+       "\"3D\" has no keys: its first character \"3\" is on no key, so it searches nothing; it "
+       "is record 8, which the phone cannot reach"},
+      {"Évora", true, Kind::no_keys, "", 0, 0,
+       "\"Évora\" has no keys: its first character \"É\" is on no key, so it searches nothing"},
+      // Folding ends a word early: the answer says what is typed.
+      {"B2B", true, Kind::listed, "2", 0, 9,
+       "\"B2B\": entry 1 of 1 on keys 2: the first, no press of \"next\"; typed as 2 only: the "
+       "phone's folding ends the word at \"2\" (character 2)"},
+      {"kot1", true, Kind::listed_as, "568", 0, 5,
+       "no entry \"kot1\"; \"kot\" folds alike: entry 1 of 2 on keys 568: the first, no press of "
+       "\"next\"; typed as 568 only: the phone's folding ends the word at \"1\" (character 4)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);

@@ -21,6 +21,8 @@ CheckJob::CheckJob(std::shared_ptr<const Dictionary> dictionary, QObject* parent
     options.unreachable = SIZE_MAX;
     result->statistics = format::gather_statistics(d->view(), options);
     if (cancelled_) return;
+    result->faults = phone_faults(d->view(), result->statistics.unreachable, &cancelled_);
+    if (cancelled_) return;
     QMetaObject::invokeMethod(
         this,
         [this, result] {

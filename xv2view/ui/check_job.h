@@ -11,6 +11,7 @@
 #include "format/key_index_stats.h"
 #include "format/key_index_verify.h"
 #include "xv2view/core/dictionary.h"
+#include "xv2view/core/phone_faults.h"
 
 class QThread;
 
@@ -19,6 +20,7 @@ namespace xv::xv2view {
 struct CheckResult {
   format::VerifyReport report;
   format::KeyIndexStatistics statistics;
+  std::vector<PhoneFault> faults;  // what the phone will get wrong
 };
 
 class CheckJob : public QObject {

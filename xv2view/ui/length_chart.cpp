@@ -1,18 +1,66 @@
 #include "xv2view/ui/length_chart.h"
 
-#include <QPainter>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCursor>
+#include <QLocale>
+#include <QLogValueAxis>
+#include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace xv::xv2view {
 
 namespace {
 constexpr std::size_t kBars = 10;  // lengths 1..9, then 10 and more
-}
 
-LengthChart::LengthChart(QWidget* parent) : QWidget(parent), bars_(kBars, 0) {
-  setMinimumSize(320, 170);
+QString length_name(std::size_t index) {
+  return index + 1 < kBars ? QString::number(index + 1) : QStringLiteral("%1+").arg(kBars);
+}
+}  // namespace
+
+LengthChart::LengthChart(QWidget* parent)
+    : QChartView(parent),
+      bars_(kBars, 0),
+      set_(new QBarSet(tr("key sequences"))),
+      count_axis_(new QLogValueAxis) {
   setObjectName(QStringLiteral("lengthChart"));
+  setMinimumSize(320, 190);
+  setRenderHint(QPainter::Antialiasing);
+
+  auto* chart = new QChart;
+  chart->legend()->hide();
+  chart->setMargins(QMargins(2, 2, 2, 2));
+  chart->setBackgroundRoundness(0);
+  auto* series = new QBarSeries;
+  series->append(set_);
+  chart->addSeries(series);
+
+  auto* lengths = new QBarCategoryAxis;
+  QStringList names;
+  for (std::size_t i = 0; i < kBars; ++i) names << length_name(i);
+  lengths->append(names);
+  lengths->setTitleText(tr("entries on the same keys"));
+  chart->addAxis(lengths, Qt::AlignBottom);
+  series->attachAxis(lengths);
+
+  count_axis_->setBase(10);
+  count_axis_->setLabelFormat(QStringLiteral("%.0f"));
+  count_axis_->setMinorTickCount(-1);
+  count_axis_->setTitleText(tr("key sequences"));
+  chart->addAxis(count_axis_, Qt::AlignLeft);
+  series->attachAxis(count_axis_);
+  setChart(chart);
+
+  connect(set_, &QBarSet::hovered, this, [this](bool status, int index) {
+    if (status)
+      QToolTip::showText(QCursor::pos(), barToolTip(index), this);
+    else
+      QToolTip::hideText();
+  });
+  setLengths({});
 }
 
 void LengthChart::setLengths(const std::map<std::uint64_t, std::uint64_t>& lengths) {
@@ -21,34 +69,21 @@ void LengthChart::setLengths(const std::map<std::uint64_t, std::uint64_t>& lengt
     if (length == 0) continue;
     bars_[std::min<std::size_t>(static_cast<std::size_t>(length), kBars) - 1] += count;
   }
-  update();
+  // A logarithmic axis has no zero: an empty bar is drawn below the axis.
+  set_->remove(0, set_->count());
+  for (const std::uint64_t count : bars_) {
+    set_->append(count == 0 ? 0.5 : static_cast<double>(count));
+  }
+  const double top = static_cast<double>(*std::max_element(bars_.begin(), bars_.end()));
+  count_axis_->setRange(1, std::max(10.0, std::pow(10.0, std::ceil(std::log10(top + 1)))));
 }
 
-void LengthChart::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QFontMetrics fm = fontMetrics();
-  const int label_height = fm.height() + 4;
-  const QRect area = rect().adjusted(8, label_height + 4, -8, -(2 * label_height + 6));
-  const std::uint64_t top =
-      std::max<std::uint64_t>(1, *std::max_element(bars_.begin(), bars_.end()));
-  const double slot = static_cast<double>(area.width()) / static_cast<double>(kBars);
-  const QColor bar = palette().color(QPalette::Highlight);
-  for (std::size_t i = 0; i < kBars; ++i) {
-    const int x = area.left() + static_cast<int>(slot * static_cast<double>(i));
-    const int w = std::max(2, static_cast<int>(slot) - 6);
-    const int h = static_cast<int>(static_cast<double>(area.height()) *
-                                   static_cast<double>(bars_[i]) / static_cast<double>(top));
-    const QRect r(x + 3, area.bottom() - h, w, h);
-    p.fillRect(r, bar);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(QRect(x, r.top() - label_height, static_cast<int>(slot), label_height),
-               Qt::AlignHCenter | Qt::AlignBottom, QString::number(bars_[i]));
-    p.drawText(QRect(x, area.bottom() + 2, static_cast<int>(slot), label_height), Qt::AlignHCenter,
-               i + 1 < kBars ? QString::number(i + 1) : QStringLiteral("%1+").arg(kBars));
-  }
-  p.drawText(QRect(0, area.bottom() + label_height + 4, width(), label_height), Qt::AlignHCenter,
-             tr("entries sharing their keys (length of the candidate list)"));
+QString LengthChart::barToolTip(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= kBars) return {};
+  const auto i = static_cast<std::size_t>(index);
+  const QString count = QLocale().toString(static_cast<qulonglong>(bars_[i]));
+  return i + 1 < kBars ? tr("%1 key sequences with %2 entries each").arg(count).arg(i + 1)
+                       : tr("%1 key sequences with %2 or more entries each").arg(count).arg(kBars);
 }
 
 }  // namespace xv::xv2view

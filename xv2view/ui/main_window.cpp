@@ -1,23 +1,35 @@
 #include "xv2view/ui/main_window.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "format/folding.h"
+#include "xv2view/core/phone_faults.h"
+#include "xv2view/core/save.h"
+#include "xv2view/core/text_search.h"
 #include "xv2view/core/unreachable_report.h"
 #include "xv2view/core/word_search.h"
+#include "xv2view/ui/app_icon.h"
+#include "xv2view/ui/candidate_model.h"
 #include "xv2view/ui/open_job.h"
 #include "xv2view/ui/phone_panel.h"
 #include "xv2view/ui/search_panel.h"
@@ -35,6 +47,17 @@ QString title_for(const Dictionary& d) {
   return MainWindow::tr("%1 (%2, key index built in memory, no file written)").arg(name, from);
 }
 
+// The settings key of the label remembered for `path`.
+QString label_key(const QString& path) {
+  return QStringLiteral("labels/") +
+         QString::fromLatin1(QFileInfo(path).absoluteFilePath().toUtf8().toBase64(
+             QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString size_text(std::uint64_t bytes) {
+  return MainWindow::tr("%1 bytes").arg(QLocale().toString(static_cast<qulonglong>(bytes)));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -43,15 +66,34 @@ MainWindow::MainWindow(QWidget* parent)
       phone_(new PhonePanel(this)),
       search_(new SearchPanel(this)),
       statistics_(new StatisticsTab(this)),
+      watcher_(new QFileSystemWatcher(this)),
+      changed_notice_(new QWidget(this)),
+      changed_label_(new QLabel(this)),
       status_(new QLabel(this)),
       progress_(new QProgressBar(this)),
       cancel_(new QPushButton(tr("Cancel"), this)) {
   setWindowTitle(QStringLiteral("xv2view"));
+  setWindowIcon(application_icon());
   setAcceptDrops(true);
   tabs_->setObjectName(QStringLiteral("tabs"));
   status_->setObjectName(QStringLiteral("status"));
   progress_->setObjectName(QStringLiteral("progress"));
   cancel_->setObjectName(QStringLiteral("cancel"));
+  changed_notice_->setObjectName(QStringLiteral("changedNotice"));
+
+  // "words.xv2 changed on the disk. [Reload]" above the tabs.
+  auto* notice_layout = new QHBoxLayout(changed_notice_);
+  notice_layout->setContentsMargins(6, 2, 6, 2);
+  auto* reload_button = new QPushButton(tr("&Reload"), changed_notice_);
+  reload_button->setObjectName(QStringLiteral("reloadButton"));
+  notice_layout->addWidget(changed_label_, 1);
+  notice_layout->addWidget(reload_button);
+  changed_notice_->setAutoFillBackground(true);
+  QPalette notice_palette = changed_notice_->palette();
+  notice_palette.setColor(QPalette::Window, notice_palette.color(QPalette::ToolTipBase));
+  notice_palette.setColor(QPalette::WindowText, notice_palette.color(QPalette::ToolTipText));
+  changed_notice_->setPalette(notice_palette);
+  changed_notice_->hide();
 
   auto* phone_tab = new QWidget(this);
   auto* phone_layout = new QVBoxLayout(phone_tab);
@@ -59,7 +101,13 @@ MainWindow::MainWindow(QWidget* parent)
   phone_layout->addWidget(phone_, 1);
   tabs_->addTab(phone_tab, tr("&Phone"));
   tabs_->addTab(statistics_, tr("&Statistics"));
-  setCentralWidget(tabs_);
+  auto* central = new QWidget(this);
+  auto* central_layout = new QVBoxLayout(central);
+  central_layout->setContentsMargins(0, 0, 0, 0);
+  central_layout->setSpacing(0);
+  central_layout->addWidget(changed_notice_);
+  central_layout->addWidget(tabs_, 1);
+  setCentralWidget(central);
 
   statusBar()->addWidget(status_, 1);
   statusBar()->addPermanentWidget(progress_);
@@ -71,13 +119,22 @@ MainWindow::MainWindow(QWidget* parent)
   build_menus();
 
   connect(cancel_, &QPushButton::clicked, this, &MainWindow::cancel_work);
+  connect(reload_button, &QPushButton::clicked, this, &MainWindow::reload);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
+    if (path != open_path_) return;
+    changed_label_->setText(tr("%1 changed on the disk; what you see is what was read before.")
+                                .arg(QFileInfo(path).fileName()));
+    changed_notice_->show();
+    watch(path);  // a file replaced by a rename is watched again under its name
+  });
   connect(search_, &SearchPanel::findRequested, this, &MainWindow::find_word);
+  connect(search_, &SearchPanel::textSearchRequested, this, &MainWindow::find_in_texts);
+  connect(search_, &SearchPanel::matchChosen, this, &MainWindow::show_match);
   connect(statistics_, &StatisticsTab::keysChosen, this, [this](const QString& keys) {
     tabs_->setCurrentIndex(0);
     phone_->showKeys(keys);
   });
-  connect(statistics_, &StatisticsTab::saveUnreachableRequested, this,
-          &MainWindow::save_unreachable);
+  connect(statistics_, &StatisticsTab::saveFaultsRequested, this, &MainWindow::save_faults);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == 0) phone_->setFocus();
   });
@@ -94,9 +151,19 @@ void MainWindow::build_menus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
   file->addAction(tr("&Open..."), QKeySequence::Open, this, &MainWindow::choose_file);
   recent_menu_ = file->addMenu(tr("Open &Recent"));
-  save_action_ = file->addAction(tr("&Save Unreachable Entries..."), QKeySequence::Save, this,
-                                 &MainWindow::save_unreachable);
-  save_action_->setEnabled(false);
+  reload_action_ =
+      file->addAction(tr("Re&load"), QKeySequence(Qt::Key_F5), this, &MainWindow::reload);
+  file->addSeparator();
+  save_phone_action_ =
+      file->addAction(tr("Save for the &Phone..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+                      this, &MainWindow::saveForPhone);
+  export_action_ =
+      file->addAction(tr("&Export Packed Dictionary..."), QKeySequence(Qt::CTRL | Qt::Key_E), this,
+                      &MainWindow::exportPacked);
+  save_action_ = file->addAction(tr("&Save What the Phone Gets Wrong..."), QKeySequence::Save, this,
+                                 &MainWindow::save_faults);
+  for (QAction* a : {reload_action_, save_phone_action_, export_action_, save_action_})
+    a->setEnabled(false);
   file->addSeparator();
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
   update_recent_menu();
@@ -104,9 +171,17 @@ void MainWindow::build_menus() {
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->addAction(tr("&Find a Word"), QKeySequence::Find, this, [this] {
     tabs_->setCurrentIndex(0);
+    search_->setMode(SearchPanel::Mode::word);
     search_->box()->setFocus();
     search_->box()->selectAll();
   });
+  view->addAction(tr("Find in &Texts"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this,
+                  [this] {
+                    tabs_->setCurrentIndex(0);
+                    search_->setMode(SearchPanel::Mode::texts);
+                    search_->box()->setFocus();
+                    search_->box()->selectAll();
+                  });
   view->addAction(tr("&Phone"), QKeySequence(Qt::CTRL | Qt::Key_1), this, [this] {
     tabs_->setCurrentIndex(0);
     phone_->setFocus();
@@ -121,12 +196,17 @@ void MainWindow::build_menus() {
         tr("Digits 2-9 press their keys; a letter presses its key (typing \"kot\" presses 5-6-8).\n"
            "Backspace or # takes back a key, Escape clears them.\n"
            "Up/Down and * move through the candidates.\n"
-           "Ctrl+F finds a word; Ctrl+1 and Ctrl+2 switch between the tabs."));
+           "Ctrl+F finds a word, Ctrl+Shift+F finds a word in the texts; Ctrl+1 and Ctrl+2\n"
+           "switch between the tabs; F5 reloads the file; Ctrl+Shift+S saves it for the phone."));
   });
   help->addAction(tr("&About xv2view"), this, [this] {
-    QMessageBox::about(this, tr("About xv2view"),
-                       tr("xv2view %1\nShows a key index file (.xv2) the way the phone does.")
-                           .arg(QApplication::applicationVersion()));
+    QMessageBox about(QMessageBox::NoIcon, tr("About xv2view"),
+                      tr("xv2view %1\nShows a dictionary the way the keypad phone does, and "
+                         "saves its key index file (.xv2) for the phone.")
+                          .arg(QApplication::applicationVersion()),
+                      QMessageBox::Ok, this);
+    about.setIconPixmap(windowIcon().pixmap(48, 48));
+    about.exec();
   });
 }
 
@@ -157,9 +237,20 @@ void MainWindow::openFile(const QString& path) {
   show_busy(tr("Opening %1...").arg(QFileInfo(path).fileName()), -1);
 }
 
+void MainWindow::reload() {
+  if (open_path_.isEmpty()) return;
+  PhoneState state;
+  state.keys = QString::fromStdString(phone_->phone().keys());
+  state.selected = phone_->phone().selected();
+  if (const auto current = phone_->phone().current()) state.title = std::string(current->title);
+  reloading_ = state;
+  openFile(open_path_);
+}
+
 void MainWindow::show_opened(const std::shared_ptr<OpenOutcome>& outcome) {
   const QString path = open_job_ ? open_job_->path() : QString();
   open_job_.release()->deleteLater();  // this runs inside its signal
+  const std::optional<PhoneState> restore = std::exchange(reloading_, std::nullopt);
   if (!outcome->dictionary) {
     const QString message = outcome->cancelled ? tr("Opening %1 was cancelled.").arg(path)
                                                : QString::fromStdString(outcome->error);
@@ -175,12 +266,32 @@ void MainWindow::show_opened(const std::shared_ptr<OpenOutcome>& outcome) {
   }
   if (check_job_) check_job_.release()->abandon();
   checks_.reset();
+  // The previous dictionary lives until nothing shows it any more.
+  const std::shared_ptr<const Dictionary> previous = std::move(dictionary_);
   dictionary_ = std::move(outcome->dictionary);
   phone_->setView(&dictionary_->view());
   statistics_->showDictionary(dictionary_.get());
   save_action_->setEnabled(false);
-  search_->showAnswer({});
+  for (QAction* a : {reload_action_, save_phone_action_, export_action_}) a->setEnabled(true);
+  if (restore) {
+    // The same keys, and the same entry where it is still listed.
+    phone_->showKeys(restore->keys, 0);
+    const auto& listed = phone_->phone().candidates();
+    std::size_t index = std::min(restore->selected, listed.empty() ? 0 : listed.size() - 1);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      if (listed[i].title == restore->title) {
+        index = i;
+        break;
+      }
+    }
+    phone_->showKeys(restore->keys, static_cast<int>(index));
+  } else {
+    search_->clear();
+  }
+  changed_notice_->hide();
   setWindowTitle(title_for(*dictionary_) + QStringLiteral(" \u2014 xv2view"));
+  open_path_ = path;
+  watch(path);
   recent_.add(path);
   update_recent_menu();
   if (tabs_->currentIndex() == 0) phone_->setFocus();
@@ -191,10 +302,15 @@ void MainWindow::show_opened(const std::shared_ptr<OpenOutcome>& outcome) {
   show_busy(tr("Checking the file and counting..."), -1);
 }
 
+void MainWindow::watch(const QString& path) {
+  if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+  if (QFileInfo::exists(path)) watcher_->addPath(path);
+}
+
 void MainWindow::show_checks(const std::shared_ptr<const CheckResult>& result) {
   checks_ = result;
   statistics_->showResult(*result);
-  save_action_->setEnabled(!result->statistics.unreachable.empty());
+  save_action_->setEnabled(!result->faults.empty());
   const auto& s = result->statistics;
   QString message = tr("%1 records; %2 the phone cannot reach.")
                         .arg(dictionary_->view().record_count())
@@ -204,42 +320,178 @@ void MainWindow::show_checks(const std::shared_ptr<const CheckResult>& result) {
                  static_cast<int>(result->report.total));
     tabs_->setCurrentIndex(1);
   }
-  if (!dictionary_->warnings.empty()) message += tr(" The build gave warnings.");
+  if (!dictionary_->warnings.empty())
+    message += tr(" The build gave warnings: see the Statistics tab.");
   show_idle(message);
   emit checksShown();
 }
 
 void MainWindow::find_word(const QString& word) {
   if (!dictionary_) return;
+  search_->showMatches({});
   const std::string utf8 = word.trimmed().toStdString();
   std::span<const format::UnreachableEntry> unreachable;
   if (checks_) unreachable = checks_->statistics.unreachable;
   const WordPlace place = xv2view::find_word(dictionary_->view(), utf8, unreachable);
   search_->showAnswer(QString::fromStdString(describe(dictionary_->view(), utf8, place)));
-  if (!place.keys.empty())
+  // A word with no keys searches nothing: the phone shows no keys (and the
+  // entry, when the dictionary has it under no keys).
+  if (!place.keys.empty() || place.kind == WordPlace::Kind::no_keys)
     phone_->showKeys(QString::fromStdString(place.keys), static_cast<int>(place.position));
 }
 
-void MainWindow::save_unreachable() {
+void MainWindow::find_in_texts(const QString& word) {
+  if (!dictionary_) return;
+  constexpr std::size_t kShown = 1000;
+  TextMatches matches;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const Status s =
+      xv2view::find_in_texts(dictionary_->view(), word.trimmed().toStdString(), kShown, matches);
+  QApplication::restoreOverrideCursor();
+  if (!s) {
+    search_->showAnswer(QString::fromStdString(s.message()));
+    search_->showMatches({});
+    return;
+  }
+  std::vector<std::pair<std::uint32_t, QString>> shown;
+  for (const std::uint32_t r : matches.records) {
+    shown.emplace_back(r, QString::fromStdString(title_utf8(dictionary_->view(), r)));
+  }
+  const QLocale locale;
+  const QString total = locale.toString(static_cast<qulonglong>(matches.total));
+  search_->showAnswer(matches.total == 0 ? tr("No text holds \"%1\".").arg(word.trimmed())
+                      : matches.total > matches.records.size()
+                          ? tr("%1 entries; showing the first %2")
+                                .arg(total, locale.toString(matches.records.size()))
+                          : tr("%1 entries").arg(total));
+  search_->showMatches(shown);
+}
+
+void MainWindow::show_match(std::uint32_t record) {
+  if (!dictionary_) return;
+  const format::KeyIndexView& view = dictionary_->view();
+  const auto entry = view.record(record);
+  if (!entry) return;
+  std::span<const format::UnreachableEntry> unreachable;
+  if (checks_) unreachable = checks_->statistics.unreachable;
+  const std::string title = title_utf8(view, record);
+  const WordPlace place = xv2view::find_word(view, title, unreachable);
+  if (!place.keys.empty() || place.kind == WordPlace::Kind::no_keys)
+    phone_->showKeys(QString::fromStdString(place.keys), static_cast<int>(place.position));
+}
+
+void MainWindow::save_faults() {
   if (!dictionary_ || !checks_) return;
   const QString source = QString::fromStdString(dictionary_->path());
   const QString path = QFileDialog::getSaveFileName(
-      this, tr("Save the unreachable entries"),
-      QFileInfo(source).completeBaseName() + QStringLiteral("-unreachable.txt"),
+      this, tr("Save what the phone will get wrong"),
+      QFileInfo(source).completeBaseName() + QStringLiteral("-phone-faults.txt"),
       tr("Text (*.txt)"));
   if (path.isEmpty()) return;
-  const std::string text =
-      unreachable_report(dictionary_->view(), QFileInfo(source).fileName().toStdString(),
-                         checks_->statistics.unreachable);
+  const std::string text = phone_faults_report(
+      dictionary_->view(), QFileInfo(source).fileName().toStdString(), checks_->faults);
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly) ||
       out.write(text.data(), static_cast<qint64>(text.size())) < 0 || !out.commit()) {
-    QMessageBox::warning(this, tr("xv2view"),
-                         tr("Cannot write %1: %2").arg(path, out.errorString()));
+    const QString message = tr("Not saved: cannot write %1: %2").arg(path, out.errorString());
+    show_idle(message);
+    QMessageBox::warning(this, tr("xv2view"), message);
     return;
   }
-  show_idle(tr("Saved %1.").arg(path));
+  show_idle(tr("Saved %1 (%2).").arg(path, size_text(text.size())));
 }
+
+QString MainWindow::remembered_label() const {
+  if (!dictionary_) return {};
+  const QVariant remembered = QSettings().value(label_key(open_path_));
+  if (remembered.isValid()) return remembered.toString();
+  if (!dictionary_->built_in_memory() && dictionary_->view().has_header())
+    return from_cp1250(dictionary_->view().header().label);
+  return QString::fromStdString(label_for(dictionary_->path()));
+}
+
+void MainWindow::saveForPhone() {
+  if (!dictionary_) return;
+  QInputDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("labelDialog"));
+  dialog.setWindowTitle(tr("Save for the phone"));
+  dialog.setLabelText(tr("The dictionary's label on the phone (at most 15 characters):"));
+  dialog.setTextValue(remembered_label());
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QString label = dialog.textValue();
+  const QFileInfo source(open_path_);
+  const QString path = QFileDialog::getSaveFileName(
+      this, tr("Save the key index file for the phone"),
+      source.absoluteDir().filePath(source.completeBaseName() + QStringLiteral(".xv2")),
+      tr("Key index files (*.xv2);;All files (*)"));
+  if (path.isEmpty()) return;
+  saveForPhoneTo(label, path);
+}
+
+void MainWindow::saveForPhoneTo(const QString& label, const QString& path) {
+  if (!dictionary_) return;
+  if (checks_ && !checks_->report.sound()) {
+    const QString message =
+        tr("Not saved: %1 is damaged (see the Statistics tab).").arg(open_path_);
+    show_idle(message);
+    emit fileWritten(false, message);
+    return;
+  }
+  QSettings().setValue(label_key(open_path_), label);
+  write_file(tr("Saving %1 for the phone...").arg(QFileInfo(path).fileName()), path,
+             [d = dictionary_, label = label.toStdString(),
+              target = path.toStdString()](std::uint64_t* size) {
+               return save_key_index(*d, label, XV2VIEW_CONTACT_LINK, target, size);
+             });
+}
+
+void MainWindow::exportPacked() {
+  if (!dictionary_) return;
+  const QFileInfo source(open_path_);
+  const QString path = QFileDialog::getSaveFileName(
+      this, tr("Export the packed dictionary"),
+      source.absoluteDir().filePath(source.completeBaseName() + QStringLiteral(".xv1")),
+      tr("Packed dictionaries (*.xv1);;All files (*)"));
+  if (!path.isEmpty()) exportPackedTo(path);
+}
+
+void MainWindow::exportPackedTo(const QString& path) {
+  if (!dictionary_) return;
+  write_file(tr("Exporting %1...").arg(QFileInfo(path).fileName()), path,
+             [d = dictionary_, target = path.toStdString()](std::uint64_t* size) {
+               return export_packed(*d, target, size);
+             });
+}
+
+void MainWindow::write_file(const QString& what, const QString& path,
+                            std::function<Status(std::uint64_t* size)> work) {
+  if (file_job_) return;  // one write at a time
+  auto size = std::make_shared<std::uint64_t>(0);
+  file_job_ =
+      std::make_unique<FileJob>([work = std::move(work), size] { return work(size.get()); });
+  connect(file_job_.get(), &FileJob::finished, this, [this, path, size](const Status& status) {
+    file_job_.release()->deleteLater();  // this runs inside its signal
+    if (!status) {
+      // The previous file, if any, is as it was.
+      const QString message = tr("Not saved: %1").arg(QString::fromStdString(status.message()));
+      show_idle(message);
+      auto* box =
+          new QMessageBox(QMessageBox::Warning, tr("xv2view"), message, QMessageBox::Ok, this);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->open();
+      emit fileWritten(false, message);
+      return;
+    }
+    const QString message = tr("Saved %1 (%2).").arg(path, size_text(*size));
+    show_idle(message);
+    emit fileWritten(true, message);
+  });
+  status_->setText(what);
+  progress_->setRange(0, 0);
+  progress_->show();
+}
+
+QString MainWindow::statusText() const { return status_->text(); }
 
 void MainWindow::cancel_work() {
   if (open_job_) {

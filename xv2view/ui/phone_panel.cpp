@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -150,10 +151,16 @@ void PhonePanel::update_view() {
   if (current) {
     list_->setCurrentIndex(model_->index(static_cast<int>(phone_.selected())));
     list_->scrollTo(list_->currentIndex());
-    position_->setText(tr("%1 of %2%3")
-                           .arg(phone_.selected() + 1)
-                           .arg(n)
-                           .arg(phone_.more() ? QStringLiteral("+") : QString()));
+    const QLocale locale;
+    if (phone_.more()) {
+      // "1 of 287,638 entries; showing the first 1,000"
+      position_->setText(tr("%1 of %2 entries; showing the first %3")
+                             .arg(locale.toString(static_cast<qulonglong>(phone_.selected() + 1)),
+                                  locale.toString(static_cast<qulonglong>(phone_.total())),
+                                  locale.toString(static_cast<qulonglong>(n))));
+    } else {
+      position_->setText(tr("%1 of %2").arg(phone_.selected() + 1).arg(n));
+    }
     title_->setText(from_cp1250(current->title));
     text_->setPlainText(from_cp1250(current->text));
   } else {

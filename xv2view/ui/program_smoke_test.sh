@@ -11,8 +11,16 @@ fail() {
 }
 "$xv2view" --help | grep -q "^Usage: xv2view \[FILE\]" || fail "--help"
 "$xv2view" --version | grep -Eq "^xv2view [0-9]+\.[0-9]+" || fail "--version"
+"$xv2view" -V | grep -Eq "^xv2view [0-9]+\.[0-9]+" || fail "-V"
 "$xv2view" --no-such-option >/dev/null 2>&1
 [ $? -eq 2 ] || fail "a wrong option does not exit 2"
+# Without a display: one line naming xv2tool, exit 2 (no abort in Qt).
+message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$xv2view" "$dictionary" 2>&1)
+[ $? -eq 2 ] || fail "without a display the exit status is not 2"
+case "$message" in
+  "xv2view: the viewer needs a display"*xv2tool*) ;;
+  *) fail "without a display: $message" ;;
+esac
 command -v xwininfo >/dev/null 2>&1 || { echo "skipped: xwininfo not found (Debian: x11-utils)"; exit 77; }
 
 home=$(mktemp -d)

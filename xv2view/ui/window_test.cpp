@@ -5,10 +5,13 @@
 // linepack and keyindex make of the sample.
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QLocale>
+#include <QLogValueAxis>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -19,8 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "xv2view/ui/keypad.h"
+#include "xv2view/ui/length_chart.h"
 #include "xv2view/ui/main_window.h"
 #include "xv2view/ui/phone_panel.h"
 #include "xv2view/ui/recent_files.h"
@@ -38,6 +43,13 @@ class WindowTest : public QObject {
   void keyboardOnlyFromTextDictionaryToStatistics();
   void damagedFileOpensToItsProblems();
   void droppedFileOpensAndIsRemembered();
+  void notADictionaryLeavesTheOpenOneAndRecentFiles();
+  void windowHasItsIcon();
+  void savedForThePhoneAndExportedAsKeyindexAndLinepackWrite();
+  void reloadKeepsKeysAndEntryAndAChangeOnTheDiskIsNoticed();
+  void wordWithNoKeysSearchesNothingAndAnotherFileClearsTheSearch();
+  void statisticsShowHeaderChartFaultsAndWarnings();
+  void findInTextsListsEntriesAndShowsOneOnThePhone();
 
  private:
   // The window, shown and active (with `file` open).
@@ -193,7 +205,7 @@ void WindowTest::keyboardOnlyFromTextDictionaryToStatistics() {
   QCOMPARE(window.tabs()->currentIndex(), 1);
   QCOMPARE(window.findChild<QLabel*>(QStringLiteral("verdict"))->text(),
            QStringLiteral("Sound: every structural rule holds."));
-  const auto* unreachable = window.findChild<QTreeWidget*>(QStringLiteral("unreachable"));
+  const auto* unreachable = window.findChild<QTreeWidget*>(QStringLiteral("faults"));
   QStringList rows;
   for (int i = 0; i < unreachable->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = unreachable->topLevelItem(i);
@@ -252,6 +264,195 @@ void WindowTest::droppedFileOpensAndIsRemembered() {
   QCoreApplication::sendEvent(&window, &drop);
   QVERIFY(shown.wait(30000));
   QCOMPARE(RecentFiles().files().first(), QFileInfo(sample_index_).absoluteFilePath());
+}
+
+void WindowTest::notADictionaryLeavesTheOpenOneAndRecentFiles() {
+  MainWindow window;
+  open(window, sample_index_);
+  const QString picture = dir_.filePath(QStringLiteral("picture.xv2"));
+  QFile png(picture);
+  QVERIFY(png.open(QIODevice::WriteOnly));
+  png.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(300, '\x07'));
+  png.close();
+  const QString title = window.windowTitle();
+  const QStringList recent = RecentFiles().files();
+  QSignalSpy failed(&window, &MainWindow::openFailed);
+  window.openFile(picture);
+  QVERIFY(failed.wait(30000));
+  QCOMPARE(failed.first().first().toString(),
+           picture + QStringLiteral(" is not a dictionary: the word at offset 20 is 117901063, "
+                                    "not 44"));
+  QCOMPARE(window.windowTitle(), title);
+  QCOMPARE(RecentFiles().files(), recent);
+  QCOMPARE(window.dictionary()->path(), sample_index_.toStdString());
+}
+
+void WindowTest::windowHasItsIcon() {
+  MainWindow window;
+  show(window);
+  QVERIFY(!window.windowIcon().isNull());
+  QVERIFY(window.windowIcon().availableSizes().contains(QSize(48, 48)));
+  QVERIFY(!window.windowHandle()->icon().isNull());  // what the window system is given
+}
+
+void WindowTest::savedForThePhoneAndExportedAsKeyindexAndLinepackWrite() {
+  MainWindow window;
+  open(window, sample_text_);
+  QSignalSpy written(&window, &MainWindow::fileWritten);
+  const QString saved = dir_.filePath(QStringLiteral("saved.xv2"));
+  window.saveForPhoneTo(QStringLiteral("PL-EN"), saved);
+  QVERIFY(written.wait(30000));
+  QCOMPARE(written.last().at(0).toBool(), true);
+  QCOMPARE(window.statusText(),
+           QStringLiteral("Saved %1 (%2 bytes).")
+               .arg(saved, QLocale().toString(QFileInfo(sample_index_).size())));
+  const auto bytes = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+  };
+  QCOMPARE(bytes(saved), bytes(sample_index_));  // keyindex PL-EN of linepack --from-utf8's file
+  const QString exported = dir_.filePath(QStringLiteral("exported.xv1"));
+  window.exportPackedTo(exported);
+  QVERIFY(written.wait(30000));
+  QCOMPARE(bytes(exported), bytes(dir_.filePath(QStringLiteral("pl-en.xv1"))));
+
+  // A failure keeps the previous file and says why, in place of "Saved".
+  window.saveForPhoneTo(QStringLiteral("A LABEL TOO LONG FOR IT"), saved);
+  QVERIFY(written.wait(30000));
+  QCOMPARE(written.last().at(0).toBool(), false);
+  QVERIFY2(window.statusText().startsWith(QStringLiteral("Not saved: the label")),
+           qPrintable(window.statusText()));
+  QCOMPARE(bytes(saved), bytes(sample_index_));
+  // Never over the open source.
+  window.exportPackedTo(sample_text_);
+  QVERIFY(written.wait(30000));
+  QCOMPARE(written.last().at(0).toBool(), false);
+  QVERIFY(window.statusText().contains(QStringLiteral("the open dictionary's source")));
+}
+
+void WindowTest::reloadKeepsKeysAndEntryAndAChangeOnTheDiskIsNoticed() {
+  const QString copy = dir_.filePath(QStringLiteral("reloaded.txt"));
+  QFile::remove(copy);
+  QVERIFY(QFile::copy(sample_text_, copy));
+  MainWindow window;
+  open(window, copy);
+  for (const char c : {'7', '2', '5'}) type_key(window, Qt::Key(c), QString(QLatin1Char(c)));
+  type_key(window, Qt::Key_Down);
+  type_key(window, Qt::Key_Down);
+  const auto* title = window.findChild<QLabel*>(QStringLiteral("entryTitle"));
+  const QString chosen = title->text();
+  QVERIFY(!window.changedNotice()->isVisible());
+
+  // A new entry before the chosen one: the file changes on the disk.
+  QFile file(copy);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  file.close();
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(text.mid(text.indexOf("rak\n", 1)));  // the first "rak" taken out
+  file.close();
+  QTRY_VERIFY_WITH_TIMEOUT(window.changedNotice()->isVisible(), 10000);
+
+  QSignalSpy shown(&window, &MainWindow::dictionaryShown);
+  // The notice's Reload button (File > Reload, F5, does the same).
+  click(window, window.changedNotice()->findChild<QPushButton*>(QStringLiteral("reloadButton")));
+  QVERIFY2(shown.wait(30000), qPrintable(window.statusText()));
+  QVERIFY(!window.changedNotice()->isVisible());
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("keys"))->text(), QStringLiteral("725"));
+  QCOMPARE(title->text(), chosen);
+  // The list moved (one "rak" fewer), the entry stays chosen.
+  QCOMPARE(listed(window).indexOf(chosen), expected_725_.indexOf(chosen) - 1);
+}
+
+void WindowTest::wordWithNoKeysSearchesNothingAndAnotherFileClearsTheSearch() {
+  MainWindow window;
+  open(window, sample_index_);
+  for (const char c : {'7', '2', '5'}) type_key(window, Qt::Key(c), QString(QLatin1Char(c)));
+  window.searchPanel()->box()->setText(QStringLiteral("3D"));
+  emit window.searchPanel()->findRequested(QStringLiteral("3D"));
+  const auto* answer = window.findChild<QLabel*>(QStringLiteral("searchAnswer"));
+  QVERIFY2(answer->text().startsWith(QStringLiteral(
+               "\"3D\" has no keys: its first character \"3\" is on no key, so it searches "
+               "nothing")),
+           qPrintable(answer->text()));
+  // The phone no longer shows the list of the keys typed before.
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("keys"))->text(),
+           QStringLiteral("(type keys)"));
+  QVERIFY(!listed(window).contains(expected_725_.first()));
+
+  QSignalSpy shown(&window, &MainWindow::dictionaryShown);
+  window.openFile(sample_text_);
+  QVERIFY(shown.wait(30000));
+  QCOMPARE(window.searchPanel()->box()->text(), QString());
+  QCOMPARE(answer->text(), QString());
+}
+
+void WindowTest::statisticsShowHeaderChartFaultsAndWarnings() {
+  // A title over 255 bytes: keyindex cuts it and says so, with its record.
+  const QString path = dir_.filePath(QStringLiteral("long.txt"));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("kot\ncat\n" + QByteArray(300, 'a') + "\nlong\nB2B\nbusiness\n");
+  file.close();
+  MainWindow window;
+  window.resize(860, 647);  // the window's first size
+  QSignalSpy checked(&window, &MainWindow::checksShown);
+  open(window, path);
+  QVERIFY(checked.wait(30000));
+  window.tabs()->setCurrentIndex(1);
+  StatisticsTab* tab = window.statisticsTab();
+
+  // Each header name stands clear of its value.
+  QFormLayout* form = tab->headerForm();
+  QVERIFY(form->rowCount() >= 6);
+  for (int row = 0; row < form->rowCount(); ++row) {
+    QWidget* name = form->itemAt(row, QFormLayout::LabelRole)->widget();
+    QWidget* value = form->itemAt(row, QFormLayout::FieldRole)->widget();
+    QVERIFY2(name->geometry().right() + 8 < value->geometry().left(),
+             qPrintable(qobject_cast<QLabel*>(name)->text()));
+  }
+  QCOMPARE(tab->findChild<QLabel*>(QStringLiteral("headerContact"))->text(),
+           QStringLiteral(XV2VIEW_CONTACT_LINK));
+
+  // The warnings, with their record numbers.
+  const auto* warnings = tab->findChild<QListWidget*>(QStringLiteral("warnings"));
+  QCOMPARE(warnings->count(), 2);
+  QCOMPARE(warnings->item(0)->text(),
+           path + QStringLiteral(":3: warning: title of 300 bytes, over the 255 a key index "
+                                 "holds; written whole, keyindex will cut it"));
+  QVERIFY2(warnings->item(1)->text().contains(QStringLiteral(": record 1: title of 300 bytes cut")),
+           qPrintable(warnings->item(1)->text()));
+  QVERIFY(window.statusText().contains(QStringLiteral("warnings")));
+
+  // What the phone will get wrong: B2B is typed as 2 only.
+  const auto* faults = tab->findChild<QTreeWidget*>(QStringLiteral("faults"));
+  QCOMPARE(faults->topLevelItemCount(), 1);
+  QCOMPARE(faults->topLevelItem(0)->text(1), QStringLiteral("B2B"));
+  QCOMPARE(faults->topLevelItem(0)->text(2),
+           QStringLiteral("typed as 2 only: folding ends the title at \"2\" (position 2)"));
+
+  // The chart: one bar per list length on a logarithmic axis, each with its count.
+  LengthChart* chart = tab->chart();
+  QCOMPARE(chart->countAxis()->base(), 10.0);
+  QCOMPARE(chart->bars()[0], 3u);  // three keys sequences, one entry each
+  QCOMPARE(chart->barToolTip(0), QStringLiteral("3 key sequences with 1 entries each"));
+}
+
+void WindowTest::findInTextsListsEntriesAndShowsOneOnThePhone() {
+  MainWindow window;
+  open(window, sample_index_);
+  type_key(window, Qt::Key_F, QString(), Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(window.searchPanel()->mode(), SearchPanel::Mode::texts);
+  QVERIFY(window.searchPanel()->box()->hasFocus());
+  window.searchPanel()->box()->setText(QStringLiteral("printing"));
+  type_key(window, Qt::Key_Return, QStringLiteral("\r"));
+  auto* matches = window.findChild<QListWidget*>(QStringLiteral("textMatches"));
+  QCOMPARE(matches->count(), 1);
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("searchAnswer"))->text(),
+           QStringLiteral("1 entries"));
+  QVERIFY(matches->item(0)->text().startsWith(QStringLiteral("3D (record ")));
+  emit matches->itemClicked(matches->item(0));
+  QCOMPARE(window.findChild<QLabel*>(QStringLiteral("entryTitle"))->text(), QStringLiteral("3D"));
 }
 
 }  // namespace xv::xv2view
