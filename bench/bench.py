@@ -584,6 +584,11 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
         L.append("Skipped: Tabulo or mdb-export "
                  "is missing.\n")
     L += bench_xv2view.section(xv)
+    profile = os.path.join(root, "bench", "PROFILE.md")
+    if os.path.exists(profile):
+        L.append("## Profile findings\n")
+        with open(profile) as f:
+            L.append(f.read())
     L.append("## Scaling\n")
     if plot_ok:
         L.append("![wall time against dictionary size](scaling.png)\n")
