@@ -73,7 +73,7 @@ TEST_F(ComparisonTest, AFileThatIsNotAKeyIndexIsRefusedByName) {
   const ComparisonOutcome outcome =
       compare_with(std::move(opened.dictionary), path("junk.xv2").string(), XV2VIEW_CONTACT_LINK);
   EXPECT_FALSE(outcome.comparison);
-  EXPECT_EQ(outcome.error.rfind(path("junk.xv2").string() + " is not a key index file", 0), 0u)
+  EXPECT_EQ(outcome.error.rfind(path("junk.xv2").string() + " is not a dictionary", 0), 0u)
       << outcome.error;
 }
 

@@ -197,15 +197,16 @@ namespace {
 // packer writes the records into a pipe on a thread of its own while the
 // conversion reads them from the other end, so that the packed dictionary is
 // never held whole.
+// The warnings linepack would print, with their line numbers: the first
+// kMaxTextWarnings of them; the rest are counted.
+constexpr std::uint64_t kMaxTextWarnings = 1000;
+
 struct PackedBuild {
   BuildResult built;
   linepack::PackResult packed;
   std::uint64_t warnings = 0;
-  std::string warning_text;  // the first kMaxTextWarnings warnings, as linepack prints them
+  std::string text_warnings;
 };
-
-// The warnings of a text dictionary told line by line; the rest are counted.
-constexpr std::uint64_t kMaxTextWarnings = 1000;
 
 PackedBuild pack_and_convert(std::FILE* in, const std::string& path, std::uint64_t text_size,
                              bool from_utf8, const BuildOptions& options) {
@@ -237,7 +238,7 @@ PackedBuild pack_and_convert(std::FILE* in, const std::string& path, std::uint64
     out.packed =
         linepack::pack_lines(in, path, packed, pack_options, [&](const linepack::PackWarning& w) {
           if (out.warnings++ < kMaxTextWarnings) {
-            out.warning_text += linepack::describe_warning(path, w) + "\n";
+            out.text_warnings += linepack::describe_warning(path, w) + "\n";
           }
         });
     if (out.packed.malformed_utf8()) malformed = true;
@@ -289,7 +290,7 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
   if (!converted.status) return converted;
   converted.encoding = encoding;
   converted.substitutions = packed.substitutions;
-  std::string text_warnings = std::move(attempt.warning_text);
+  std::string text_warnings = std::move(attempt.text_warnings);
   if (attempt.warnings > kMaxTextWarnings) {
     text_warnings += "linepack: " + path + ": " +
                      std::to_string(attempt.warnings - kMaxTextWarnings) +
