@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,35 @@ TEST(TitleOrder, GeneratedPolishWordsFollowTheAlphabet) {
   std::vector<std::string> expected;
   for (const std::size_t row : expected_rows) expected.push_back(*titles[row]);
   EXPECT_EQ(sorted("pl", titles), expected);
+}
+
+// Titles whose sort keys share long beginnings, many of them equal: the
+// table's order is that of a stable sort of the rows by their whole keys.
+TEST(TitleOrder, LongSharedBeginningsSortByTheWholeKey) {
+  TitleCollator collator;
+  ASSERT_TRUE(collator.open("").ok());
+  std::mt19937 random(8);
+  const std::string tails[] = {"", "a", "A", "b", "ab", "aB", "ba", "-a", "a-", "ż"};
+  Values titles;
+  for (int i = 0; i < 2000; ++i) {
+    if (i % 97 == 0) {
+      titles.push_back(std::nullopt);
+      continue;
+    }
+    titles.push_back(std::string(random() % 2 ? "abcdefghijklmnop" : "abcdefgh") +
+                     tails[random() % std::size(tails)] + tails[random() % std::size(tails)]);
+  }
+  std::vector<std::string> keys;
+  for (const auto& t : titles) {
+    std::string key;
+    if (t) collator.append_key(*t, key);
+    keys.push_back(key);
+  }
+  std::vector<std::uint32_t> expected(titles.size());
+  for (std::uint32_t i = 0; i < expected.size(); ++i) expected[i] = i;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  EXPECT_EQ(order("", titles), expected);
 }
 
 // The same rows through a RowSink that stores them itself and one that
