@@ -262,6 +262,9 @@ def main():
 
     if os.environ.get("BENCH_ONLY") == "xv2tool":
         return xv2tool_only(root, data_dir, bin_dir, runs)
+    if os.environ.get("BENCH_ONLY") == "sources":  # Tabulo's other sources: bench_sources.py
+        import bench_sources
+        return bench_sources.main(["--bin", bin_dir])
 
     # BENCH_ONLY=tabulo measures the Tabulo entry alone and prints its
     # figures instead of writing RESULTS.md; BENCH_ONLY=xv2view measures

@@ -70,7 +70,8 @@ expect "xv2tool unpack words.xv2 w" "wide.xv1 words.xv1"
 # Tabulo: the database, then the output, as options or positionals.
 expect "Tabulo --db " "dicts lexon.accdb lexon.mdb"
 expect "Tabulo --db lexon.mdb --out w" "wide.xv1 words.xv1"
-expect "Tabulo --db lexon.mdb -" "-- --db --help --out --version"
+expect "Tabulo --db lexon.mdb -" "-- --db --help --out --sort --verbose --version"
+expect "Tabulo --db lexon.csv --sort " "general polish"
 expect "Tabulo lexon.mdb w" "wide.xv1 words.xv1"
 # xv2view: one dictionary.
 expect "xv2view w" "wide.xv1 words.xv1 words.xv2"

@@ -40,8 +40,7 @@ std::vector<std::uint32_t> order(const std::string& locale, const Values& values
       while (values[next_null]) ++next_null;
       out.push_back(next_null++);  // Nulls keep their order (checked below)
     } else {
-      out.push_back(static_cast<std::uint32_t>(
-          std::stoul(std::string(row.record.substr(4, row.record.size() - 8)))));
+      out.push_back(static_cast<std::uint32_t>(std::stoul(std::string(row.title))));
     }
   }
   return out;
@@ -80,6 +79,32 @@ TEST(TitleOrder, IgnoresCaseKeepsAccentsAndIsStable) {
 
   EXPECT_EQ(sorted("", {"résumé", "Resume", "resume"}),
             (std::vector<std::string>{"Resume", "resume", "résumé"}));
+}
+
+// Rows of every size, a few longer than a block of the table: each comes
+// back whole, in order.
+TEST(RowTable, KeepsRowsOfAnySizeWhole) {
+  TitleCollator collator;
+  ASSERT_TRUE(collator.open("").ok());
+  RowTable rows(collator);
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < 40; ++i) {
+    const std::size_t size = i % 10 == 9 ? (std::size_t{5} << 20) + i : (i * 7919) % 300000;
+    texts.emplace_back(size, static_cast<char>('a' + i % 26));
+  }
+  for (std::size_t i = texts.size(); i-- > 0;) {
+    char title[24];
+    std::snprintf(title, sizeof title, "t%03zu", i);
+    rows.add(std::string_view(title), title, texts[i]);
+  }
+  rows.sort();
+  ASSERT_EQ(rows.size(), texts.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    char title[24];
+    std::snprintf(title, sizeof title, "t%03zu", i);
+    EXPECT_EQ(rows[i].title, title);
+    EXPECT_TRUE(rows[i].text == texts[i]) << i;
+  }
 }
 
 TEST(TitleOrder, NullsFirstThenEmpty) {

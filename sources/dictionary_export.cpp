@@ -9,6 +9,7 @@
 
 #include "common/cp1250.h"
 #include "common/platform/atomic_file.h"
+#include "format/packed_record.h"
 #include "sources/access_table.h"
 #include "sources/collation.h"
 #include "sources/export_errors.h"
@@ -122,7 +123,7 @@ ExportResult write_rows(AtomicFile& file, RowTable& rows, const std::string& tit
     if (row.null == NullField::text) return null_error(row, text_column);
     if (row.null == NullField::title) return null_error(row, title_column);
     errno = 0;  // a stream can fail without a system call failing now
-    if (std::fwrite(row.record.data(), 1, row.record.size(), out) != row.record.size()) {
+    if (!write_packed_record(out, row.title, row.text)) {
       return output_error(errno != 0 ? errno : EIO, output_path);
     }
     ++result.records;

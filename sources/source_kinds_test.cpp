@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,18 +17,19 @@
 #include "common/cp1250.h"
 #include "format/packed_record.h"
 #include "sources/dictionary_export.h"
+#include "sources/source_kind.h"
 #include "sources/sqlite_table.h"
 #include "sources/testdata/fixture_path.h"
 
 namespace xv::sources {
 namespace {
 
-std::string read_file(const std::string& path) {
+std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void write_file(const std::string& path, const std::string& content) {
+void put_file(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
@@ -57,7 +59,7 @@ class SourceTest : public ::testing::Test {
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
 // A packed dictionary from (title, text) pairs written in UTF-8.
-std::string packed(const Rows& rows) {
+std::string packed_rows(const Rows& rows) {
   std::string out;
   for (const auto& [title, text] : rows) {
     std::string t, x;
@@ -74,31 +76,154 @@ std::string packed(const Rows& rows) {
 // keys (CO-OP, co-op) in their order.
 TEST_F(SourceTest, TheSameRowsInEveryKindGiveTheAccessFile) {
   ASSERT_TRUE(export_dictionary(access_fixture("dictionary_hyphens.mdb"), out_).ok());
-  const std::string expected = read_file(out_);
+  const std::string expected = file_bytes(out_);
   ASSERT_EQ(expected.size(), 1331u);
-  std::vector<std::string> fixtures = {"hyphens.csv", "hyphens.tsv", "hyphens.sqlite"};
-#if __has_include("sources/formats/spreadsheet.h")
-  fixtures.insert(fixtures.end(), {"hyphens.ods", "hyphens.xlsx"});
-#endif
-#if __has_include("sources/formats/dictd.h")
-  fixtures.push_back("hyphens_dictd.index");
-#endif
-#if __has_include("sources/formats/stardict.h")
-  fixtures.push_back("hyphens_stardict.ifo");
-#endif
+  const std::vector<std::string> fixtures = {
+      "hyphens.csv",  "hyphens.tsv",         "hyphens.sqlite",      "hyphens.ods",
+      "hyphens.xlsx", "hyphens_dictd.index", "hyphens_stardict.ifo"};
   for (const std::string& fixture : fixtures) {
     SCOPED_TRACE(fixture);
     const std::string source = source_fixture(fixture);
-    const std::string before = read_file(source);
+    const std::string before = file_bytes(source);
     ::unlink(out_.c_str());
     for (const std::optional<SortOrder> sort :
          {std::optional<SortOrder>(), std::optional(SortOrder::general)}) {
       const ExportResult result = export_dictionary(ExportRequest{source, out_, sort, {}});
       ASSERT_TRUE(result.ok()) << result.description();
       EXPECT_EQ(result.records, 51u);
-      EXPECT_EQ(read_file(out_), expected);
+      EXPECT_EQ(file_bytes(out_), expected);
     }
-    EXPECT_EQ(read_file(source), before) << "the source is only read";
+    EXPECT_EQ(file_bytes(source), before) << "the source is only read";
+  }
+}
+
+// CSV quoting of one field (RFC 4180).
+std::string csv_field(const std::string& value) {
+  std::string quoted = "\"";
+  for (const char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// The 17 rows of dictionary.mdb (tabulo/testdata/README.md) as CSV, in its
+// row order, Title apart from TitleLexon: with --sort general they give the
+// .xv1 of dictionary.mdb (General), with --sort polish the one of
+// dictionary_polish.mdb (the same rows under the Polish sort order). The
+// emoji of row 13 is written as the "??" libmdb makes of it.
+TEST_F(SourceTest, GeneralAndPolishAreTheAccessSortOrders) {
+  std::string memo;
+  for (int k = 0; k < 7000; ++k) {
+    char block[16];
+    std::snprintf(block, sizeof block, "%08d", k * 10);
+    memo.append(block).append("ł|");
+  }
+  std::string digits;
+  for (int i = 0; i < 100; ++i) digits += "0123456789";
+  const std::vector<std::vector<std::string>> rows = {
+      {"żółw (zool.)", "żółw", "gad z pancerzem – żyje długo"},
+      {"Apfel", "zz-last-if-sorted-by-titlelexon", "jabłko (niem.)"},
+      {"mama", "mama", ""},
+      {"ZAŻÓŁĆ GĘŚLĄ JAŹŃ", "zażółć gęślą jaźń", "ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż"},
+      {"Größe", "größe", "ä ö ü ß Ä Ö Ü"},
+      {"łza", "łza", digits},
+      {"zamek", "zamek", "budowla obronna"},
+      {"lody", "lody", memo},
+      {"Zebra", "zebra", "linia 1\r\nlinia 2\tpo tabulatorze"},
+      {"ąb", "ąb", "ą przed b"},
+      {"żaba", "żaba", "płaz"},
+      {"zamek", "zamek", "urządzenie do zamykania drzwi"},
+      {"zebra", "zebra", "ω 中 ?? obok € i „cudzysłowu”"},
+      {"ac", "ac", "a przed c"},
+      {"Łódź", "łódź", "miasto"},
+      {"ćma", "ćma", "owad nocny"},
+      {"śnieg", "śnieg", "opad"},
+  };
+  std::string csv = "Title,TitleLexon,TextLexon\r\n";
+  for (const auto& row : rows) {
+    csv.append(csv_field(row[0])).append(",").append(csv_field(row[1])).append(",");
+    csv.append(csv_field(row[2])).append("\r\n");
+  }
+  const std::string source = folder_ + "/dictionary.csv";
+  put_file(source, csv);
+  for (const auto& [sort, database] : {std::pair{SortOrder::general, "dictionary.mdb"},
+                                       std::pair{SortOrder::polish, "dictionary_polish.mdb"}}) {
+    SCOPED_TRACE(database);
+    ASSERT_TRUE(export_dictionary(access_fixture(database), out_).ok());
+    const std::string expected = file_bytes(out_);
+    const ExportResult result = export_dictionary(ExportRequest{source, out_, sort, {}});
+    ASSERT_TRUE(result.ok()) << result.description();
+    EXPECT_EQ(file_bytes(out_), expected);
+  }
+}
+
+// A dictd definition longer than a key index holds is cut there, and said.
+TEST_F(SourceTest, ALongDefinitionIsCutToTheKeyIndexLimit) {
+  const std::string base = folder_ + "/long";
+  put_file(base + ".dict", std::string(70000, 'x'));
+  put_file(base + ".index", "long\tA\tRFw\n");  // offset 0, length 70000 in base 64
+  const ExportResult result = export_dictionary(base + ".index", out_);
+  ASSERT_TRUE(result.ok()) << result.description();
+  EXPECT_EQ(file_bytes(out_), packed_rows({{"long", std::string(65535, 'x')}}));
+  ASSERT_EQ(result.notes.size(), 1u);
+  EXPECT_EQ(result.notes[0], "long.index: entry 'long': text of 70000 bytes cut to 65535 bytes");
+}
+
+// Debian's dict-freedict-pol-eng (when installed): every headword of its
+// index becomes a record, in General order, its info entries none.
+TEST_F(SourceTest, ADictdDictionaryOfDebianConvertsWhole) {
+  const std::string index = "/usr/share/dictd/freedict-pol-eng.index";
+  if (::access(index.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << index;
+  std::ifstream lines(index);
+  std::size_t headwords = 0;
+  for (std::string line; std::getline(lines, line);) {
+    headwords += line.rfind("00-database", 0) != 0 && line.rfind("00database", 0) != 0;
+  }
+  const ExportResult result = export_dictionary(index, out_);
+  ASSERT_TRUE(result.ok()) << result.description();
+  EXPECT_EQ(result.records, headwords);
+  EXPECT_FALSE(result.info.empty());
+  // The titles read back, in order: their keys never go down.
+  const std::string xv1 = file_bytes(out_);
+  TitleCollator collator;
+  ASSERT_TRUE(collator.open("").ok());
+  std::string previous;
+  std::size_t records = 0;
+  for (std::size_t at = 0; at + 4 <= xv1.size(); ++records) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, xv1.data() + at, 4);
+    std::string title;
+    cp1250_to_utf8(std::string_view(xv1).substr(at + 4, length), title);
+    at += 4 + length;
+    std::uint32_t text = 0;
+    std::memcpy(&text, xv1.data() + at, 4);
+    at += 4 + text;
+    if (title.find('?') != std::string::npos)
+      continue;  // written for a letter outside the code page
+    std::string key;
+    collator.append_key(title, key);
+    EXPECT_LE(previous, key) << title;
+    previous = key;
+  }
+  EXPECT_EQ(records, headwords);
+}
+
+TEST(SourceKind, ExtensionsAndTheFileDialogsFilters) {
+  EXPECT_EQ(source_kind_from_extension("a/B.XLSX"), SourceKind::xlsx);
+  EXPECT_EQ(source_kind_from_extension("x.sqlite3"), SourceKind::sqlite);
+  EXPECT_EQ(source_kind_from_extension("pol-eng.index"), SourceKind::dictd);
+  EXPECT_EQ(source_kind_from_extension("dir.csv/lexon"), SourceKind::access);  // no extension
+  EXPECT_EQ(source_kind_from_extension("lexon.dat"), SourceKind::access);
+  const std::vector<std::string> filters = source_file_filters();
+  ASSERT_EQ(filters.size(), 9u);
+  EXPECT_EQ(filters[0],
+            "Dictionaries (*.mdb *.accdb *.sqlite *.db *.csv *.tsv *.ods *.xlsx *.index *.ifo)");
+  EXPECT_EQ(filters[1], "Access databases (*.mdb *.accdb)");
+  // Every pattern names a file of its kind.
+  for (const std::string& pattern : source_file_patterns()) {
+    EXPECT_EQ(pattern.substr(0, 2), "*.");
+    std::string name = pattern;
+    name[0] = 'x';  // "x.mdb"
+    const SourceKind kind = source_kind_from_extension(name);
+    EXPECT_EQ(kind == SourceKind::access, pattern == "*.mdb" || pattern == "*.accdb") << pattern;
   }
 }
 
@@ -224,8 +349,8 @@ TEST_F(SourceTest, HeadersColumnsEncodingsAndErrors) {
   for (const KindCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.bytes.substr(0, 40));
     const std::string source = folder_ + "/" + c.name;
-    write_file(source, c.bytes);
-    write_file(out_, "old");
+    put_file(source, c.bytes);
+    put_file(out_, "old");
     const ExportResult result = export_dictionary(ExportRequest{source, out_, c.sort, {}});
     if (c.error != 0) {
       EXPECT_FALSE(result.ok());
@@ -233,18 +358,18 @@ TEST_F(SourceTest, HeadersColumnsEncodingsAndErrors) {
       for (const std::string& m : c.mentions) {
         EXPECT_NE(result.description().find(m), std::string::npos) << result.description();
       }
-      EXPECT_EQ(read_file(out_), "old");
+      EXPECT_EQ(file_bytes(out_), "old");
     } else {
       ASSERT_TRUE(result.ok()) << result.description();
       if (!c.rows.empty()) {
-        EXPECT_EQ(read_file(out_), packed(c.rows));
+        EXPECT_EQ(file_bytes(out_), packed_rows(c.rows));
       }
       if (!c.note.empty()) {
         ASSERT_EQ(result.notes.size(), 1u);
         EXPECT_NE(result.notes[0].find(c.note), std::string::npos) << result.notes[0];
       }
     }
-    EXPECT_EQ(read_file(source), c.bytes);
+    EXPECT_EQ(file_bytes(source), c.bytes);
     ::unlink(source.c_str());
   }
 }
@@ -296,7 +421,7 @@ TEST_F(SourceTest, SqliteValuesNullsAndErrors) {
     const std::string source = folder_ + "/d.sqlite";
     ::unlink(source.c_str());
     make_sqlite(source, c.sql);
-    const std::string before = read_file(source);
+    const std::string before = file_bytes(source);
     const ExportResult result = export_dictionary(source, out_);
     if (c.error != 0) {
       EXPECT_EQ(result.error_number, c.error) << result.description();
@@ -305,9 +430,9 @@ TEST_F(SourceTest, SqliteValuesNullsAndErrors) {
       }
     } else {
       ASSERT_TRUE(result.ok()) << result.description();
-      EXPECT_EQ(read_file(out_), packed(c.rows));
+      EXPECT_EQ(file_bytes(out_), packed_rows(c.rows));
     }
-    EXPECT_EQ(read_file(source), before);
+    EXPECT_EQ(file_bytes(source), before);
   }
 }
 
@@ -346,22 +471,22 @@ TEST_F(SourceTest, ASourceIsNeverLostNorReadWhileItChanges) {
   for (int i = 0; i < 5000; ++i) {
     csv.append(1, 'w').append(std::to_string(i)).append(",t\n");
   }
-  write_file(source, csv);
-  write_file(out_, "old");
+  put_file(source, csv);
+  put_file(out_, "old");
   ExportRequest request{source, out_, std::nullopt, [&](std::size_t, std::size_t) {
                           std::ofstream(source, std::ios::app) << "late,row\n";
                         }};
   ExportResult result = export_dictionary(request);
   EXPECT_EQ(result.error_number, 3049) << result.description();
   EXPECT_NE(result.description().find("changed while it was read"), std::string::npos);
-  EXPECT_EQ(read_file(out_), "old");
+  EXPECT_EQ(file_bytes(out_), "old");
 
-  write_file(source, csv);
+  put_file(source, csv);
   ::symlink("words.csv", (folder_ + "/link.xv1").c_str());
   for (const std::string& output : {source, folder_ + "/link.xv1"}) {
     result = export_dictionary(source, output);
     EXPECT_EQ(result.error_number, 70) << result.description();
-    EXPECT_EQ(read_file(source), csv);
+    EXPECT_EQ(file_bytes(source), csv);
   }
 }
 

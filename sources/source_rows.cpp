@@ -8,18 +8,9 @@
 #include "sources/export_errors.h"
 #include "sources/sqlite_table.h"
 
-#if __has_include("sources/formats/spreadsheet.h")
-#include "sources/formats/spreadsheet.h"
-#define XV_HAVE_SPREADSHEETS 1
-#endif
-#if __has_include("sources/formats/dictd.h")
 #include "sources/formats/dictd.h"
-#define XV_HAVE_DICTD 1
-#endif
-#if __has_include("sources/formats/stardict.h")
+#include "sources/formats/spreadsheet.h"
 #include "sources/formats/stardict.h"
-#define XV_HAVE_STARDICT 1
-#endif
 
 namespace xv::sources {
 
@@ -46,6 +37,7 @@ class Progress {
   void finish() {
     if (progress_) progress_(rows_, std::max(total_, rows_));
   }
+  void set_total(std::size_t total) { total_ = total; }
 
  private:
   const ExportProgress& progress_;
@@ -60,16 +52,18 @@ ExportResult read_delimited_rows(const SourceRead& read, RowSink& sink, ExportRe
   DelimitedRead text;
   bool header_seen = false;
   Progress progress(read.progress, 0);
-  std::size_t rows = 0;
   const DelimitedRowFn on_row = [&](std::span<const Cell> cells, std::size_t) {
     if (!header_seen) {
       header_seen = true;
       std::vector<std::string> names;
       for (const Cell& cell : cells) names.emplace_back(cell.value_or("\\N"));
+      // The first pass counted the lines: about as many rows follow.
+      const std::size_t rows_ahead = text.lines > 0 ? text.lines - 1 : 0;
+      sink.reserve(rows_ahead);
+      progress.set_total(rows_ahead);
       return table.header(names);
     }
     table.row(cells);
-    ++rows;
     progress.row();
     return true;
   };
@@ -129,7 +123,6 @@ ExportResult read_sqlite_rows(const SourceRead& read, RowSink& sink, SourceColum
   return {};
 }
 
-#ifdef XV_HAVE_SPREADSHEETS
 ExportResult read_spreadsheet_rows(const SourceRead& read, RowSink& sink, SourceColumns& columns) {
   TableRows table(sink, "the sheet of " + quoted(read.path));
   Progress progress(read.progress, 0);
@@ -159,9 +152,7 @@ ExportResult read_spreadsheet_rows(const SourceRead& read, RowSink& sink, Source
   columns.text = table.text_column();
   return {};
 }
-#endif
 
-#if defined(XV_HAVE_DICTD) || defined(XV_HAVE_STARDICT)
 std::string file_name(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -230,13 +221,6 @@ ExportResult entry_failure(const Status& status) {
   if (status.is(StatusKind::io)) return changed_or(status);
   return format_error(status.message());
 }
-#endif
-
-ExportResult not_supported(const SourceRead& read) {
-  return export_error(
-      3343, Status::bad_input(std::string("Reading ") + source_kind_description(read.kind) +
-                              " is not supported yet: " + quoted(read.path)));
-}
 
 }  // namespace
 
@@ -265,43 +249,26 @@ ExportResult read_source_rows(const SourceRead& read, RowSink& sink, ExportResul
       return read_sqlite_rows(read, sink, columns);
     case SourceKind::ods:
     case SourceKind::xlsx:
-#ifdef XV_HAVE_SPREADSHEETS
       return read_spreadsheet_rows(read, sink, columns);
-#else
-      return not_supported(read);
-#endif
     case SourceKind::dictd:
     case SourceKind::stardict: {
-#if defined(XV_HAVE_DICTD) || defined(XV_HAVE_STARDICT)
       EntryRows rows(read, sink, result);
       DictInfo info;
       const EntryFn on_entry = [&](Entry&& entry) { return rows.add(std::move(entry)); };
-      Status status;
-      if (read.kind == SourceKind::dictd) {
-#ifdef XV_HAVE_DICTD
-        status = read_dictd(read.path, on_entry, &info);
-#else
-        return not_supported(read);
-#endif
-      } else {
-#ifdef XV_HAVE_STARDICT
-        status = read_stardict(read.path, on_entry, &info);
-#else
-        return not_supported(read);
-#endif
-      }
+      const Status status = read.kind == SourceKind::dictd
+                                ? read_dictd(read.path, on_entry, &info)
+                                : read_stardict(read.path, on_entry, &info);
       if (!status.ok()) return entry_failure(status);
       rows.finish();
       result.info = std::move(info.items);
       return {};
-#else
-      return not_supported(read);
-#endif
     }
     case SourceKind::access:
       break;
   }
-  return not_supported(read);
+  // Access databases have a reader of their own (dictionary_export.cpp).
+  return export_error(51, Status::bad_input("Internal error: no row reader for " +
+                                            std::string(source_kind_description(read.kind))));
 }
 
 }  // namespace xv::sources

@@ -42,6 +42,8 @@ class RowSink {
   // A row's sort title, title and text; a Null title or text makes the row
   // one that fails the export when its turn comes (text checked first).
   void add(Cell sort_title, Cell title, Cell text);
+  // Room for about `rows` more rows (a hint).
+  void reserve(std::size_t rows) { table_.reserve(table_.size() + rows); }
 
   // Waits until every row added is in the table and counted; what the
   // thread threw (out of memory) is thrown here. Needed only after

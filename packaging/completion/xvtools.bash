@@ -96,17 +96,19 @@ _xv2tool() {
 _Tabulo() {
     local cur prev words cword
     _init_completion || return
+    local sources="mdb accdb sqlite sqlite3 db csv tsv ods xlsx index ifo"
     case $prev in
-        --db) _xv_files mdb accdb; return ;;
+        --db) _xv_files $sources; return ;;
         --out) _xv_files xv1; return ;;
+        --sort) COMPREPLY=($(compgen -W "general polish" -- "$cur")); return ;;
     esac
-    _xv_positionals 1 --db --out
+    _xv_positionals 1 --db --out --sort
     if ((!_xv_optend)) && [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--db --out --help --version --" -- "$cur"))
+        COMPREPLY=($(compgen -W "--db --out --sort --verbose --help --version --" -- "$cur"))
         return
     fi
     case $_xv_pos in
-        0) _xv_files mdb accdb ;;
+        0) _xv_files $sources ;;
         1) _xv_files xv1 ;;
     esac
 }

@@ -70,7 +70,8 @@ const ToolkitOption* toolkit_option(std::string_view arg) {
 
 std::string unknown_option(const std::string& arg) {
   std::string message = "unknown option '" + arg + "'";
-  for (const std::string_view known : {"--db", "--out", "--help", "--version"}) {
+  for (const std::string_view known :
+       {"--db", "--out", "--sort", "--verbose", "--help", "--version"}) {
     if ("-" + arg == known) message.append("; did you mean '").append(known).append("'?");
   }
   return message;

@@ -89,6 +89,25 @@ TEST(CliOptions, Table) {
        "",
        "unexpected argument 'extra'"},
       {{"--db", "a", "--out", "b", "-x"}, Action::usage_error, "", "", "unknown option '-x'"},
+      // The order of Title for sources other than Access.
+      {{"--db", "a.csv", "--sort", "polish", "--out", "b"},
+       Action::export_dictionary,
+       "a.csv",
+       "b"},
+      {{"--db=a.csv", "--out=b", "--sort=general", "--verbose"},
+       Action::export_dictionary,
+       "a.csv",
+       "b"},
+      {{"--db", "a", "--out", "b", "--sort", "latin"},
+       Action::usage_error,
+       "",
+       "",
+       "--sort takes general or polish, not 'latin'"},
+      {{"--db", "a", "--out", "b", "--sort"},
+       Action::usage_error,
+       "",
+       "",
+       "--sort needs general or polish"},
   };
   for (const auto& c : cases) {
     std::string joined;

@@ -14,8 +14,8 @@ ExportJob::ExportJob(std::string database_path, std::string output_path, QObject
           QMetaObject::invokeMethod(
               this, [this, done, total] { emit progress(done, total); }, Qt::QueuedConnection);
         };
-        auto result =
-            std::make_shared<const ExportResult>(sources::export_dictionary(database, output, report));
+        auto result = std::make_shared<const ExportResult>(
+            sources::export_dictionary(database, output, report));
         QMetaObject::invokeMethod(
             this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
       });

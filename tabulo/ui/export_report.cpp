@@ -9,8 +9,9 @@
 namespace xv::tabulo {
 
 void show_export_report(QWidget* parent, const ExportResult& result) {
-  QMessageBox box(result.ok() ? QMessageBox::Information : QMessageBox::Critical, application_name(),
-                  QString::fromStdString(export_message(result)), QMessageBox::Ok, parent);
+  QMessageBox box(result.ok() ? QMessageBox::Information : QMessageBox::Critical,
+                  application_name(), QString::fromStdString(export_message(result)),
+                  QMessageBox::Ok, parent);
   box.exec();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
@@ -10,6 +12,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "sources/dictionary_export.h"
 #include "sources/source_kind.h"
@@ -85,8 +88,24 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
   connect(help_button_, &QPushButton::clicked, this, &MainWindow::show_help);
   connect(export_button_, &QPushButton::clicked, this, &MainWindow::run_export);
+  // Ctrl+O picks the database in a file dialog (the form has no button for it).
+  connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
+          &MainWindow::choose_database);
 
   setWindowTitle(window_caption());
+}
+
+// The file dialog of the database box: every source Tabulo reads, then one
+// filter per kind.
+void MainWindow::choose_database() {
+  QStringList filters;
+  for (const std::string& filter : sources::source_file_filters()) {
+    filters << QString::fromStdString(filter);
+  }
+  const QString path =
+      QFileDialog::getOpenFileName(this, QString(), QFileInfo(database_path_->text()).path(),
+                                   filters.join(QStringLiteral(";;")));
+  if (!path.isEmpty()) database_path_->setText(QDir::toNativeSeparators(path));
 }
 
 MainWindow::~MainWindow() = default;

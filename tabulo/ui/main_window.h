@@ -38,6 +38,7 @@ class MainWindow : public QWidget {
 
  private slots:
   void show_help();
+  void choose_database();
   void run_export();
   void show_progress(qulonglong rows_done, qulonglong rows_total);
   void finish_export(std::shared_ptr<const ExportResult> result);
