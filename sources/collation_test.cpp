@@ -277,7 +277,8 @@ TEST(RowSinkTest, InTheBackgroundGivesTheSameTable) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const StoredRow r = rows[i];
       tables[background].push_back(std::to_string(static_cast<int>(r.null)) + "|" +
-                                   std::string(r.record) + "|" + std::string(r.sort_title));
+                                   std::string(r.title) + "|" + std::string(r.text) + "|" +
+                                   std::string(r.sort_title));
     }
     substitutions[background] = counts.substitutions;
   }
