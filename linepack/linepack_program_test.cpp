@@ -284,7 +284,7 @@ TEST_F(LinepackProgram, RoundTripsGeneratedEntries) {
     PackedReader reader(packed.get(), 1 << 20, 1 << 20);
     PackedRecord record;
     std::size_t i = 0;
-    for (; reader.next(record) == ReadOutcome::record; ++i) {
+    for (; reader.next(record); ++i) {
       ASSERT_LT(i, entries.size()) << name;
       ASSERT_EQ(record.title, entries[i].first) << name << " entry " << i;
       ASSERT_EQ(record.text, entries[i].second) << name << " entry " << i;

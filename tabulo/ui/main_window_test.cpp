@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -303,6 +304,48 @@ class MainWindowTest : public QObject {
     QTest::qWait(50);  // no second box follows
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QCOMPARE(window->focusWidget(), static_cast<QWidget*>(button));  // where the focus returns
+  }
+
+  // An export that takes longer than the progress delay (here none) shows
+  // its progress in a box of its own, gone when the result box comes; the
+  // window's own controls stay as they are.
+  void a_long_export_shows_its_progress() {
+    const QString database = QStringLiteral(XV_SOURCE_DIR "/tabulo/testdata/dictionary_polish.mdb");
+    const auto folder = temporary_folder();
+    control<QLineEdit>("txtDBPath")->setText(database);
+    control<QLineEdit>("txtXV1Path")->setText(folder->filePath("moj.xv1"));
+    window->set_progress_delay(0);
+    const QList<QWidget*> children = window->findChildren<QWidget*>();
+
+    bool progress_seen = false;
+    bool progress_with_the_box = true;
+    SeenBox seen;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("progress"));
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) {
+        if (progress != nullptr && progress->isVisible()) {
+          progress_seen = true;
+          QCOMPARE(progress->windowTitle(), QStringLiteral("Tabulo"));
+          QCOMPARE(progress->labelText(), QStringLiteral("Generowanie pliku XV1..."));
+        }
+        return;
+      }
+      timer.stop();
+      progress_with_the_box = progress != nullptr && progress->isVisible();
+      seen = {true, box->windowTitle(), box->text()};
+      box->button(QMessageBox::Ok)->click();
+    });
+    timer.start();
+    QTest::mouseClick(control<QPushButton>("cmdLexon_xv1"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.shown, 60000);
+    QCOMPARE(seen.text, QStringLiteral("Plik xv1 zrobiony!"));
+    QVERIFY(progress_seen);
+    QVERIFY(!progress_with_the_box);
+    QTest::qWait(10);  // the finished job and box are deleted
+    QCOMPARE(window->findChildren<QWidget*>(), children);
   }
 
   // The job behind the button: progress up to the table's row count, then
