@@ -252,9 +252,14 @@ PackedBuild pack_and_convert(std::FILE* in, const std::string& path, std::uint64
       out.built.status = std::move(no_thread);
       return out;
     }
+    // The reading end closes before the packer is joined, also when the
+    // conversion throws: a packer still writing gets EPIPE instead of waiting.
+    struct CloseFirst {
+      FilePtr& file;
+      ~CloseFirst() { file.reset(); }
+    } close_first{packed_in};
     // The packed size is not known before the end: the text's size stands in.
     out.built = convert_in_memory(packed_in.get(), path, text_size, options, &malformed);
-    packed_in.reset();  // a packer still writing gets EPIPE instead of waiting
   }
   return out;
 }
