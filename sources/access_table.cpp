@@ -11,10 +11,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/platform/file_identity.h"
 #include "common/platform/mapped_file.h"
+#include "sources/jet4_text.h"
 #include "sources/libmdb_messages.h"
 
 namespace xv::sources {
@@ -171,7 +173,10 @@ struct AccessTable::Handles {
   std::vector<std::string> values;  // the current row's converted values
   std::size_t rows_read = 0;
   bool row_unreadable = false;  // the current row could not be cracked again
-  LibmdbMessages messages;      // what libmdb printed while it read
+  // An Access 2000 (Jet 4) file, and libmdb converting text to UTF-8 (no
+  // MDBICONV given): long values may be converted here (jet4_text.h).
+  bool plain_utf8 = false;
+  LibmdbMessages messages;  // what libmdb printed while it read
 };
 
 AccessTable::AccessTable() : handles_(std::make_unique<Handles>()) {}
@@ -244,6 +249,8 @@ AccessStatus AccessTable::open_database(const std::string& path) {
     close();
     return AccessStatus::not_a_database;
   }
+  handles_->plain_utf8 =
+      handles_->mdb->f->jet_version == MDB_VER_JET4 && std::getenv("MDBICONV") == nullptr;
   if (mdb_read_catalog(handles_->mdb, MDB_TABLE) == nullptr) {
     close();
     return AccessStatus::not_a_database;
@@ -410,27 +417,36 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
                                ? nullptr
                                : single_row_memo(h.mdb, h.mapping, h.mapping_size, h.mdb->pg_buf,
                                                  field.start, field.siz, memo_length);
-  char* text = nullptr;
-  if (memo != nullptr) {
-    // libmdb's own conversion of those bytes, as mdb_col_to_string makes it.
-    text = static_cast<char*>(g_malloc(bind_size));
-    mdb_unicode2ascii(h.mdb, memo, memo_length, text, bind_size);
-  } else {
-    text = mdb_col_to_string(h.mdb, h.mdb->pg_buf, field.start, column->col_type, field.siz);
-  }
-  if (text != nullptr && h.messages.failed_reads() != failed_before) {
-    // A memo whose pages could not all be read: libmdb gives what it found.
+  // What libmdb's conversion gives for the memo, made here without iconv
+  // where the text is plain (jet4_text_to_utf8); otherwise libmdb's.
+  const bool converted_here =
+      memo != nullptr && h.plain_utf8 &&
+      jet4_text_to_utf8(reinterpret_cast<const unsigned char*>(memo), memo_length, out) &&
+      out.size() + 1 < bind_size;
+  if (!converted_here) {
+    out.clear();
+    char* text = nullptr;
+    if (memo != nullptr) {
+      // libmdb's own conversion of those bytes, as mdb_col_to_string makes it.
+      text = static_cast<char*>(g_malloc(bind_size));
+      mdb_unicode2ascii(h.mdb, memo, memo_length, text, bind_size);
+    } else {
+      text = mdb_col_to_string(h.mdb, h.mdb->pg_buf, field.start, column->col_type, field.siz);
+    }
+    if (text != nullptr && h.messages.failed_reads() != failed_before) {
+      // A memo whose pages could not all be read: libmdb gives what it found.
+      g_free(text);
+      text = nullptr;
+    }
+    if (text == nullptr) {
+      status = AccessStatus::read_failed;
+      failed_name_ = column->name;
+      return std::nullopt;
+    }
+    out.assign(text, std::strlen(text));
     g_free(text);
-    text = nullptr;
   }
-  if (text == nullptr) {
-    status = AccessStatus::read_failed;
-    failed_name_ = column->name;
-    return std::nullopt;
-  }
-  const std::size_t length = std::strlen(text);
-  out.assign(text, length);
-  g_free(text);
+  const std::size_t length = out.size();
   if (3 * utf8_characters(out) + 2 < stored) {
     // Each character takes at most three stored bytes (a compression switch
     // and two bytes of UTF-16, after the 2-byte compression mark); fewer
