@@ -1,6 +1,7 @@
 #include "sources/jet4_text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace xv::sources {
 
@@ -32,7 +33,19 @@ bool jet4_text_to_utf8(const unsigned char* text, std::size_t length, std::strin
         compressed = !compressed;
         ++i;
       } else if (compressed) {
-        put(text[i++]);  // 1..255: never 0, never a surrogate
+        // Eight one-byte characters at a time while they are all ASCII
+        // (none 0, none above 0x7F): they are their own UTF-8.
+        while (i + 8 <= length) {
+          std::uint64_t w;
+          std::memcpy(&w, text + i, 8);
+          constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+          constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+          if (((w | (w - kOnes)) & kHighs) != 0) break;  // a 0 or a byte above 0x7F
+          std::memcpy(p, &w, 8);
+          p += 8;
+          i += 8;
+        }
+        if (i < length && text[i] != 0) put(text[i++]);  // 1..255: never a surrogate
       } else if (i + 2 <= length) {
         const std::uint32_t unit = text[i] | std::uint32_t{text[i + 1]} << 8;
         ok = plain(unit);
