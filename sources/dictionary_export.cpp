@@ -1,7 +1,5 @@
 #include "sources/dictionary_export.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -9,6 +7,7 @@
 
 #include "common/cp1250.h"
 #include "common/platform/atomic_file.h"
+#include "common/platform/file_info.h"
 #include "format/packed_record.h"
 #include "sources/access_table.h"
 #include "sources/collation.h"
@@ -61,7 +60,11 @@ ExportResult read_access_rows(AccessTable& table, const std::string& database_pa
                               ExportResult& counts, const ExportProgress& progress) {
   const std::size_t total = table.row_count();
   rows.reserve(total);
+  // libmdb reads the rows on this thread while another converts them and
+  // makes their sort keys.
   RowSink sink(rows, counts);
+  sink.in_background();
+  std::size_t added = 0;
   AccessStatus status = AccessStatus::ok;
   const auto failed = [&] { return status != AccessStatus::ok; };
   while (table.next_row()) {
@@ -76,9 +79,11 @@ ExportResult read_access_rows(AccessTable& table, const std::string& database_pa
       count_libmdb_substitutions(table, kTitleLexon, *title_value, counts);
       count_libmdb_substitutions(table, kTextLexon, *text_value, counts);
     }
-    if (progress && rows.size() % kProgressEvery == 0) progress(rows.size(), total);
+    ++added;
+    if (progress && added % kProgressEvery == 0) progress(added, total);
   }
-  if (progress) progress(rows.size(), total);
+  sink.finish();
+  if (progress) progress(added, total);
   // libmdb ends a table quietly at a page it cannot read; a damaged file
   // must not pass for a shorter dictionary, nor one that another program
   // changed while it was read for a consistent one.
@@ -91,8 +96,7 @@ ExportResult read_access_rows(AccessTable& table, const std::string& database_pa
 // Refuses an output that is a folder or names the source; opens the
 // temporary file the output is written to.
 ExportResult open_output(const std::string& output_path, bool names_source, AtomicFile& file) {
-  struct stat info {};
-  if (output_path.empty() || (::stat(output_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+  if (output_path.empty() || platform::is_directory(output_path)) {
     return output_error(EISDIR, output_path);
   }
   // Replacing a name of the source would destroy it.

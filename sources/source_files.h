@@ -4,24 +4,19 @@
 // may then be neither the old file nor the new one).
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
+#include "common/platform/file_info.h"
+#include "common/platform/read_only_file.h"
 #include "sources/access_table.h"
 
 namespace xv::sources {
 
-// The folder part of `path`: "." when it has none, "/" for the root.
-std::string parent_folder(const std::string& path);
-// True when `path` leads to a folder.
-bool is_folder(const std::string& path);
-
 class SourceFiles {
  public:
   SourceFiles() = default;
-  ~SourceFiles();
+  ~SourceFiles() = default;
   SourceFiles(const SourceFiles&) = delete;
   SourceFiles& operator=(const SourceFiles&) = delete;
 
@@ -33,7 +28,7 @@ class SourceFiles {
   void watch_if_present(const std::string& path);
 
   // The main file's descriptor.
-  int fd() const { return files_.empty() ? -1 : files_.front().fd; }
+  int fd() const { return files_.empty() ? -1 : files_.front().file.descriptor(); }
   // Up to `n` bytes from the start of the main file.
   std::string first_bytes(std::size_t n) const;
 
@@ -45,9 +40,8 @@ class SourceFiles {
 
  private:
   struct File {
-    int fd = -1;
-    std::string path;
-    struct stat opened {};
+    platform::ReadOnlyFile file;
+    platform::FileInfo opened;  // when it was opened
   };
   std::vector<File> files_;
 };
