@@ -399,6 +399,13 @@ TEST_P(FailureTable, FailsAsItShould) {
       const std::size_t files = t.output_by_base ? 2 : 1;
       ASSERT_TRUE(testing::wait_for([&] { return leftovers(dir_).size() == files; }));
       program.send(c.number);
+#if defined(__SANITIZE_THREAD__)
+      // ThreadSanitizer runs a signal's handler when the program next leaves
+      // one of its interceptors: a signal that comes just before the program
+      // starts to wait for more input would wait as long. The end of the
+      // input ends that wait.
+      pipe.close();
+#endif
       const auto r = program.finish();
       EXPECT_EQ(r.status, 128 + c.number) << r.err;
       EXPECT_EQ(read_file(path(output())), "previous");
