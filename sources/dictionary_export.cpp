@@ -90,16 +90,17 @@ ExportResult read_access_rows(AccessTable& table, const std::string& database_pa
 
 // Refuses an output that is a folder or names the source; opens the
 // temporary file the output is written to.
-ExportResult open_output(const std::string& output_path, bool names_source, AtomicFile& file) {
+ExportResult open_output(const std::string& output_path, bool names_source, AtomicFile& file,
+                         std::vector<std::string>& removed_leftovers) {
   struct stat info {};
   if (output_path.empty() || (::stat(output_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
     return output_error(EISDIR, output_path);
   }
   // Replacing a name of the source would destroy it.
   if (names_source) return output_is_database_error(output_path);
-  if (const Status opened = file.open(output_path); !opened) {
-    return output_error(opened.error_number(), output_path);
-  }
+  const Status opened = file.open(output_path);
+  removed_leftovers = file.removed_leftovers();
+  if (!opened) return output_error(opened.error_number(), output_path);
   std::FILE* const out = file.stream();
   if (out == nullptr) return output_error(file.status().error_number(), output_path);
   std::setvbuf(out, nullptr, _IOFBF, kOutputBuffer);
@@ -133,7 +134,8 @@ ExportResult finish(ExportResult written, ExportResult& read) {
   return std::move(read);
 }
 
-ExportResult run_access_export(const ExportRequest& request) {
+ExportResult run_access_export(const ExportRequest& request,
+                               std::vector<std::string>& removed_leftovers) {
   const std::string& database_path = request.source_path;
   const std::string& output_path = request.output_path;
   AccessTable table;
@@ -150,7 +152,8 @@ ExportResult run_access_export(const ExportRequest& request) {
   if (status != AccessStatus::ok) return database_error(status, database_path, table);
 
   AtomicFile file;
-  if (ExportResult opened = open_output(output_path, table.is_database_file(output_path), file);
+  if (ExportResult opened =
+          open_output(output_path, table.is_database_file(output_path), file, removed_leftovers);
       !opened.ok()) {
     return opened;
   }
@@ -174,7 +177,8 @@ ExportResult run_access_export(const ExportRequest& request) {
   return finish(std::move(written), read);
 }
 
-ExportResult run_source_export(SourceKind kind, const ExportRequest& request) {
+ExportResult run_source_export(SourceKind kind, const ExportRequest& request,
+                               std::vector<std::string>& removed_leftovers) {
   const std::string& path = request.source_path;
   SourceFiles files;
   std::string failed_name;
@@ -189,8 +193,8 @@ ExportResult run_source_export(SourceKind kind, const ExportRequest& request) {
     files.watch_if_present(companion);
   }
   AtomicFile file;
-  if (ExportResult opened =
-          open_output(request.output_path, files.is_one_of(request.output_path), file);
+  if (ExportResult opened = open_output(request.output_path, files.is_one_of(request.output_path),
+                                        file, removed_leftovers);
       !opened.ok()) {
     return opened;
   }
@@ -214,25 +218,29 @@ ExportResult run_source_export(SourceKind kind, const ExportRequest& request) {
   return finish(std::move(written), read);
 }
 
-ExportResult run_export(const ExportRequest& request) {
+ExportResult run_export(const ExportRequest& request, std::vector<std::string>& removed_leftovers) {
   const SourceKind kind = source_kind_from_extension(request.source_path);
   if (kind == SourceKind::access) {
     if (request.sort) return sort_usage_error(request.source_path);
-    return run_access_export(request);
+    return run_access_export(request, removed_leftovers);
   }
-  return run_source_export(kind, request);
+  return run_source_export(kind, request, removed_leftovers);
 }
 
 }  // namespace
 
 ExportResult export_dictionary(const ExportRequest& request) {
+  std::vector<std::string> removed_leftovers;
+  ExportResult result;
   try {
-    return run_export(request);
+    result = run_export(request, removed_leftovers);
   } catch (const std::bad_alloc&) {
-    return export_error(7, Status::io("Out of memory"));
+    result = export_error(7, Status::io("Out of memory"));
   } catch (const std::exception& e) {
-    return export_error(51, Status::io(std::string("Internal error: ") + e.what()));
+    result = export_error(51, Status::io(std::string("Internal error: ") + e.what()));
   }
+  result.removed_leftovers = std::move(removed_leftovers);
+  return result;
 }
 
 ExportResult export_dictionary(const std::string& source_path, const std::string& output_path,

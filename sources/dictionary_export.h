@@ -41,6 +41,10 @@ struct ExportResult {
   // The source's own description (dictd's 00-database-* entries, the
   // fields of a StarDict .ifo), in the source's order.
   std::vector<std::pair<std::string, std::string>> info;
+  // Temporary files of the output left by earlier exports that did not
+  // finish (a SIGKILL, a power loss), removed when the output was opened;
+  // set whether the export then succeeded or not.
+  std::vector<std::string> removed_leftovers;
 
   bool ok() const { return status.ok(); }
   const std::string& description() const { return status.message(); }

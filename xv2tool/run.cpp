@@ -160,6 +160,9 @@ int run_unpack(const Options& command, std::ostream& out, std::ostream& err) {
     err << "xv2tool: " << opened.message() << "\n";
     return kExitBadFile;
   }
+  for (const std::string& leftover : output.removed_leftovers()) {
+    err << "xv2tool: " << removed_leftover_note(leftover) << "\n";
+  }
   std::FILE* const records = output.stream();
   if (records == nullptr) {
     err << "xv2tool: " << output.status().message() << "\n";

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <cstdio>
+
+#include "common/platform/atomic_file.h"
 #include "sources/dictionary_export.h"
 #include "sources/source_kind.h"
 #include "tabulo/ui/app_identity.h"
@@ -152,6 +155,11 @@ void MainWindow::finish_export(std::shared_ptr<const ExportResult> result) {
   delete progress_;
   progress_ = nullptr;
   QGuiApplication::restoreOverrideCursor();
+  // The window's texts stay as they are; what the export removed is said on
+  // stderr, as the command line says it.
+  for (const std::string& leftover : result->removed_leftovers) {
+    std::fprintf(stderr, "Tabulo: %s\n", removed_leftover_note(leftover).c_str());
+  }
   show_export_report(this, *result);
 }
 
