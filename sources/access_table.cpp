@@ -15,7 +15,9 @@
 
 #include "common/platform/file_identity.h"
 #include "common/platform/mapped_file.h"
+#include "sources/export_errors.h"
 #include "sources/libmdb_messages.h"
+#include "sources/source_files.h"
 
 namespace xv::sources {
 
@@ -44,18 +46,6 @@ std::size_t utf8_characters(std::string_view utf8) {
   std::size_t n = 0;
   for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
-}
-
-std::string parent_folder(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-bool is_folder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string shortest(double v) {
@@ -170,37 +160,23 @@ void AccessTable::close() {
   column_names_.clear();
 }
 
-AccessStatus AccessTable::open_database(const std::string& path) {
+ExportResult AccessTable::open_database(const std::string& path) {
   close();
-  failed_name_ = path;
-  if (path.empty()) return AccessStatus::file_not_found;  // no errno to go by
+  database_path_ = path;
+  int fd = -1;
+  if (ExportResult opened = open_source_file(path, fd); !opened.ok()) return opened;
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    const int error_number = errno;  // before is_folder() runs a stat of its own
-    if (error_number == ENOENT && !is_folder(parent_folder(path))) {
-      failed_name_ = parent_folder(path);
-      return AccessStatus::folder_not_found;
-    }
-    if (error_number == ENOTDIR) {
-      failed_name_ = parent_folder(path);
-      return AccessStatus::folder_not_found;
-    }
-    return error_number == EACCES ? AccessStatus::cannot_open : AccessStatus::file_not_found;
-  }
-  if (S_ISDIR(info.st_mode)) return AccessStatus::cannot_open;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return AccessStatus::cannot_open;
   handles_->fd = fd;
   if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
     close();
-    return AccessStatus::not_a_database;
+    return not_a_database_error(path);
   }
   handles_->opened = info;
   handles_->mapping_size = static_cast<std::size_t>(info.st_size);
   handles_->mapped = std::make_unique<MappedFile>();
   if (!handles_->mapped->map(fd, handles_->mapping_size, path).ok()) {
     close();
-    return AccessStatus::cannot_open;
+    return cannot_open_error(path);
   }
   void* const mapping = const_cast<char*>(handles_->mapped->bytes().data());
   handles_->mapping = mapping;
@@ -209,18 +185,18 @@ AccessStatus AccessTable::open_database(const std::string& path) {
   handles_->mdb = mdb_open_buffer(mapping, handles_->mapping_size, MDB_NOFLAGS);
   if (handles_->mdb == nullptr) {
     close();
-    return AccessStatus::not_a_database;
+    return not_a_database_error(path);
   }
   if (mdb_read_catalog(handles_->mdb, MDB_TABLE) == nullptr) {
     close();
-    return AccessStatus::not_a_database;
+    return not_a_database_error(path);
   }
   if (handles_->messages.failed_reads() != failed_before) {
     close();
-    return AccessStatus::damaged;  // a catalog read in part would hide tables
+    return damaged_database_error(path);  // a catalog read in part would hide tables
   }
   failed_name_.clear();
-  return AccessStatus::ok;
+  return {};
 }
 
 std::uint16_t AccessTable::lang_id() const {
@@ -239,12 +215,14 @@ bool AccessTable::file_unchanged() const {
          now.st_mtim.tv_nsec == h.opened.st_mtim.tv_nsec;
 }
 
-AccessStatus AccessTable::open_table(std::string_view name,
+ExportResult AccessTable::open_table(std::string_view name,
                                      const std::vector<std::string>& columns) {
   Handles& h = *handles_;
   const LibmdbMessages::Catch caught(h.messages);
   failed_name_ = std::string(name);
-  if (h.mdb == nullptr || h.mdb->catalog == nullptr) return AccessStatus::table_not_found;
+  if (h.mdb == nullptr || h.mdb->catalog == nullptr) {
+    return table_not_found_error(failed_name_, database_path_);
+  }
 
   MdbCatalogEntry* entry = nullptr;
   for (guint i = 0; i < h.mdb->catalog->len; ++i) {
@@ -254,12 +232,12 @@ AccessStatus AccessTable::open_table(std::string_view name,
       break;
     }
   }
-  if (entry == nullptr) return AccessStatus::table_not_found;
+  if (entry == nullptr) return table_not_found_error(failed_name_, database_path_);
   h.table = mdb_read_table(entry);
   table_name_ = entry->object_name;
   if (h.table == nullptr || mdb_read_columns(h.table) == nullptr) {
     failed_name_.clear();
-    return AccessStatus::read_failed;
+    return read_failed();
   }
 
   for (const std::string& wanted : columns) {
@@ -273,14 +251,14 @@ AccessStatus AccessTable::open_table(std::string_view name,
     }
     if (found < 0) {
       failed_name_ = wanted;
-      return AccessStatus::column_not_found;
+      return access_column_not_found_error(failed_name_, table_name_, database_path_);
     }
     auto* column =
         static_cast<MdbColumn*>(g_ptr_array_index(h.table->columns, static_cast<guint>(found)));
     column_names_.emplace_back(column->name);
     if (!is_readable_type(column->col_type)) {
       failed_name_ = column->name;
-      return AccessStatus::column_not_text;
+      return column_not_text_error(failed_name_, table_name_, database_path_);
     }
     h.columns.push_back(column);
     h.column_numbers.push_back(found);
@@ -290,7 +268,11 @@ AccessStatus AccessTable::open_table(std::string_view name,
   h.values.resize(columns.size());
   mdb_rewind_table(h.table);
   failed_name_.clear();
-  return AccessStatus::ok;
+  return {};
+}
+
+ExportResult AccessTable::read_failed() const {
+  return read_failed_error(failed_name_, table_name_, database_path_, rows_read(), row_count());
 }
 
 std::size_t AccessTable::rows_read() const { return handles_->rows_read; }
@@ -331,12 +313,11 @@ bool AccessTable::next_row() {
   return true;
 }
 
-std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& status) {
+std::optional<std::string_view> AccessTable::value(std::size_t i, ExportResult& failure) {
   Handles& h = *handles_;
-  status = AccessStatus::ok;
   if (h.row_unreadable) {
-    status = AccessStatus::read_failed;
     failed_name_ = h.columns[i]->name;
+    failure = read_failed();
     return std::nullopt;
   }
   if (h.field_of[i] < 0) return std::nullopt;  // a row written before the column existed
@@ -350,8 +331,8 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
   if (field.siz <= 0) return std::string_view(out);
   if (column->col_type != MDB_TEXT && column->col_type != MDB_MEMO) {
     if (!number_value(h.mdb->pg_buf, field.start, field.siz, column->col_type, out)) {
-      status = AccessStatus::read_failed;
       failed_name_ = column->name;
+      failure = read_failed();
       return std::nullopt;
     }
     return std::string_view(out);
@@ -379,8 +360,8 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
     text = nullptr;
   }
   if (text == nullptr) {
-    status = AccessStatus::read_failed;
     failed_name_ = column->name;
+    failure = read_failed();
     return std::nullopt;
   }
   const std::size_t length = std::strlen(text);
@@ -392,13 +373,13 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
     // characters than that means libmdb could not follow the
     // value to all of its pages (a damaged or truncated file) and gave
     // what it found.
-    status = AccessStatus::read_failed;
     failed_name_ = column->name;
+    failure = read_failed();
     return std::nullopt;
   }
   if (length + 1 >= bind_size) {
-    status = AccessStatus::value_cut;
     failed_name_ = column->name;
+    failure = value_cut_error(failed_name_, table_name_, database_path_);
   }
   return std::string_view(out);
 }

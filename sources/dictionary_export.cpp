@@ -50,27 +50,24 @@ void count_libmdb_substitutions(AccessTable& table, std::size_t column, std::str
 
 // A failure while the database is read; when the file has changed under
 // the reading (cut short, or written to), the failure is that change.
-ExportResult read_error(AccessStatus status, const std::string& database_path,
-                        const AccessTable& table) {
-  return database_error(table.file_unchanged() ? status : AccessStatus::read_failed, database_path,
-                        table);
+ExportResult read_error(ExportResult failure, const AccessTable& table) {
+  return table.file_unchanged() ? std::move(failure) : table.read_failed();
 }
 
 // Reads every row of the Access table into `rows`.
-ExportResult read_access_rows(AccessTable& table, const std::string& database_path, RowTable& rows,
-                              ExportResult& counts, const ExportProgress& progress) {
+ExportResult read_access_rows(AccessTable& table, RowTable& rows, ExportResult& counts,
+                              const ExportProgress& progress) {
   const std::size_t total = table.row_count();
   rows.reserve(total);
   RowSink sink(rows, counts);
-  AccessStatus status = AccessStatus::ok;
-  const auto failed = [&] { return status != AccessStatus::ok; };
+  ExportResult failure;
   while (table.next_row()) {
-    const auto sort_title = table.value(kTitle, status);
-    if (failed()) return read_error(status, database_path, table);
-    const auto text_value = table.value(kTextLexon, status);
-    if (failed()) return read_error(status, database_path, table);
-    const auto title_value = table.value(kTitleLexon, status);
-    if (failed()) return read_error(status, database_path, table);
+    const auto sort_title = table.value(kTitle, failure);
+    if (!failure.ok()) return read_error(std::move(failure), table);
+    const auto text_value = table.value(kTextLexon, failure);
+    if (!failure.ok()) return read_error(std::move(failure), table);
+    const auto title_value = table.value(kTitleLexon, failure);
+    if (!failure.ok()) return read_error(std::move(failure), table);
     sink.add(sort_title, title_value, text_value);
     if (title_value && text_value) {
       count_libmdb_substitutions(table, kTitleLexon, *title_value, counts);
@@ -83,7 +80,7 @@ ExportResult read_access_rows(AccessTable& table, const std::string& database_pa
   // must not pass for a shorter dictionary, nor one that another program
   // changed while it was read for a consistent one.
   if (table.rows_read() != total || table.failed_reads() != 0 || !table.file_unchanged()) {
-    return database_error(AccessStatus::read_failed, database_path, table);
+    return table.read_failed();
   }
   return success();
 }
@@ -139,17 +136,18 @@ ExportResult run_access_export(const ExportRequest& request,
   const std::string& database_path = request.source_path;
   const std::string& output_path = request.output_path;
   AccessTable table;
-  AccessStatus status = table.open_database(database_path);
-  if (status == AccessStatus::not_a_database) {
+  ExportResult database = table.open_database(database_path);
+  if (database.error_number == kUnrecognizedFormat) {
     SourceFiles files;
-    std::string failed;
-    if (files.open(database_path, failed) == AccessStatus::ok) {
-      const std::string why =
-          signature_mismatch(SourceKind::access, database_path, files.first_bytes(kSignatureBytes));
-      if (!why.empty()) return wrong_kind_error(why);
+    if (files.open(database_path).ok()) {
+      if (const Status signature = check_signature(SourceKind::access, database_path,
+                                                   files.first_bytes(kSignatureBytes));
+          !signature) {
+        return wrong_kind_error(signature.message());
+      }
     }
   }
-  if (status != AccessStatus::ok) return database_error(status, database_path, table);
+  if (!database.ok()) return database;
 
   AtomicFile file;
   if (ExportResult opened =
@@ -157,8 +155,10 @@ ExportResult run_access_export(const ExportRequest& request,
       !opened.ok()) {
     return opened;
   }
-  status = table.open_table(kTable, {"titlelexon", "textLexon", "title"});
-  if (status != AccessStatus::ok) return read_error(status, database_path, table);
+  if (ExportResult opened = table.open_table(kTable, {"titlelexon", "textLexon", "title"});
+      !opened.ok()) {
+    return read_error(std::move(opened), table);
+  }
 
   TitleCollator collator;
   if (Status opened = collator.open(collation_locale(table.lang_id())); !opened) {
@@ -166,8 +166,7 @@ ExportResult run_access_export(const ExportRequest& request,
   }
   RowTable rows(collator);
   ExportResult read;
-  if (ExportResult failed = read_access_rows(table, database_path, rows, read, request.progress);
-      !failed.ok()) {
+  if (ExportResult failed = read_access_rows(table, rows, read, request.progress); !failed.ok()) {
     return failed;
   }
   ExportResult written = write_rows(file, rows, table.column_name(kTitleLexon),
@@ -181,13 +180,10 @@ ExportResult run_source_export(SourceKind kind, const ExportRequest& request,
                                std::vector<std::string>& removed_leftovers) {
   const std::string& path = request.source_path;
   SourceFiles files;
-  std::string failed_name;
-  if (const AccessStatus opened = files.open(path, failed_name); opened != AccessStatus::ok) {
-    return source_open_error(opened, path, failed_name);
-  }
-  if (const std::string why = signature_mismatch(kind, path, files.first_bytes(kSignatureBytes));
-      !why.empty()) {
-    return wrong_kind_error(why);
+  if (ExportResult opened = files.open(path); !opened.ok()) return opened;
+  if (const Status signature = check_signature(kind, path, files.first_bytes(kSignatureBytes));
+      !signature) {
+    return wrong_kind_error(signature.message());
   }
   for (const std::string& companion : companion_files(kind, path)) {
     files.watch_if_present(companion);

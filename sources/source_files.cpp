@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "common/platform/file_identity.h"
+#include "sources/export_errors.h"
 
 namespace xv::sources {
 
@@ -34,26 +35,30 @@ SourceFiles::~SourceFiles() {
   for (const File& f : files_) ::close(f.fd);
 }
 
-AccessStatus SourceFiles::open(const std::string& path, std::string& failed_name) {
-  failed_name = path;
-  if (path.empty()) return AccessStatus::file_not_found;
+ExportResult open_source_file(const std::string& path, int& fd) {
+  fd = -1;
+  if (path.empty()) return file_not_found_error(path);  // no errno to go by
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    const int error_number = errno;
+    const int error_number = errno;  // before is_folder() runs a stat of its own
     if ((error_number == ENOENT && !is_folder(parent_folder(path))) || error_number == ENOTDIR) {
-      failed_name = parent_folder(path);
-      return AccessStatus::folder_not_found;
+      return folder_not_found_error(parent_folder(path));
     }
-    return error_number == EACCES ? AccessStatus::cannot_open : AccessStatus::file_not_found;
+    return error_number == EACCES ? cannot_open_error(path) : file_not_found_error(path);
   }
-  if (S_ISDIR(info.st_mode)) return AccessStatus::cannot_open;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return AccessStatus::cannot_open;
+  if (S_ISDIR(info.st_mode)) return cannot_open_error(path);
+  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return cannot_open_error(path);
+  return {};
+}
+
+ExportResult SourceFiles::open(const std::string& path) {
+  int fd = -1;
+  if (ExportResult opened = open_source_file(path, fd); !opened.ok()) return opened;
   File file{fd, path, {}};
   ::fstat(fd, &file.opened);
   files_.insert(files_.begin(), file);
-  failed_name.clear();
-  return AccessStatus::ok;
+  return {};
 }
 
 void SourceFiles::watch_if_present(const std::string& path) {

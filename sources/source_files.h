@@ -9,9 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "sources/access_table.h"
+#include "sources/dictionary_export.h"
 
 namespace xv::sources {
+
+// Opens `path` read-only as a source is opened, and sets `fd`; or fails
+// with the folder that does not exist (3044), the file that does not exist
+// (3024), or a file that cannot be read or is a folder (3051), with `fd`
+// left at -1.
+ExportResult open_source_file(const std::string& path, int& fd);
 
 class SourceFiles {
  public:
@@ -20,10 +26,8 @@ class SourceFiles {
   SourceFiles(const SourceFiles&) = delete;
   SourceFiles& operator=(const SourceFiles&) = delete;
 
-  // Opens the source's main file read-only. On failure returns
-  // folder_not_found (`failed_name` the folder), file_not_found or
-  // cannot_open, as the Access reader does.
-  AccessStatus open(const std::string& path, std::string& failed_name);
+  // Opens the source's main file read-only (open_source_file()).
+  ExportResult open(const std::string& path);
   // Watches `path` too (a file read beside the main one) when it exists.
   void watch_if_present(const std::string& path);
 

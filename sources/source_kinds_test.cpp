@@ -446,19 +446,18 @@ TEST_F(SourceTest, ALockedSqliteDatabaseFailsAtOnce) {
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open(source.c_str(), &writer), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  SqliteFailure failure = SqliteFailure::none;
-  const Status locked = read_sqlite_table(
+  const ExportResult locked = read_sqlite_table(
       source, "Dictionary", SqliteRead{0}, [](const std::vector<std::string>&) { return true; },
-      [](std::span<const Cell>) { return true; }, failure);
-  EXPECT_FALSE(locked.ok());
-  EXPECT_EQ(failure, SqliteFailure::busy) << locked.message();
+      [](std::span<const Cell>) { return true; });
+  EXPECT_TRUE(locked.status.is(StatusKind::io));
+  EXPECT_EQ(locked.error_number, 3045) << locked.description();
   sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(writer);
   std::size_t rows = 0;
   EXPECT_TRUE(read_sqlite_table(
                   source, "Dictionary", SqliteRead{0},
                   [](const std::vector<std::string>&) { return true; },
-                  [&](std::span<const Cell>) { return ++rows, true; }, failure)
+                  [&](std::span<const Cell>) { return ++rows, true; })
                   .ok());
   EXPECT_EQ(rows, 1u);
 }

@@ -87,36 +87,16 @@ ExportResult read_delimited_rows(const SourceRead& read, RowSink& sink, ExportRe
 ExportResult read_sqlite_rows(const SourceRead& read, RowSink& sink, SourceColumns& columns) {
   TableRows table(sink, "table " + quoted(kTable) + " in the database " + quoted(read.path));
   Progress progress(read.progress, 0);
-  SqliteFailure failure = SqliteFailure::none;
-  const Status status = read_sqlite_table(
+  ExportResult read_result = read_sqlite_table(
       read.path, kTable, SqliteRead{},
       [&](const std::vector<std::string>& names) { return table.header(names); },
       [&](std::span<const Cell> cells) {
         table.row(cells);
         progress.row();
         return true;
-      },
-      failure);
+      });
   if (!table.failure().ok()) return table.failure();
-  switch (failure) {
-    case SqliteFailure::none:
-      break;
-    case SqliteFailure::not_a_database:
-      return wrong_kind_error(quoted(read.path) + " is not an SQLite database");
-    case SqliteFailure::damaged:
-      return export_error(3049,
-                          Status::bad_input("Cannot read the database " + quoted(read.path) + ": " +
-                                            status.message() + ". The file may be damaged."));
-    case SqliteFailure::busy:
-      return busy_error(read.path, "locked by another program");
-    case SqliteFailure::no_table:
-      return table_not_found_error(kTable, read.path);
-    case SqliteFailure::blob:
-      return type_error(status.message());
-    case SqliteFailure::io:
-      return export_error(3049, Status::io("Cannot read the database " + quoted(read.path) + ": " +
-                                           status.message()));
-  }
+  if (!read_result.ok()) return read_result;
   progress.finish();
   columns.title = table.title_column();
   columns.text = table.text_column();
