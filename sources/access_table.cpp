@@ -1,20 +1,17 @@
 #include "sources/access_table.h"
 
-#include <fcntl.h>
 #include <mdbtools.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "common/platform/file_identity.h"
+#include "common/platform/file_info.h"
 #include "common/platform/mapped_file.h"
+#include "common/platform/read_only_file.h"
 #include "sources/export_errors.h"
 #include "sources/libmdb_messages.h"
 #include "sources/source_files.h"
@@ -117,8 +114,8 @@ struct AccessTable::Handles {
   std::unique_ptr<MappedFile> mapped;
   void* mapping = nullptr;
   std::size_t mapping_size = 0;
-  int fd = -1;            // the file mapped, kept open to see whether it changes
-  struct stat opened {};  // its status when it was mapped
+  platform::ReadOnlyFile file;  // the file mapped, kept open to see whether it changes
+  platform::FileInfo opened;    // what it was when it was mapped
   MdbHandle* mdb = nullptr;
   MdbTableDef* table = nullptr;
   std::vector<MdbColumn*> columns;  // the selected columns
@@ -147,10 +144,7 @@ void AccessTable::close() {
   }
   handles_->mapped.reset();
   handles_->mapping = nullptr;
-  if (handles_->fd >= 0) {
-    ::close(handles_->fd);
-    handles_->fd = -1;
-  }
+  handles_->file.close();
   handles_->columns.clear();
   handles_->column_numbers.clear();
   handles_->fields.clear();
@@ -163,18 +157,16 @@ void AccessTable::close() {
 ExportResult AccessTable::open_database(const std::string& path) {
   close();
   database_path_ = path;
-  int fd = -1;
-  if (ExportResult opened = open_source_file(path, fd); !opened.ok()) return opened;
-  struct stat info {};
-  handles_->fd = fd;
-  if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
+  if (ExportResult opened = open_source_file(path, handles_->file); !opened.ok()) return opened;
+  const auto opened = handles_->file.info();
+  if (!opened || opened->size == 0) {
     close();
     return not_a_database_error(path);
   }
-  handles_->opened = info;
-  handles_->mapping_size = static_cast<std::size_t>(info.st_size);
+  handles_->opened = *opened;
+  handles_->mapping_size = static_cast<std::size_t>(opened->size);
   handles_->mapped = std::make_unique<MappedFile>();
-  if (!handles_->mapped->map(fd, handles_->mapping_size, path).ok()) {
+  if (!handles_->mapped->map(handles_->file.descriptor(), handles_->mapping_size, path).ok()) {
     close();
     return cannot_open_error(path);
   }
@@ -204,15 +196,12 @@ std::uint16_t AccessTable::lang_id() const {
 }
 
 bool AccessTable::is_database_file(const std::string& path) const {
-  return names_open_file(path, handles_->fd);
+  return names_open_file(path, handles_->file.descriptor());
 }
 
 bool AccessTable::file_unchanged() const {
   const Handles& h = *handles_;
-  struct stat now {};
-  return h.mapped && !h.mapped->cut_short() && h.fd >= 0 && ::fstat(h.fd, &now) == 0 &&
-         now.st_size == h.opened.st_size && now.st_mtim.tv_sec == h.opened.st_mtim.tv_sec &&
-         now.st_mtim.tv_nsec == h.opened.st_mtim.tv_nsec;
+  return h.mapped && !h.mapped->cut_short() && h.file.info() == h.opened;
 }
 
 ExportResult AccessTable::open_table(std::string_view name,
@@ -291,7 +280,7 @@ bool AccessTable::next_row() {
   // Let go of the pages visited so far: they stay in the page cache, but a
   // large database would otherwise count in full towards the process's
   // memory. libmdb keeps its current page in its own buffer.
-  if (h.rows_read % kRowsPerUnmap == 0) ::madvise(h.mapping, h.mapping_size, MADV_DONTNEED);
+  if (h.rows_read % kRowsPerUnmap == 0) h.mapped->drop_pages();
   // mdb_fetch_row has cracked the row it stopped at (the one before
   // cur_row on the current page) but keeps only the bound values; crack it
   // again for the null mask and the value positions.

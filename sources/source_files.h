@@ -4,25 +4,24 @@
 // may then be neither the old file nor the new one).
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
+#include "common/platform/file_info.h"
+#include "common/platform/read_only_file.h"
 #include "sources/dictionary_export.h"
 
 namespace xv::sources {
 
-// Opens `path` read-only as a source is opened, and sets `fd`; or fails
-// with the folder that does not exist (3044), the file that does not exist
-// (3024), or a file that cannot be read or is a folder (3051), with `fd`
-// left at -1.
-ExportResult open_source_file(const std::string& path, int& fd);
+// Opens `path` into `file` as a source is opened; or fails with the folder
+// that does not exist (3044), the file that does not exist (3024), or a file
+// that cannot be read or is a folder (3051).
+ExportResult open_source_file(const std::string& path, platform::ReadOnlyFile& file);
 
 class SourceFiles {
  public:
   SourceFiles() = default;
-  ~SourceFiles();
+  ~SourceFiles() = default;
   SourceFiles(const SourceFiles&) = delete;
   SourceFiles& operator=(const SourceFiles&) = delete;
 
@@ -32,7 +31,7 @@ class SourceFiles {
   void watch_if_present(const std::string& path);
 
   // The main file's descriptor.
-  int fd() const { return files_.empty() ? -1 : files_.front().fd; }
+  int fd() const { return files_.empty() ? -1 : files_.front().file.descriptor(); }
   // Up to `n` bytes from the start of the main file.
   std::string first_bytes(std::size_t n) const;
 
@@ -44,9 +43,8 @@ class SourceFiles {
 
  private:
   struct File {
-    int fd = -1;
-    std::string path;
-    struct stat opened {};
+    platform::ReadOnlyFile file;
+    platform::FileInfo opened;  // when it was opened
   };
   std::vector<File> files_;
 };

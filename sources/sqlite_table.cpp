@@ -1,12 +1,12 @@
 #include "sources/sqlite_table.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <charconv>
 #include <memory>
 
+#include "common/platform/file_info.h"
 #include "sources/export_errors.h"
 
 namespace xv::sources {
@@ -159,7 +159,7 @@ ExportResult read_sqlite_table(const std::string& path, const std::string& table
   // add, so the file is read as immutable.
   const int primary = code & 0xFF;
   if (!status.ok() && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) &&
-      ::access((path + "-wal").c_str(), F_OK) != 0) {
+      !platform::exists(path + "-wal")) {
     status = read_table(path, "immutable=1", table, options, on_header, on_row, code);
   }
   return status;
