@@ -70,6 +70,10 @@ struct ParsedArguments {
   // A usage error (kind usage) when the command line is wrong; ok for help
   // and version.
   Status status;
+
+  // Whether the program goes on to its work (and reads the positionals):
+  // neither a usage error nor help or version.
+  bool runs() const { return status.ok() && action == ArgumentAction::run; }
 };
 
 // `args` are the arguments after the program name. Sets the targets of the

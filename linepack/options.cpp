@@ -18,7 +18,7 @@ Parsed parse_options(std::span<const std::string> args) {
   ParsedArguments arguments = parse_arguments(args, table);
   options.action = arguments.action;
   options.sync = !no_sync;
-  if (!arguments.status.ok() || options.action != ArgumentAction::run) {
+  if (!arguments.runs()) {
     parsed.status = std::move(arguments.status);
     return parsed;
   }
