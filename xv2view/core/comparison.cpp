@@ -76,9 +76,8 @@ ComparisonOutcome compare_with(std::shared_ptr<const Dictionary> open, const std
     return outcome;
   }
   for (const Dictionary* d : {old_dictionary.get(), open.get()}) {
-    const std::string reason = d->view().not_key_index_reason();
-    if (!reason.empty()) {
-      outcome.error = d->path() + " is not a key index file (.xv2): " + reason;
+    if (const Status key_index = d->view().check_key_index(); !key_index) {
+      outcome.error = d->path() + " is not a key index file (.xv2): " + key_index.message();
       return outcome;
     }
   }

@@ -19,8 +19,8 @@ OpenOutcome open_dictionary(const std::string& path, const std::string& contact_
     }
     // Only a file with a key index file's header is one; a file with faults
     // behind its header opens, to show them.
-    if (const std::string reason = opened.view->not_key_index_reason(); !reason.empty()) {
-      outcome.status = Status::bad_input(path + " is not a dictionary: " + reason);
+    if (const Status key_index = opened.view->check_key_index(); !key_index) {
+      outcome.status = Status::bad_input(path + " is not a dictionary: " + key_index.message());
       return outcome;
     }
     outcome.dictionary = std::make_unique<Dictionary>(path, kind, std::move(*opened.view));

@@ -136,7 +136,7 @@ TEST_F(MemoryBuildTest, DamagedFilesGiveProblemsNotACrash) {
     const OpenOutcome o = open_dictionary(path("damaged.xv2").string(), XV2VIEW_CONTACT_LINK);
     // A header that is not a key index file's is no dictionary; the rest
     // opens, with its faults.
-    const std::string not_key_index = format::KeyIndexView(bytes).not_key_index_reason();
+    const std::string not_key_index = format::KeyIndexView(bytes).check_key_index().message();
     if (!not_key_index.empty()) {
       EXPECT_EQ(o.dictionary, nullptr);
       EXPECT_EQ(o.status.message(),
