@@ -14,6 +14,7 @@ import subprocess
 import sys
 import time
 
+import bench_diff
 import bench_xv2tool
 import bench_xv2view
 
@@ -262,6 +263,8 @@ def main():
 
     if os.environ.get("BENCH_ONLY") == "xv2tool":
         return xv2tool_only(root, data_dir, bin_dir, runs)
+    if os.environ.get("BENCH_ONLY") == "diff":  # its section of RESULTS.md replaced
+        return 1 if bench_diff.measure_and_write(root, data_dir, bin_dir, runs, WORDLIST, log) else 0
     if os.environ.get("BENCH_ONLY") == "sources":  # Tabulo's other sources: bench_sources.py
         import bench_sources
         return bench_sources.main(["--bin", bin_dir])
@@ -422,6 +425,8 @@ def main():
     plot_ok = plot(root, rows)
     write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, load_before, load_after,
                   failures, plot_ok, quick, xv2, xv, targets)
+    if not quick:
+        failures += bench_diff.measure_and_write(root, data_dir, bin_dir, runs, WORDLIST, log)
     for f in failures:
         log("TARGET MISSED:", f)
     log("results in bench/RESULTS.md" + ("" if failures else "; every target met"))

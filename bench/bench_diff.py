@@ -14,7 +14,7 @@ import sys
 import time
 
 MAX_DIFF_RATIO = 0.5        # xv2tool diff at most half the time of GNU diff on the text files
-MAX_IDENTICAL_S = 0.5       # two identical copies: "milliseconds", held to half a second
+MAX_IDENTICAL_CPU_S = 0.3   # two identical copies: "milliseconds" of CPU (a loaded machine stretches wall time)
 CHANGE_EVERY = 100          # one entry in a hundred is touched
 
 
@@ -115,12 +115,13 @@ def run(data_dir, bin_dir, base, runs):
         "xv2tool diff --keys": [xv2tool, "diff", "--keys", old, new],
         "xv2tool diff, identical copies": [xv2tool, "diff", old, copy],
     }
+    load_before = os.getloadavg()
     m = measure(runs, commands, data_dir)
     sizes = os.path.getsize(old) + os.path.getsize(new)
     figures = dict(name=name, old_bytes=os.path.getsize(old), new_bytes=os.path.getsize(new),
                    xv0_bytes=os.path.getsize(base + ".xv0") + os.path.getsize(changed + ".xv0"),
                    summary=summary_line(xv2tool, old, new, data_dir), m=m,
-                   load=os.getloadavg())
+                   load_before=load_before, load=os.getloadavg(), runs=runs)
     failures = []
     gnu = m["GNU diff on the .xv0"][0]
     for key in ("xv2tool diff", "xv2tool diff --summary"):
@@ -129,9 +130,9 @@ def run(data_dir, bin_dir, base, runs):
             failures.append(f"{key} on {name}: {wall:.3f} s > {MAX_DIFF_RATIO:g} x GNU diff ({gnu:.3f} s)")
         if rss > sizes:
             failures.append(f"{key} on {name}: peak RSS {rss} > the two files ({sizes})")
-    if m["xv2tool diff, identical copies"][0] > MAX_IDENTICAL_S:
-        failures.append(f"xv2tool diff of identical copies of {name}: "
-                        f"{m['xv2tool diff, identical copies'][0]:.3f} s > {MAX_IDENTICAL_S:g} s")
+    if m["xv2tool diff, identical copies"][1] > MAX_IDENTICAL_CPU_S:
+        failures.append(f"xv2tool diff of identical copies of {name}: CPU "
+                        f"{m['xv2tool diff, identical copies'][1]:.3f} s > {MAX_IDENTICAL_CPU_S:g} s")
     return figures, failures
 
 
@@ -146,7 +147,9 @@ def section(figures, failures=()):
          f"\"{figures['summary']}\" (with --keys). GNU diff runs on the two text dictionaries "
          f"({figures['xv0_bytes'] / mb:.0f} MB together), output to /dev/null like the others; "
          "the runs take turns. Peak RSS counts the pages of the mapped files a run holds at its peak. "
-         f"Load average (1, 5, 15 min) at the end: {', '.join(f'{x:.2f}' for x in figures['load'])}.\n",
+         f"Median of {figures['runs']} runs. Load average (1, 5, 15 min) before "
+         f"{', '.join(f'{x:.2f}' for x in figures['load_before'])}, after "
+         f"{', '.join(f'{x:.2f}' for x in figures['load'])} (2 cores).\n",
          "| command | wall s | CPU s (user + system) | peak RSS MB | wall / GNU diff |",
          "|---|---:|---:|---:|---:|"]
     for name, (wall, cpu, rss) in m.items():
@@ -155,7 +158,7 @@ def section(figures, failures=()):
     L.append(f"Targets: `xv2tool diff` (with and without --summary) at most {MAX_DIFF_RATIO:g}x GNU diff, "
              f"peak RSS under the two .xv2 files together "
              f"({(figures['old_bytes'] + figures['new_bytes']) / mb:.0f} MB); identical copies at most "
-             f"{MAX_IDENTICAL_S:g} s. --keys (both tries walked, every listed title read) is reported, "
+             f"{MAX_IDENTICAL_CPU_S:g} s of CPU time (every byte of both compared; their wall time is reported). --keys (both tries walked, every listed title read) is reported, "
              "not guarded." + (f" Missed: {'; '.join(failures)}." if failures else " Every target met.") + "\n")
     return L
 
@@ -175,14 +178,34 @@ def splice(results_path, lines):
         f.write(text)
 
 
+def large_set(root, data_dir, wordlist):
+    """The base of the large set, generated when missing: the Polish word
+    list, or syn4m without it."""
+    large = os.path.join(data_dir, "polish")
+    source = ["wordlist", wordlist]
+    if not os.path.exists(wordlist):
+        large, source = os.path.join(data_dir, "syn4m"), ["synthetic", "4000000"]
+    if not (os.path.exists(large + ".xv1") and os.path.exists(large + ".xv0")):
+        gen = os.path.join(root, "bench", "gen_data.py")
+        subprocess.run([sys.executable, gen] + source + [large], check=True)
+    return large
+
+
+def measure_and_write(root, data_dir, bin_dir, runs, wordlist, log):
+    """The entry, its section of RESULTS.md replaced; returns the failures.
+    bench.py calls it after writing RESULTS.md (and alone for BENCH_ONLY=diff)."""
+    figures, failures = run(data_dir, bin_dir, large_set(root, data_dir, wordlist), runs)
+    lines = section(figures, failures)
+    splice(os.path.join(root, "bench", "RESULTS.md"), lines)
+    log("\n".join(lines))
+    return failures
+
+
 def main():
-    """bench_diff.py DATA_DIR BIN_DIR BASE [RESULTS.md]: the entry alone."""
+    """bench_diff.py DATA_DIR BIN_DIR BASE: the entry alone, on BASE, printed."""
     data_dir, bin_dir, base = sys.argv[1:4]
     figures, failures = run(data_dir, bin_dir, base, int(os.environ.get("BENCH_RUNS", "5")))
-    lines = section(figures, failures)
-    print("\n".join(lines))
-    if len(sys.argv) > 4:
-        splice(sys.argv[4], lines)
+    print("\n".join(section(figures, failures)))
     return 1 if failures else 0
 
 

@@ -148,4 +148,18 @@ void cp1250_to_utf8(std::string_view cp1250, std::string& out) {
   for (const char c : cp1250) append_utf8(out, cp1250_to_code_point(static_cast<unsigned char>(c)));
 }
 
+bool is_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t code_point;
+    const std::size_t length = decode_utf8(s, i, code_point);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace xv

@@ -30,6 +30,9 @@ Utf8ToCp1250Result utf8_to_cp1250(std::string_view utf8, std::string& out);
 // sequence (overlong forms and surrogates included).
 std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& code_point);
 
+// Whether all of `s` is well-formed UTF-8 (ASCII included).
+bool is_utf8(std::string_view s);
+
 // The Windows-1250 byte for a Unicode code point, or -1 outside the code page.
 int cp1250_from_code_point(char32_t code_point);
 

@@ -56,6 +56,7 @@ TEST(Cp1250, MalformedUtf8IsSubstitutedAndLocated) {
     to_cp1250(c.input, &r);
     EXPECT_GT(r.malformed, 0u) << c.input;
     EXPECT_EQ(r.first_malformed, c.first) << c.input;
+    EXPECT_FALSE(is_utf8(c.input)) << c.input;
   }
 }
 
@@ -67,6 +68,8 @@ TEST(Cp1250, EveryByteSurvivesARoundTripThroughUtf8) {
   Utf8ToCp1250Result r;
   EXPECT_EQ(to_cp1250(utf8, &r), all);
   EXPECT_EQ(r.substitutions + r.malformed, 0u);
+  EXPECT_TRUE(is_utf8(utf8));
+  EXPECT_TRUE(is_utf8(""));
 }
 
 // Random mixes of ASCII runs of every length, Polish letters, characters

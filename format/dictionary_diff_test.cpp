@@ -1,5 +1,6 @@
 #include "format/dictionary_diff.h"
 
+#include <cstdio>
 #include <map>
 #include <random>
 
@@ -187,6 +188,33 @@ TEST(DictionaryDiff, SameBytesAndDamage) {
   ASSERT_TRUE(cut.problem);
   EXPECT_EQ(cut.problem->side, DiffSide::old_file);
   EXPECT_NE(cut.problem->problem.message.find("offset table ends"), std::string::npos);
+}
+
+// A mapped file gives its pages back and reads the same afterwards; views
+// taken before stay valid.
+TEST(DictionaryDiff, ReleasedPagesReadTheSame) {
+  std::vector<TestRecord> records;
+  for (int i = 0; i < 3000; ++i) records.push_back({std::to_string(i), std::string(50, 'x')});
+  const std::string path = ::testing::TempDir() + "released.xv2";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string bytes = build_index(records, {});
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  auto opened = KeyIndexView::open(path);
+  ASSERT_TRUE(opened);
+  const KeyIndexView& view = *opened.view;
+  const std::string_view title = view.record(2999)->title;
+  view.release(0, view.file_size());
+  EXPECT_EQ(title, "2999");
+  EXPECT_EQ(view.record(1234)->title, "1234");
+  records[1234].text = "changed";
+  const std::string other = build_index(records, {});
+  const EntryDiff result = diff_entries(view, KeyIndexView(other));
+  EXPECT_EQ(describe(result.changes), "~1234/1234 ");
+  std::remove(path.c_str());
 }
 
 }  // namespace

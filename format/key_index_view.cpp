@@ -117,7 +117,6 @@ KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool requir
   OpenError& error = result.error;
   platform::ReadOnlyFile file;
   if (Status opened = file.open(path); !opened) {
-    error.cause = OpenError::Cause::cannot_open;
     error.status = std::move(opened);
     return result;
   }
@@ -127,8 +126,7 @@ KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool requir
   if (!info) {
     read = Status::from_errno("cannot read", path);
   } else if (info->kind == platform::FileKind::directory) {
-    error.cause = OpenError::Cause::is_directory;
-    error.status = Status::error("cannot read " + path + ": it is a directory", EISDIR);
+    error.status = Status::io("cannot read " + path + ": it is a directory", EISDIR);
     return result;
   } else if (info->kind == platform::FileKind::regular) {
     read = storage->map(std::move(file), info->size);
@@ -136,7 +134,6 @@ KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool requir
     read = storage->read_declared(file);
   }
   if (!read) {
-    error.cause = OpenError::Cause::cannot_read;
     error.status = std::move(read);
     return result;
   }
@@ -146,8 +143,7 @@ KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool requir
   if (require_key_index) {
     const std::string reason = view.not_key_index_reason();
     if (!reason.empty()) {
-      error.cause = OpenError::Cause::not_key_index;
-      error.status = Status::error(path + " is not a key index file (.xv2): " + reason);
+      error.status = Status::bad_input(path + " is not a key index file (.xv2): " + reason);
       error.problems.push_back({view.has_header() ? kFixed44Offset : 0, reason});
       if (view.has_header() && view.header().fixed44 == kFixed44) {
         error.problems.back().offset = kFixed666Offset;

@@ -42,22 +42,17 @@ struct Problem {
 
 class MappedBytes;  // the storage behind a view opened from a path (key_index_view.cpp)
 
-// Why open() gave no view.
+// Why open() gave no view: `status` says it in a whole sentence that names
+// the path, without a program name in front, with its kind:
+//   io         the path cannot be opened or read, or names a directory
+//              (error_number says why: ENOENT, EACCES, EISDIR, ...):
+//              "cannot open x.xv2: No such file or directory",
+//              "cannot read x: it is a directory"
+//   bad_input  readable, but not a key index file (see problems):
+//              "x.xv1 is not a key index file (.xv2): the word at offset 20 is 0, not 44"
 struct OpenError {
-  enum class Cause {
-    cannot_open,    // the path cannot be opened for reading (error_number says why)
-    is_directory,   // the path names a directory
-    cannot_read,    // reading or mapping failed (error_number says why)
-    not_key_index,  // readable, but not a key index file (see problems)
-  };
-  Cause cause = Cause::cannot_open;
-  // The whole sentence, naming the path, without a program name in front:
-  // "cannot open x.xv2: No such file or directory",
-  // "cannot read x: it is a directory",
-  // "x.xv1 is not a key index file (.xv2): the word at offset 20 is 0, not 44";
-  // with the errno of the system call that failed (0 for not_key_index).
   Status status;
-  // not_key_index: the reason, at the offset of the field that gives it away.
+  // bad_input: the reason, at the offset of the field that gives it away.
   std::vector<Problem> problems;
 };
 

@@ -129,28 +129,30 @@ TEST_F(KeyIndexViewOpen, ReasonsForNoView) {
   const std::string missing = path("missing.xv2").string();
   struct Case {
     std::string path;
-    OpenError::Cause cause;
+    StatusKind kind;
+    int error_number;
     std::string message;
     std::uint64_t problem_offset;
   } cases[] = {
-      {missing, OpenError::Cause::cannot_open,
-       "cannot open " + missing + ": No such file or directory", 0},
-      {path("folder.xv2").string(), OpenError::Cause::is_directory,
+      {missing, StatusKind::io, ENOENT, "cannot open " + missing + ": No such file or directory",
+       0},
+      {path("folder.xv2").string(), StatusKind::io, EISDIR,
        "cannot read " + path("folder.xv2").string() + ": it is a directory", 0},
-      {path("packed.xv1").string(), OpenError::Cause::not_key_index,
+      {path("packed.xv1").string(), StatusKind::bad_input, 0,
        path("packed.xv1").string() +
            " is not a key index file (.xv2): it is 13 bytes long, shorter than the 76-byte "
            "header of a key index file",
        0},
-      {"/dev/zero", OpenError::Cause::not_key_index,
+      {"/dev/zero", StatusKind::bad_input, 0,
        "/dev/zero is not a key index file (.xv2): the word at offset 20 is 0, not 44", 20},
   };
   for (const Case& c : cases) {
     const KeyIndexView::OpenResult opened = KeyIndexView::open(c.path);
     ASSERT_FALSE(opened) << c.path;
-    EXPECT_EQ(opened.error.cause, c.cause) << c.path;
+    EXPECT_EQ(opened.error.status.kind(), c.kind) << c.path;
+    EXPECT_EQ(opened.error.status.error_number(), c.error_number) << c.path;
     EXPECT_EQ(opened.error.status.message(), c.message);
-    if (c.cause == OpenError::Cause::not_key_index) {
+    if (c.kind == StatusKind::bad_input) {
       ASSERT_EQ(opened.error.problems.size(), 1u);
       EXPECT_EQ(opened.error.problems[0].offset, c.problem_offset);
     }

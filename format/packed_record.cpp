@@ -1,5 +1,8 @@
 #include "format/packed_record.h"
 
+#include <cerrno>
+#include <utility>
+
 #include <algorithm>
 #include <array>
 
@@ -29,8 +32,9 @@ bool write_packed_record(std::FILE* out, std::string_view title, std::string_vie
   return true;
 }
 
-PackedReader::PackedReader(std::FILE* in, std::size_t title_limit, std::size_t text_limit)
-    : in_(in), title_limit_(title_limit), text_limit_(text_limit) {
+PackedReader::PackedReader(std::FILE* in, std::size_t title_limit, std::size_t text_limit,
+                           std::string name)
+    : in_(in), name_(std::move(name)), title_limit_(title_limit), text_limit_(text_limit) {
   title_.reserve(std::min<std::size_t>(title_limit, 1 << 16));
   text_.reserve(std::min<std::size_t>(text_limit, 1 << 16));
 }
@@ -56,8 +60,9 @@ bool PackedReader::read_field(std::string& dest, std::uint32_t n, std::size_t ke
   return true;
 }
 
-ReadOutcome PackedReader::next(PackedRecord& record) {
+bool PackedReader::next(PackedRecord& record) {
   trailing_ = 0;
+  errno = 0;  // a stream error found below may come without one
   unsigned char length[4];
   bool whole = read_exact(length, 4);
   if (whole) {
@@ -68,11 +73,14 @@ ReadOutcome PackedReader::next(PackedRecord& record) {
     record.text_length = get_le32(length);
     whole = read_field(text_, record.text_length, text_limit_);
   }
-  if (!whole) return std::ferror(in_) ? ReadOutcome::error : ReadOutcome::end;
+  if (!whole) {
+    if (std::ferror(in_)) status_ = Status::from_errno("cannot read", name_);
+    return false;
+  }
   trailing_ = 0;
   record.title = title_;
   record.text = text_;
-  return ReadOutcome::record;
+  return true;
 }
 
 }  // namespace xv

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/status.h"
+
 namespace xv {
 
 // Appends one packed record to `out`.
@@ -37,21 +39,23 @@ struct PackedRecord {
 // bytes and `text_limit` text bytes of each record; the bytes beyond a limit
 // are read and dropped. Memory is bounded by the limits, never by a length
 // read from the file.
-// What one read of a packed record found.
-enum class ReadOutcome {
-  record,  // a whole record was read
-  end,     // no further whole record: the end of the file, or a record the end cuts short
-  error,   // the stream reported a read error
-};
-
 class PackedReader {
  public:
-  PackedReader(std::FILE* in, std::size_t title_limit, std::size_t text_limit);
+  // `name`: the stream's name, for the message of a failed read.
+  PackedReader(std::FILE* in, std::size_t title_limit, std::size_t text_limit,
+               std::string name = "the packed dictionary");
 
-  ReadOutcome next(PackedRecord& record);
+  // The next whole record; false when there is none: at the end of the
+  // file (a record the end cuts short included), or when the stream
+  // reported a read error (status() says which).
+  bool next(PackedRecord& record);
+
+  // Why next() returned false: ok at the end of the file; a failed read
+  // (kind io, "cannot read <name>: ...").
+  const Status& status() const { return status_; }
 
   // Bytes after the last whole record (a record cut short by the end of the
-  // file); meaningful once next() has returned ReadOutcome::end.
+  // file); meaningful once next() has returned false.
   std::uint64_t trailing_bytes() const { return trailing_; }
 
  private:
@@ -60,6 +64,8 @@ class PackedReader {
   bool read_exact(void* dest, std::size_t n);
 
   std::FILE* in_;
+  std::string name_;
+  Status status_;
   std::size_t title_limit_;
   std::size_t text_limit_;
   std::string title_;

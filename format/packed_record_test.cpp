@@ -25,7 +25,7 @@ std::vector<Entry> read_all(const std::string& bytes, std::size_t title_limit = 
   PackedReader reader(f.get(), title_limit, text_limit);
   std::vector<Entry> out;
   PackedRecord r;
-  while (reader.next(r) == ReadOutcome::record) {
+  while (reader.next(r)) {
     out.push_back({std::string(r.title), std::string(r.text)});
   }
   return out;
@@ -79,9 +79,10 @@ TEST(PackedRecord, TrailingBytesAreCounted) {
   File f = stream_with(kExample + std::string("\x05\0\0\0ab", 6));
   PackedReader reader(f.get(), 100, 100);
   PackedRecord r;
-  EXPECT_EQ(reader.next(r), ReadOutcome::record);
-  EXPECT_EQ(reader.next(r), ReadOutcome::record);
-  EXPECT_EQ(reader.next(r), ReadOutcome::end);
+  EXPECT_TRUE(reader.next(r));
+  EXPECT_TRUE(reader.next(r));
+  EXPECT_FALSE(reader.next(r));
+  EXPECT_TRUE(reader.status().ok());
   EXPECT_EQ(reader.trailing_bytes(), 6u);
 }
 
@@ -92,12 +93,12 @@ TEST(PackedRecord, LimitsKeepTheFrontAndSkipTheRest) {
   File f = stream_with(bytes);
   PackedReader reader(f.get(), 255, 65535);
   PackedRecord r;
-  ASSERT_EQ(reader.next(r), ReadOutcome::record);
+  ASSERT_TRUE(reader.next(r));
   EXPECT_EQ(r.title.size(), 255u);
   EXPECT_EQ(r.title_length, 300u);
   EXPECT_EQ(r.text.size(), 65535u);
   EXPECT_EQ(r.text_length, 70000u);
-  ASSERT_EQ(reader.next(r), ReadOutcome::record);
+  ASSERT_TRUE(reader.next(r));
   EXPECT_EQ(r.title, "next");
   EXPECT_EQ(r.text, "record");
 }

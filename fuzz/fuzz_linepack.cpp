@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   xv::PackedReader reader(packed, 1 << 20, 1 << 20);
   xv::PackedRecord record;
   std::uint64_t records = 0;
-  while (reader.next(record) == xv::ReadOutcome::record) ++records;
+  while (reader.next(record)) ++records;
   std::fclose(packed);
   check(records == whole.result.entries, "the output does not hold the records counted");
   check(reader.trailing_bytes() == 0, "the output ends inside a record");

@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     xv::PackedReader reader(in, title_limit, text_limit);
     xv::PackedRecord record;
     std::size_t n = 0;
-    xv::ReadOutcome status;
-    while ((status = reader.next(record)) == xv::ReadOutcome::record) {
+    while (reader.next(record)) {
       check(n < expected.size(), "a record after the last whole record");
       const Expected& e = expected[n];
       check(record.title_length == e.title_length && record.text_length == e.text_length,
@@ -76,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++n;
     }
     std::fclose(in);
-    check(status == xv::ReadOutcome::end, "a read error on memory");
+    check(reader.status().ok(), "a read error on memory");
     check(n == expected.size(), "whole records were lost");
     check(reader.trailing_bytes() == size - end, "wrong count of trailing bytes");
   }

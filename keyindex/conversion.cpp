@@ -14,6 +14,7 @@
 #include "common/platform/atomic_file.h"
 #include "common/platform/file_identity.h"
 #include "common/platform/input_file.h"
+#include "common/platform/terminal.h"
 #include "common/platform/thread.h"
 #include "common/platform/writable_file.h"
 #include "format/folding.h"
@@ -81,13 +82,8 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
       if (batch == nullptr) break;  // the indexing side gave up
       batch->clear(number);
       while (!batch->full()) {
-        const ReadOutcome read = reader.next(record);
-        if (read == ReadOutcome::error) {
-          status = reader.error();
-          more = false;
-          break;
-        }
-        if (read == ReadOutcome::end) {
+        if (!reader.next(record)) {  // the end, or a failed read
+          status = reader.status();
           more = false;
           break;
         }
@@ -206,7 +202,7 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
   // folds the records in batches (stage_records), and this one indexes them
   // in record order (index_batches). The file and the console text are
   // those of a record-by-record loop in one thread.
-  KeyTrie trie(console);
+  KeyTrie trie(console, options.utf8_terminal && platform::is_terminal(console));
   IndexWriter writer(streams.staging, streams.staging_name);
   writer.set_start_writeback(options.sync);
   writer.set_range_copy(options.record_copy);
@@ -290,6 +286,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
     result.status = std::move(opened);
     return result;
   }
+  result.removed_leftovers = out.removed_leftovers();
   StagingFile staging(options.staging_path);
   if (Status s = staging.create(); !s) {
     result.status = s;
@@ -308,6 +305,7 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
   stream_options.console = console;
   result = convert_streams(
       label, {in.get(), paths.input, out.file(), staging.get(), staging.path()}, stream_options);
+  result.removed_leftovers = out.removed_leftovers();
   const auto fail = [&](Status s) {
     result.status = std::move(s);
     out.discard();

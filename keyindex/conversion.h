@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/platform/file_copy.h"
 #include "common/platform/writable_file.h"
@@ -49,6 +50,10 @@ struct ConversionOptions {
   // previous one (AtomicFile::Durability::synced); false leaves the disk
   // write to the kernel.
   bool sync = true;
+  // The user's terminal shows UTF-8: when the console is a terminal, the
+  // title in "Add next collision level" is shown in UTF-8 (into a file or a
+  // pipe it stays the Windows-1250 bytes of the format).
+  bool utf8_terminal = false;
   // How the record area is copied from the staging file: by the kernel, by
   // hand where it cannot (the default), or always by hand (for tests).
   platform::RangeCopy record_copy = platform::copy_file;
@@ -63,6 +68,9 @@ struct ConversionResult {
   std::uint32_t records = 0;  // records converted
   Status staging_removal;     // why the staging file could not be deleted at the end
   bool cancelled = false;     // options.progress asked to stop
+  // Temporary files of the output left by runs that did not finish, which
+  // were removed (AtomicFile::removed_leftovers).
+  std::vector<std::string> removed_leftovers;
 };
 
 ConversionResult convert_dictionary(std::string_view label, std::string_view base_name,

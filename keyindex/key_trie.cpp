@@ -1,7 +1,9 @@
 #include "keyindex/key_trie.h"
 
 #include <algorithm>
+#include <string>
 
+#include "common/cp1250.h"
 #include "format/folding.h"
 
 namespace xv::keyindex {
@@ -18,7 +20,12 @@ std::uint32_t KeyTrie::make_node() { return static_cast<std::uint32_t>(nodes_.em
 
 void KeyTrie::announce_collision_level(std::uint32_t record) {
   if (console_ == nullptr) return;
-  const std::string_view w = word(record);
+  std::string_view w = word(record);
+  std::string utf8;
+  if (utf8_titles_) {
+    cp1250_to_utf8(w, utf8);
+    w = utf8;
+  }
   std::fputs("Add next collision level ", console_);
   std::fwrite(w.data(), 1, w.size(), console_);
   std::fputc('\n', console_);

@@ -84,8 +84,11 @@ enum class Placement {
 
 class KeyTrie {
  public:
-  // Receives "Add next collision level" events; may be null.
-  explicit KeyTrie(std::FILE* console = nullptr) : console_(console) {}
+  // Receives "Add next collision level" events; may be null. The title in
+  // them is the folded title's Windows-1250 bytes, or, with `utf8_titles`
+  // (a terminal that shows UTF-8), that title in UTF-8.
+  explicit KeyTrie(std::FILE* console = nullptr, bool utf8_titles = false)
+      : console_(console), utf8_titles_(utf8_titles) {}
 
   // Starts a new conversion: no root, no nodes, no entries.
   void clear();
@@ -121,6 +124,7 @@ class KeyTrie {
   void announce_collision_level(std::uint32_t record);
 
   std::FILE* console_;
+  bool utf8_titles_;
   ChunkedVector<KeyNode> nodes_;
   // word_ref_[r]: where the folded title of record r is stored (indexed
   // entries only; the words of other entries are not kept).

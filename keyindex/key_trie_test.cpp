@@ -25,9 +25,9 @@ struct Built {
   std::string console;
 };
 
-Built build(const std::vector<std::string>& titles) {
+Built build(const std::vector<std::string>& titles, bool utf8_titles = false) {
   FilePtr console(std::tmpfile());
-  KeyTrie trie(console.get());
+  KeyTrie trie(console.get(), utf8_titles);
   Built b;
   for (std::size_t r = 0; r < titles.size(); ++r) {
     b.placements.push_back(*trie.insert_entry(folded(titles[r]), static_cast<std::uint32_t>(r)));
@@ -115,6 +115,13 @@ TEST(KeyTrie, TenEntriesOnOneDigitStringSpillIntoASecondLevel) {
   EXPECT_EQ(b.console,
             "Add next collision level \xB9"
             "a\n");
+  // For a terminal that shows UTF-8: the same line, its title in UTF-8.
+  const Built utf8 = build({"aa", "ab", "ac", "ba", "bb", "bc", "ca", "cb", "cc",
+                            "\xB9"
+                            "a"},
+                           true);
+  EXPECT_EQ(utf8.nodes, b.nodes);
+  EXPECT_EQ(utf8.console, "Add next collision level ąa\n");
 }
 
 // The straightforward trie: every collision chain is walked and compared

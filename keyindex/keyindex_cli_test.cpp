@@ -2,6 +2,9 @@
 // and what is left on disk.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "common/testing/test_support.h"
 #include "format/packed_record.h"
 
@@ -81,32 +84,49 @@ TEST_F(KeyindexCli, BaseNamesCutInTheFileNameOnly) {
   EXPECT_TRUE(std::filesystem::exists(path("words.xv2")));
 }
 
+// A pair that cannot be converted is reported, and the other pairs are
+// converted all the same; stdout shows which pairs were read.
 TEST_F(KeyindexCli, ProblemsAreReportedAndTheOtherPairsStillConverted) {
   dictionary("good.xv1");
+  dictionary("taken.xv1");
+  std::filesystem::create_directories(path("taken.xv2/child"));
+  const std::string good = "Converting...\n0 1\r1 1\r";
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    std::string out;
   } cases[] = {
       {{"a-label-of-16-by", "good", "L", "good"},
        "keyindex: dictionary label \"a-label-of-16-by\" is 16 bytes long; at most 15 bytes fit the "
-       "header\n"},
+       "header\n",
+       good},
       {{"L", "missing", "L", "good"},
-       "keyindex: cannot open missing.xv1: No such file or directory\n"},
+       "keyindex: cannot open missing.xv1: No such file or directory\n",
+       "Converting...\n" + good},
       {{"L", "good", "unpaired"},
        "keyindex: \"unpaired\" has no base name after it; nothing converted for it\n"
-       "Try 'keyindex --help'.\n"},
+       "Try 'keyindex --help'.\n",
+       good},
       {{"ŁÓDŹ 東京", "good", "L", "good"},
        "keyindex: dictionary label \"ŁÓDŹ 東京\": '東' has no Windows-1250 form, the code page "
-       "of key index files\n"},
+       "of key index files\n",
+       good},
+      // An output that cannot be put in place is found before a record is read.
+      {{"L", "taken", "L", "good"},
+       "keyindex: cannot replace taken.xv2: Is a directory\n",
+       "Converting...\n" + good},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(path("good.xv2"));
     const auto r = keyindex(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, c.out) << c.message;
     EXPECT_TRUE(std::filesystem::exists(path("good.xv2"))) << c.message;
     EXPECT_FALSE(std::filesystem::exists(path("tmp.xxx")));
     EXPECT_FALSE(std::filesystem::exists(path("missing.xv2")));
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"good.xv1", "good.xv2", "taken.xv1", "taken.xv2"}));
   }
 }
 
@@ -119,6 +139,8 @@ TEST_F(KeyindexCli, BaseNamesAndLabelsAsTyped) {
     std::string output;        // expected after it
     std::string header_label;  // expected at offset 4, up to its NUL
     std::string err;
+    // Temporary files left by runs that did not finish, made an hour ago.
+    std::vector<std::string> leftovers = {};
   } cases[] = {
       {{"PL", "words.txt"}, "words.xv1", "words.xv2", "PL", ""},
       {{"PL", "a.b.c.xv1"},
@@ -132,6 +154,14 @@ TEST_F(KeyindexCli, BaseNamesAndLabelsAsTyped) {
       {{"ŁÓDŹ-PL", "words"}, "words.xv1", "words.xv2", "\xA3\xD3\x44\x8F-PL", ""},
       // Ten Polish letters are 20 bytes of UTF-8 but fit as 10.
       {{"ŻÓŁWIĄTKOĘ", "words"}, "words.xv1", "words.xv2", "\xAF\xD3\xA3WI\xA5TKO\xCA", ""},
+      // The output's leftovers are removed and said; the input's stay.
+      {{"PL", "words"},
+       "words.xv1",
+       "words.xv2",
+       "PL",
+       "keyindex: removed .words.xv2.tmp-Ab12Cd, a temporary file left by an earlier run that did "
+       "not finish\n",
+       {".words.xv2.tmp-Ab12Cd", ".words.xv1.tmp-Ab12Cd"}},
       // Not UTF-8 (already Windows-1250): stored as typed.
       {{"\xA3\xF3\x64\x9F", "words"}, "words.xv1", "words.xv2", "\xA3\xF3\x64\x9F", ""},
   };
@@ -139,6 +169,11 @@ TEST_F(KeyindexCli, BaseNamesAndLabelsAsTyped) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     dictionary(c.input);
+    for (const std::string& name : c.leftovers) {
+      write_file(path(name), "left over");
+      std::filesystem::last_write_time(
+          path(name), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
     const auto r = keyindex(c.args);
     EXPECT_EQ(r.status, 0) << c.args[0] << " " << r.err;
     EXPECT_EQ(r.out, "Converting...\n0 1\r1 1\r");
@@ -146,6 +181,8 @@ TEST_F(KeyindexCli, BaseNamesAndLabelsAsTyped) {
     const std::string file = read_file(path(c.output));
     ASSERT_GT(file.size(), 20u) << c.output;
     EXPECT_EQ(std::string(file.c_str() + 4), c.header_label);
+    EXPECT_EQ(std::filesystem::exists(path(".words.xv1.tmp-Ab12Cd")), c.leftovers.size() > 1);
+    EXPECT_FALSE(std::filesystem::exists(path(".words.xv2.tmp-Ab12Cd")));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "keyindex/label.h"
 
+#include <algorithm>
+
 #include "common/cp1250.h"
 #include "format/key_index.h"
 
@@ -8,15 +10,9 @@ namespace {
 
 // Whether `s` is well-formed UTF-8 with at least one character beyond ASCII.
 bool is_utf8_beyond_ascii(std::string_view s) {
-  bool beyond_ascii = false;
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t code_point;
-    const std::size_t length = decode_utf8(s, i, code_point);
-    if (length == 0) return false;
-    beyond_ascii = beyond_ascii || code_point >= 0x80;
-    i += length;
-  }
-  return beyond_ascii;
+  const bool beyond_ascii =
+      std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return beyond_ascii && is_utf8(s);
 }
 
 // The first character of `utf8` (well-formed) that Windows-1250 lacks.
@@ -40,7 +36,8 @@ HeaderLabel header_label(std::string_view typed) {
   }
   label.converted = true;
   const Utf8ToCp1250Result result = utf8_to_cp1250(typed, label.bytes);
-  const std::string quoted = "\"" + std::string(typed) + "\"";
+  std::string quoted = "\"";
+  quoted.append(typed).append("\"");
   if (result.substitutions > 0) {
     label.status = Status::bad_input(
         "dictionary label " + quoted + ": '" + std::string(first_unmapped(typed)) +

@@ -7,13 +7,13 @@
 // are the same either way.
 #pragma once
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "common/platform/file_info.h"
 
 namespace xv::keyindex {
 
@@ -29,8 +29,8 @@ class ProgressLine {
       : console_(console), flush_interval_(flush_interval) {}
   // Flushes a few times a second when `console` is a terminal.
   explicit ProgressLine(std::FILE* console)
-      : ProgressLine(console,
-                     is_terminal(console) ? kTerminalInterval : std::chrono::nanoseconds::zero()) {}
+      : ProgressLine(console, platform::is_terminal(console) ? kTerminalInterval
+                                                             : std::chrono::nanoseconds::zero()) {}
 
   static constexpr std::chrono::milliseconds kTerminalInterval{100};
   static constexpr std::uint32_t kClockEvery = 64;
@@ -56,10 +56,6 @@ class ProgressLine {
 
  private:
   static constexpr std::size_t kDigits = 20;
-
-  static bool is_terminal(std::FILE* stream) {
-    return stream != nullptr && ::isatty(::fileno(stream)) == 1;
-  }
 
   void flush_if_due() {
     until_clock_ = kClockEvery;

@@ -51,11 +51,11 @@ bool RecordReader::skip(std::uint64_t n) {
   }
 }
 
-ReadOutcome RecordReader::next(PackedRecord& record) {
+bool RecordReader::next(PackedRecord& record) {
   record_start_ = consumed_ + pos_;
   const auto cut_short = [&] {
     trailing_ = consumed_ + end_ - record_start_;
-    return std::ferror(in_) ? ReadOutcome::error : ReadOutcome::end;
+    return false;
   };
   const auto le32_at = [&](std::size_t at) {
     return get_le32(reinterpret_cast<const unsigned char*>(block_.get() + at));
@@ -79,7 +79,7 @@ ReadOutcome RecordReader::next(PackedRecord& record) {
       record.text = std::string_view(block_.get() + pos_ + 8 + title_length, text_length);
       pos_ += size;
       trailing_ = 0;
-      return ReadOutcome::record;
+      return true;
     }
   }
 
@@ -101,7 +101,7 @@ ReadOutcome RecordReader::next(PackedRecord& record) {
   record.title = title_;
   record.text = text_;
   trailing_ = 0;
-  return ReadOutcome::record;
+  return true;
 }
 
 }  // namespace xv::keyindex

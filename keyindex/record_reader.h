@@ -28,17 +28,20 @@ class RecordReader {
   RecordReader(std::FILE* in, std::string name, std::size_t title_limit, std::size_t text_limit,
                std::size_t block_size = kDefaultBlockSize);
 
-  ReadOutcome next(PackedRecord& record);
+  // The next whole record; false at the end of the input (a record cut
+  // short included) or on a failed read (status() says which).
+  bool next(PackedRecord& record);
 
   // Bytes of the input consumed so far (the records handed out).
   std::uint64_t position() const { return consumed_ + pos_; }
 
-  // Bytes after the last whole record; meaningful once next() returned end.
+  // Bytes after the last whole record; meaningful once next() returned false.
   std::uint64_t trailing_bytes() const { return trailing_; }
 
-  // The read that failed ("cannot read <name>: ..."), with the errno taken
-  // at that read (EIO when the stream gave none); once next() returned error.
-  const Status& error() const { return error_; }
+  // Why next() returned false: ok at the end of the input; the read that
+  // failed (kind io, "cannot read <name>: ..."), with the errno taken at that
+  // read (EIO when the stream gave none).
+  const Status& status() const { return error_; }
 
  private:
   // Makes at least `n` bytes (n <= block size) available at pos_; false when

@@ -23,9 +23,8 @@ std::string read_all(Reader& reader) {
   std::string out;
   PackedRecord r;
   for (;;) {
-    const auto status = reader.next(r);
-    if (status != ReadOutcome::record) {
-      out += "status " + std::to_string(static_cast<int>(status)) + " trailing " +
+    if (!reader.next(r)) {
+      out += "status '" + reader.status().message() + "' trailing " +
              std::to_string(reader.trailing_bytes());
       return out;
     }
@@ -79,10 +78,17 @@ TEST(RecordReader, AReadErrorKeepsItsErrno) {
   ASSERT_TRUE(out);
   RecordReader reader(out.get(), "in.xv1", 20, 50);
   PackedRecord record;
-  EXPECT_EQ(reader.next(record), ReadOutcome::error);
+  EXPECT_FALSE(reader.next(record));
   errno = 0;
-  EXPECT_EQ(reader.error().error_number(), EBADF);
-  EXPECT_EQ(reader.error().message(), "cannot read in.xv1: " + std::string(std::strerror(EBADF)));
+  EXPECT_TRUE(reader.status().is(StatusKind::io));
+  EXPECT_EQ(reader.status().error_number(), EBADF);
+  EXPECT_EQ(reader.status().message(), "cannot read in.xv1: " + std::string(std::strerror(EBADF)));
+  // The simple reader says the same of the same stream.
+  File again(std::fopen("/dev/null", "wb"));
+  PackedReader simple(again.get(), 20, 50, "in.xv1");
+  EXPECT_FALSE(simple.next(record));
+  EXPECT_EQ(simple.status().message(), reader.status().message());
+  EXPECT_EQ(simple.status().error_number(), EBADF);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "common/options.h"
+#include "common/platform/atomic_file.h"
 #include "common/platform/file_info.h"
 #include "common/platform/ostream_file.h"
+#include "common/platform/terminal.h"
 #include "keyindex/conversion.h"
 #include "keyindex/label.h"
 
@@ -65,6 +67,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   conversion.sync = options.sync;
   conversion.console = console.get();
   conversion.diagnostics = diagnostics.get();
+  conversion.utf8_terminal = platform::locale_takes_utf8();
 
   bool failed = false;
   bool staging_removed = true;
@@ -81,6 +84,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
       result = convert_dictionary(label.bytes, pair.base_name, conversion);
     } catch (const std::bad_alloc&) {  // its files are removed by now
       result.status = Status::io("out of memory converting " + pair.base_name);
+    }
+    for (const std::string& leftover : result.removed_leftovers) {
+      say(console.get(), err, removed_leftover_note(leftover));
     }
     if (!result.status) {
       say(console.get(), err, result.status.message());

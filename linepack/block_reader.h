@@ -59,6 +59,7 @@ class BlockReader {
   ~BlockReader();
 
   std::size_t headroom() const { return headroom_; }
+  const std::string& name() const { return name_; }
 
   // Whether a thread of its own reads ahead (a regular file, when a thread
   // could be started).

@@ -25,6 +25,8 @@ const char* kind_name(PackWarning::Kind kind) {
       return "byte order marks";
     case PackWarning::Kind::end_mark:
       return "end-of-file marks";
+    case PackWarning::Kind::utf8_text:
+      return "UTF-8 notes";
   }
   return "warnings";
 }
@@ -55,6 +57,10 @@ std::string describe_warning(const std::string& input, const PackWarning& warnin
              std::to_string(warning.size) + (warning.size == 1 ? " byte" : " bytes") + " (" +
              std::to_string(warning.lines) + (warning.lines == 1 ? " line" : " lines") +
              ") after it " + (warning.size == 1 ? "was" : "were") + " ignored";
+    case PackWarning::Kind::utf8_text:
+      return where + "the input is UTF-8 (\"" + warning.text +
+             "\" is its first line with letters beyond ASCII) but was packed byte for byte as "
+             "Windows-1250; run again with --from-utf8 to convert it";
   }
   return where + "unknown warning";
 }
@@ -73,6 +79,15 @@ Status line_too_long_error(const std::string& input, std::uint64_t line) {
 Status line_over_limit_error(const std::string& input, std::uint64_t line, std::size_t limit) {
   return Status::bad_input(at_line(input, line) + "error: line longer than " +
                            std::to_string(limit) + " bytes; is it a text dictionary?");
+}
+
+Status utf16_error(const std::string& input, std::string_view bom) {
+  const std::string mark = bom == "\xFF\xFE" ? "FF FE" : "FE FF";
+  return Status::bad_input(
+      input + ": error: the input is UTF-16 (it starts with the byte order mark " + mark +
+      "), which linepack does not read; convert it to UTF-8 and pack that with --from-utf8, "
+      "e.g.: iconv -f UTF-16 -t UTF-8 " +
+      input + " > " + input + ".utf8 && linepack --from-utf8 " + input + ".utf8");
 }
 
 std::optional<std::string> describe_substitutions(const PackResult& result) {

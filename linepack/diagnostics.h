@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/status.h"
@@ -23,6 +24,8 @@ std::string describe_warning(const std::string& input, const PackWarning& warnin
 Status malformed_utf8_error(const std::string& input, std::uint64_t line, std::uint64_t column);
 Status line_too_long_error(const std::string& input, std::uint64_t line);
 Status line_over_limit_error(const std::string& input, std::uint64_t line, std::size_t limit);
+// For an input that starts with the UTF-16 byte order mark `bom`.
+Status utf16_error(const std::string& input, std::string_view bom);
 
 // The note about characters written as '?', or nothing when there were none.
 std::optional<std::string> describe_substitutions(const PackResult& result);
@@ -40,7 +43,7 @@ class WarningLimiter {
   std::vector<std::string> summary() const;
 
  private:
-  static constexpr std::size_t kKinds = 6;
+  static constexpr std::size_t kKinds = 7;
   std::string input_;
   std::size_t per_kind_;
   std::array<std::uint64_t, kKinds> counts_{};

@@ -6,8 +6,12 @@
 // Input that a key index cannot hold is still packed whole, and reported as
 // a warning: a title over 255 bytes, a text over 65,535 bytes, a NUL byte in
 // a line. A last title without a text line gets an empty text, with a
-// warning. Errors stop the packing: a read or write error, malformed UTF-8,
-// a line too long for a 32-bit length, a line over the line limit.
+// warning. Without the conversion, an input that is valid UTF-8 with
+// characters beyond ASCII is packed byte for byte all the same, with a
+// warning at the end naming its first such line. Errors stop the packing: a
+// read or write error, malformed UTF-8, a line too long for a 32-bit
+// length, a line over the line limit, a UTF-16 input (a UTF-16 byte order
+// mark first).
 #pragma once
 
 #include <cstdint>
@@ -44,12 +48,17 @@ struct PackWarning {
     missing_text,  // the last title has no text line; its text is empty
     utf8_bom,      // the input starts with a UTF-8 byte order mark (not skipped)
     end_mark,      // a 0x1A ended the input with bytes behind it, which were not read
+    // The input is valid UTF-8 to its end, with characters beyond ASCII,
+    // and was packed byte for byte (without from_utf8): line and text name
+    // the first line with such characters.
+    utf8_text,
   };
   Kind kind;
   std::uint64_t line;       // 1-based line number (of the 0x1A, for end_mark)
   std::uint64_t size = 0;   // the field's length in bytes, for long_title and long_text;
                             // the bytes behind the 0x1A, for end_mark
   std::uint64_t lines = 0;  // the lines behind the 0x1A, for end_mark
+  std::string text = {};    // for utf8_text: the start of the line, whole characters
 
   bool operator==(const PackWarning&) const = default;
 };

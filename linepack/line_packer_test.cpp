@@ -162,22 +162,101 @@ TEST(LinePacker, RefusesALineLongerThanARecordCanState) {
   EXPECT_EQ(run.result.line, 4u);
 }
 
-// A line longer than the line limit stops the packing at that line, before
-// it is all read; a line of exactly the limit is packed.
-TEST(LinePacker, StopsAtALineOverTheLineLimit) {
-  PackOptions options;
-  options.block_size = 4;  // lines run over many blocks
-  options.line_limit = 8;
-  const Packed fits = pack("12345678\nab\n1234567\r\n", options);
-  EXPECT_TRUE(fits.result.status.ok());
-  const Packed run = pack("kot\nA\n" + std::string(1000, 'x') + "\nB\n", options);
-  EXPECT_TRUE(run.result.status.is(StatusKind::bad_input));
-  EXPECT_EQ(run.result.status.message(),
-            "in:3: error: line longer than 8 bytes; is it a text dictionary?");
-  EXPECT_EQ(run.result.line, 3u);
-  const Packed text = pack("kot\n" + std::string(1000, 'x'), options);
-  EXPECT_TRUE(text.result.status.is(StatusKind::bad_input));
-  EXPECT_EQ(text.result.line, 2u);
+// Packed byte for byte, an input that is UTF-8 to its end with letters
+// beyond ASCII gets one warning at the end naming its first such line (and
+// the bytes stay as they are); Windows-1250 text, ASCII, a UTF-8 byte order
+// mark (warned about already) or the conversion get none. A UTF-16 input is
+// refused at once, converted or not.
+TEST(LinePacker, SaysWhenTheInputIsUtf8AndRefusesUtf16) {
+  const std::string far = std::string(3000, 'a');  // past the first blocks
+  struct Case {
+    const char* name;
+    std::string input;
+    bool from_utf8;
+    std::uint64_t utf8_line;  // 0: no warning
+    std::string shown = {};
+  } cases[] = {
+      {"utf-8", "kot\nA\nwieczór\nevening\n", false, 3, "wieczór"},
+      {"utf-8 late", far + "\nA\nkot\npąk\n", false, 4, "pąk"},
+      {"utf-8 then windows-1250", "wieczór\nA\np\xB9k\nbud\n", false, 0},
+      {"windows-1250 then utf-8", "p\xB9k\nbud\nwieczór\nA\n", false, 0},
+      {"ascii", "kot\ncat\n", false, 0},
+      {"utf-8 converted", "wieczór\nevening\n", true, 0},
+      {"utf-8 with its mark", "\xEF\xBB\xBFwieczór\nevening\n", false, 0},
+      {"a long first line", "ż" + std::string(100, 'x') + "\nA\n", false, 1,
+       "ż" + std::string(58, 'x')},
+  };
+  for (const std::size_t block_size : {std::size_t{64}, std::size_t{1} << 20}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in blocks of " + std::to_string(block_size));
+      PackOptions options;
+      options.block_size = block_size;
+      options.from_utf8 = c.from_utf8;
+      const Packed run = pack(c.input, options);
+      ASSERT_TRUE(run.result.status.ok()) << run.result.status.message();
+      std::vector<PackWarning> utf8;
+      for (const PackWarning& w : run.warnings) {
+        if (w.kind == Kind::utf8_text) utf8.push_back(w);
+      }
+      if (c.utf8_line == 0) {
+        EXPECT_TRUE(utf8.empty());
+        continue;
+      }
+      ASSERT_EQ(utf8.size(), 1u);
+      EXPECT_EQ(utf8[0].line, c.utf8_line);
+      EXPECT_EQ(utf8[0].text, c.shown);
+      EXPECT_EQ(run.warnings.back(), utf8[0]) << "said at the end";
+    }
+  }
+  for (const bool from_utf8 : {false, true}) {
+    for (const std::string& bom : {"\xFF\xFE"s, "\xFE\xFF"s}) {
+      PackOptions options;
+      options.from_utf8 = from_utf8;
+      const Packed run = pack(bom + "k\0o\0t\0\r\0\n\0A\0\r\0\n\0"s, options);
+      EXPECT_TRUE(run.result.status.is(StatusKind::bad_input));
+      EXPECT_EQ(run.result.status.message().rfind("in: error: the input is UTF-16", 0), 0u)
+          << run.result.status.message();
+      EXPECT_TRUE(run.warnings.empty());
+      EXPECT_EQ(run.result.entries, 0u);
+    }
+  }
+}
+
+// The line limit is exact, whatever the block size: a line of the limit's
+// length (its bytes before the LF, a CR counted) is packed, one byte more
+// stops the packing at that line; a line that runs on past the limit is
+// refused before it is all read.
+TEST(LinePacker, TheLineLimitIsExact) {
+  struct Case {
+    std::string input;
+    std::uint64_t refused_line;  // 0: packed
+  } cases[] = {
+      {"12345678\nab\n1234567\r\n", 0},
+      {"kot\nA\n123456789\nB\n", 3},
+      {"kot\nA\n12345678\r\nB\n", 3},  // the CR makes it 9
+      {"kot\n12345678", 0},            // a last line without its LF
+      {"kot\n123456789", 2},
+      {"kot\nA\n" + std::string(1000, 'x') + "\nB\n", 3},
+      {"kot\n" + std::string(1000, 'x'), 2},
+  };
+  for (const std::size_t block_size : {std::size_t{4}, std::size_t{16}, std::size_t{1} << 20}) {
+    PackOptions options;
+    options.block_size = block_size;
+    options.line_limit = 8;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.input.substr(0, 30) + " in blocks of " + std::to_string(block_size));
+      const Packed run = pack(c.input, options);
+      if (c.refused_line == 0) {
+        EXPECT_TRUE(run.result.status.ok()) << run.result.status.message();
+        continue;
+      }
+      EXPECT_TRUE(run.result.status.is(StatusKind::bad_input));
+      EXPECT_EQ(run.result.status.message(), "in:" + std::to_string(c.refused_line) +
+                                                 ": error: line longer than 8 bytes; is it a "
+                                                 "text dictionary?");
+      EXPECT_EQ(run.result.line, c.refused_line);
+    }
+  }
 }
 
 TEST(LinePacker, ReportsReadAndWriteErrors) {

@@ -4,6 +4,13 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "common/platform/cpu_features.h"
+#include "linepack/diagnostics.h"
+
 namespace xv::linepack {
 namespace {
 
@@ -25,6 +32,45 @@ std::size_t headroom_for(std::size_t block_size) {
   return std::min(rounded, kMostHeadroom);
 }
 
+// Whether any of the `n` bytes at `p` is beyond ASCII (0x80-0xFF), 128 at
+// a time (by AVX2 where the processor has it).
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) std::size_t ascii_prefix_avx2(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 128 <= n; i += 128) {
+    const auto* v = reinterpret_cast<const __m256i*>(p + i);
+    const __m256i high =
+        _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(v), _mm256_loadu_si256(v + 1)),
+                        _mm256_or_si256(_mm256_loadu_si256(v + 2), _mm256_loadu_si256(v + 3)));
+    if (_mm256_movemask_epi8(high) != 0) break;
+  }
+  return i;
+}
+
+std::size_t ascii_prefix_sse2(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 128 <= n; i += 128) {
+    __m128i high = _mm_setzero_si128();
+    for (std::size_t at = 0; at < 128; at += 16) {
+      high = _mm_or_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + at)));
+    }
+    if (_mm_movemask_epi8(high) != 0) break;
+  }
+  return i;
+}
+#endif
+
+bool has_byte_beyond_ascii(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = platform::cpu_features().avx2;
+  i = avx2 ? ascii_prefix_avx2(p, n) : ascii_prefix_sse2(p, n);
+#endif
+  unsigned char high = 0;
+  for (; i < n; ++i) high |= static_cast<unsigned char>(p[i]);
+  return high >= 0x80;
+}
+
 }  // namespace
 
 LineReader::LineReader(std::FILE* in, std::string name, std::size_t block_size,
@@ -32,9 +78,14 @@ LineReader::LineReader(std::FILE* in, std::string name, std::size_t block_size,
     : read_(static_cast<std::uint64_t>(std::max<off_t>(0, ::ftello(in)))),
       blocks_(in, std::move(name), usable_block_size(block_size),
               headroom_for(usable_block_size(block_size)), kLinePadding),
-      line_limit_(line_limit) {}
+      line_limit_(line_limit),
+      measure_every_line_(line_limit < usable_block_size(block_size)) {}
 
 bool LineReader::fill() {
+  if (long_line_next_) {
+    too_long_ = true;
+    at_end_ = true;
+  }
   if (at_end_) return false;
   // What is left of the block is the start of a line without its end.
   if (end_ - begin_ > line_limit_) {
@@ -44,13 +95,15 @@ bool LineReader::fill() {
   }
   BlockReader::Block& block = blocks_.next();
   if (!block.error.ok()) {
-    error_ = block.error;
-    failed_ = true;
+    status_ = block.error;
     at_end_ = true;
     return false;
   }
   at_end_ = block.last;
   const std::size_t size = block.index.size;  // up to a 0x1A
+  if (!beyond_ascii_) {
+    beyond_ascii_ = has_byte_beyond_ascii(block.buffer.data() + blocks_.headroom(), size);
+  }
   if (block.index.end_of_text) {
     end_mark_.line = number_ + block.index.count + 1;
     end_mark_.offset = read_ + size;
@@ -92,33 +145,58 @@ bool LineReader::fill() {
   ends_ = block.index.ends.data();
   end_count_ = block.index.count;
   next_end_ = 0;
+  stop_at_long_line();
   nul_carried_ = nul_in_line_;
   nul_in_line_ = block.index.count > 0 ? block.index.nul_after_last_end
                                        : nul_in_line_ || block.index.nul_after_last_end;
   return size > 0;
 }
 
-LineReader::Outcome LineReader::read(Line& line) {
+// A line is over the limit when its bytes before the LF (a CR counted) are
+// more than line_limit_. A line that lies inside one block is shorter than
+// the block, so with the limit at least the block size (the program's
+// case) only the block's first line, which holds the bytes carried over,
+// can be over it; with a smaller limit every line is measured.
+void LineReader::stop_at_long_line() {
+  const std::size_t lines = measure_every_line_ ? end_count_ : std::min<std::size_t>(end_count_, 1);
+  std::size_t start = begin_;
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::size_t stop = base_ + (ends_[i] & ~BlockIndex::kNulMark);
+    if (stop - start > line_limit_) {
+      end_count_ = i;
+      long_line_next_ = true;
+      return;
+    }
+    start = stop + 1;
+  }
+}
+
+bool LineReader::stop_at_line_over_limit() {
+  status_ = line_over_limit_error(blocks_.name(), next_line_number(), line_limit_);
+  return false;
+}
+
+bool LineReader::read(Line& line) {
   for (;;) {
     if (next_end_ < end_count_) {
       take_indexed(line);
-      return Outcome::line;
+      return true;
     }
     if (!fill()) {
-      if (too_long_) return Outcome::too_long;
-      if (failed_) return Outcome::error;
-      if (begin_ == end_) return Outcome::end;
+      if (too_long_) return stop_at_line_over_limit();
+      if (!status_.ok() || begin_ == end_) return false;
+      if (end_ - begin_ > line_limit_) return stop_at_line_over_limit();  // the last line, no LF
       take(line, end_, false, nul_in_line_);
       nul_in_line_ = false;
-      return Outcome::line;
+      return true;
     }
   }
 }
 
-LineReader::Outcome LineReader::read_holding(Line& line, Line& held) {
+bool LineReader::read_holding(Line& line, Line& held) {
   hold_previous_ = true;
   held_ = previous_;
-  const Outcome status = read(line);
+  const bool status = read(line);
   hold_previous_ = false;
   held.bytes = std::string_view(data_ + held_, held.bytes.size());
   return status;

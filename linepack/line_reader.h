@@ -54,51 +54,60 @@ struct Line {
 
 class LineReader {
  public:
-  // too_long: the next line runs on past `line_limit` bytes without its end
-  // (next_line_number() tells which); nothing more is read.
-  enum class Outcome { line, end, error, too_long };
-
   static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
 
-  // `name`: the stream's name, for the message of a failed read.
+  // `name`: the stream's name, for the messages of status(). A line
+  // longer than `line_limit` bytes before its LF (a CR before the LF
+  // counted) stops the reading, found as soon as it runs on past the limit,
+  // before the rest of it is read; a line of `line_limit` bytes is handed
+  // out.
   LineReader(std::FILE* in, std::string name, std::size_t block_size = kDefaultBlockSize,
              std::size_t line_limit = SIZE_MAX);
 
   // The next line: from the block's table of line ends when it has one
-  // more (the usual case, inline), else from the next block.
-  Outcome next(Line& line) {
+  // more (the usual case, inline), else from the next block. false when
+  // there is none: at the end of the input, or when the reading stopped
+  // (status() says why).
+  bool next(Line& line) {
     hold_previous_ = false;
     if (next_end_ == end_count_) return read(line);
     take_indexed(line);
-    return Outcome::line;
+    return true;
   }
 
   // As next(line), while `held`, the line the previous call returned, stays
   // valid until the call after this one: when the reader has to move its
   // bytes to make room, held.bytes is pointed at their new place.
-  Outcome next(Line& line, Line& held) {
+  bool next(Line& line, Line& held) {
     if (next_end_ == end_count_) return read_holding(line, held);
     take_indexed(line);  // nothing moves
-    return Outcome::line;
+    return true;
   }
 
-  // The failed read ("cannot read <name>: ..."), once next() has returned
-  // Outcome::error.
-  const Status& error() const { return error_; }
+  // Why next() returned false: ok at the end of the input; a failed read
+  // (kind io, "cannot read <name>: ..."); a line over the limit (kind
+  // bad_input, "<name>:<line>: error: line longer than ...", the line being
+  // next_line_number()).
+  const Status& status() const { return status_; }
 
   // The number of the line the next call returns.
   std::uint64_t next_line_number() const { return number_ + 1; }
 
+  // Whether a byte beyond ASCII (0x80-0xFF) has been read: false while
+  // every line handed out so far, and the rest of the block, is ASCII.
+  bool beyond_ascii() const { return beyond_ascii_; }
+
   // Whether a thread reads the stream ahead (block_reader.h).
   bool reads_ahead() const { return blocks_.reads_ahead(); }
 
-  // Where a 0x1A ended the input, once next() has returned Outcome::end
+  // Where a 0x1A ended the input, once next() has returned false with status() ok
   // (line 0 when the input simply ended).
   const EndMark& end_mark() const { return end_mark_; }
 
  private:
-  Outcome read(Line& line);
-  Outcome read_holding(Line& line, Line& held);
+  bool read(Line& line);
+  bool read_holding(Line& line, Line& held);
+  bool stop_at_line_over_limit();
 
   // Hands out [begin_, stop) as the next line.
   void take(Line& line, std::size_t stop, bool has_line_end, bool has_nul) {
@@ -116,6 +125,8 @@ class LineReader {
     nul_carried_ = false;
     take(line, base_ + (end & ~BlockIndex::kNulMark), true, has_nul);
   }
+  // Cuts the block's table before its first line over the limit, if any.
+  void stop_at_long_line();
   // Moves on to the next block, with the bytes still needed put in front of
   // it; false at the end of the input or on an error.
   bool fill();
@@ -143,10 +154,13 @@ class LineReader {
 
   bool hold_previous_ = false;
   bool at_end_ = false;  // no block follows
-  bool failed_ = false;
   std::size_t line_limit_;
-  bool too_long_ = false;  // the unfinished line is over line_limit_ bytes
-  Status error_;
+  bool measure_every_line_;  // a line inside one block may be over line_limit_
+  bool too_long_ = false;    // the unfinished line is over line_limit_ bytes
+  // The line after the last entry of the table is over line_limit_ bytes.
+  bool long_line_next_ = false;
+  bool beyond_ascii_ = false;
+  Status status_;
   std::uint64_t number_ = 0;
   EndMark end_mark_;
 };

@@ -37,13 +37,14 @@ Split split(const std::string& bytes, std::size_t block_size, Source source = So
   LineReader reader(in.get(), "in", block_size);
   Split result;
   Line line;
-  while (reader.next(line) == LineReader::Outcome::line) {
+  while (reader.next(line)) {
     EXPECT_EQ(line.number, result.lines.size() + 1);
     EXPECT_EQ(line.has_nul, line.bytes.find('\0') != std::string_view::npos)
         << "line " << line.number;
     result.lines.emplace_back(line.bytes);
     result.last_has_line_end = line.has_line_end;
   }
+  EXPECT_TRUE(reader.status().ok()) << reader.status().message();
   return result;
 }
 
@@ -123,16 +124,17 @@ TEST(LineReader, HoldsThePreviousLineWhileReadingTheNext) {
     auto in = test::stream_with(input);
     LineReader reader(in.get(), "in", block);
     Line first, second;
-    ASSERT_EQ(reader.next(first), LineReader::Outcome::line);
-    ASSERT_EQ(reader.next(second, first), LineReader::Outcome::line);
+    ASSERT_TRUE(reader.next(first));
+    ASSERT_TRUE(reader.next(second, first));
     EXPECT_EQ(first.bytes, title) << "block size " << block;
     EXPECT_EQ(second.bytes, text) << "block size " << block;
-    ASSERT_EQ(reader.next(first), LineReader::Outcome::line);
-    ASSERT_EQ(reader.next(second, first), LineReader::Outcome::line);
+    ASSERT_TRUE(reader.next(first));
+    ASSERT_TRUE(reader.next(second, first));
     EXPECT_EQ(first.bytes, "kot") << "block size " << block;
     EXPECT_EQ(second.bytes, text) << "block size " << block;
-    ASSERT_EQ(reader.next(first), LineReader::Outcome::line);
-    EXPECT_EQ(reader.next(second, first), LineReader::Outcome::end);
+    ASSERT_TRUE(reader.next(first));
+    EXPECT_FALSE(reader.next(second, first));
+    EXPECT_TRUE(reader.status().ok());
     EXPECT_EQ(first.bytes, "last") << "block size " << block;
   }
 }
@@ -153,11 +155,13 @@ TEST(LineReader, ReportsAReadError) {
     ASSERT_TRUE(c.stream) << c.name;
     LineReader reader(c.stream.get(), "in");
     Line line;
-    EXPECT_EQ(reader.next(line), LineReader::Outcome::error) << c.name;
-    EXPECT_EQ(reader.error().error_number(), EBADF) << c.name;
-    EXPECT_EQ(reader.error().message(), "cannot read in: " + std::string(std::strerror(EBADF)))
+    EXPECT_FALSE(reader.next(line)) << c.name;
+    EXPECT_TRUE(reader.status().is(StatusKind::io)) << c.name;
+    EXPECT_EQ(reader.status().error_number(), EBADF) << c.name;
+    EXPECT_EQ(reader.status().message(), "cannot read in: " + std::string(std::strerror(EBADF)))
         << c.name;
-    EXPECT_EQ(reader.next(line), LineReader::Outcome::error) << c.name;
+    EXPECT_FALSE(reader.next(line)) << c.name;
+    EXPECT_TRUE(reader.status().is(StatusKind::io)) << c.name;
   }
 }
 

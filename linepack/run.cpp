@@ -40,6 +40,9 @@ int pack(const Options& options, std::ostream& out, std::ostream& err) {
     error_line(err, opened.message());
     return 1;
   }
+  for (const std::string& leftover : output.removed_leftovers()) {
+    error_line(err, removed_leftover_note(leftover));
+  }
 
   WarningLimiter limiter(options.input);
   const auto warn = [&](const PackWarning& warning) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +47,10 @@ TEST_F(LinepackRun, SaysWhatItDidAndExits) {
     int status;
     std::string out, err;
     std::string output;  // expected in @/out.xv1 afterwards ("old" when untouched)
+    // Temporary files left by runs that did not finish (made before the
+    // run, changed an hour ago), and those of them that stay.
+    std::vector<std::string> leftovers = {};
+    std::vector<std::string> kept = {};
   } cases[] = {
       {{"@/in.txt", "@/out.xv1"}, kKot, 0, "Gotowe\n", "", kKotPacked},
       {{"--no-sync", "--", "@/in.txt", "@/out.xv1"}, kKot, 0, "Gotowe\n", "", kKotPacked},
@@ -66,6 +72,18 @@ TEST_F(LinepackRun, SaysWhatItDidAndExits) {
        "Nie moge odnalezc pliku @/missing.txt\n",
        "linepack: cannot open @/missing.txt: No such file or directory\n",
        "old"},
+      // The output's own leftovers are removed, and said; no other's.
+      {{"@/in.txt", "@/out.xv1"},
+       kKot,
+       0,
+       "Gotowe\n",
+       "linepack: removed @/.out.xv1.tmp-Ab12Cd, a temporary file left by an earlier run that did "
+       "not finish\n",
+       kKotPacked,
+       {".out.xv1.tmp-Ab12Cd", ".in.xv1.tmp-Ab12Cd", ".out.xv1.tmp-Ab"},
+       {".in.xv1.tmp-Ab12Cd", ".out.xv1.tmp-Ab"}},
+      // A folder cannot be replaced by the output: said before the input is read.
+      {{"@/in.txt", "@/"}, kKot, 1, "", "linepack: cannot replace @/: Is a directory\n", "old"},
       {{"@/in.txt", "@/in.txt"},
        kKot,
        1,
@@ -90,6 +108,34 @@ TEST_F(LinepackRun, SaysWhatItDidAndExits) {
        "linepack: @/in.txt:5: warning: the last title has no text line; written with an "
        "empty text\n",
        ""},
+      // UTF-8 packed as Windows-1250: the bytes as they are, and the fix.
+      {{"@/in.txt", "@/out.xv1"},
+       "wiecz\xC3\xB3r\nevening\n",
+       0,
+       "Gotowe\n",
+       "linepack: @/in.txt:1: warning: the input is UTF-8 (\"wiecz\xC3\xB3r\" is its first line "
+       "with letters beyond ASCII) but was packed byte for byte as Windows-1250; run again with "
+       "--from-utf8 to convert it\n",
+       "\x08\x00\x00\x00"
+       "wiecz\xC3\xB3r\x07\x00\x00\x00"
+       "evening"s},
+      {{"--from-utf8", "@/in.txt", "@/out.xv1"},
+       "wiecz\xC3\xB3r\nevening\n",
+       0,
+       "Gotowe\n",
+       "",
+       "\x07\x00\x00\x00"
+       "wiecz\xF3r\x07\x00\x00\x00"
+       "evening"s},
+      {{"@/in.txt", "@/out.xv1"},
+       "\xFF\xFEk\0o\0t\0\r\0\n\0A\0\r\0\n\0"s,
+       1,
+       "",
+       "linepack: @/in.txt: error: the input is UTF-16 (it starts with the byte order mark FF "
+       "FE), which linepack does not read; convert it to UTF-8 and pack that with --from-utf8, "
+       "e.g.: iconv -f UTF-16 -t UTF-8 @/in.txt > @/in.txt.utf8 && linepack --from-utf8 "
+       "@/in.txt.utf8\n",
+       "old"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args;
@@ -101,6 +147,11 @@ TEST_F(LinepackRun, SaysWhatItDidAndExits) {
     SCOPED_TRACE(joined);
     xv::testing::write_file(path("in.txt"), c.input);
     xv::testing::write_file(path("out.xv1"), "old");
+    for (const std::string& name : c.leftovers) {
+      xv::testing::write_file(path(name), "left over");
+      std::filesystem::last_write_time(
+          path(name), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
     std::ostringstream out, err;
     EXPECT_EQ(run(parse_options(args), out, err), c.status);
     EXPECT_EQ(out.str(), in_dir(c.out));
@@ -108,7 +159,10 @@ TEST_F(LinepackRun, SaysWhatItDidAndExits) {
     if (!c.output.empty()) {
       EXPECT_EQ(xv::testing::read_file(path("out.xv1")), c.output);
     }
-    EXPECT_EQ(entries(), (std::vector<std::string>{"in.txt", "out.xv1"}));
+    std::vector<std::string> expected = c.kept;
+    expected.insert(expected.end(), {"in.txt", "out.xv1"});
+    EXPECT_EQ(entries(), expected);
+    for (const std::string& name : c.kept) std::filesystem::remove(path(name));
   }
 }
 

@@ -61,7 +61,7 @@ expect "linepack n" "notes.txt"
 expect "linepack notes.txt " ".hidden.xv1 dicts pl.en.xv1 wide.xv1 words.xv1"
 expect "linepack notes.txt a b " ""
 # xv2tool: a command, then .xv2 files; unpack writes a .xv1.
-expect "xv2tool " "--help --version info lookup unpack verify"
+expect "xv2tool " "--help --version diff info lookup unpack verify"
 expect "xv2tool verify " "dicts words.xv2"
 expect "xv2tool lookup --" "-- --help --prefix --raw --word"
 expect "xv2tool lookup --word k" ""

@@ -1,17 +1,13 @@
-// Tabulo: with --db/--out (or --help/--version) it runs on the command line;
-// otherwise it opens its window.
-#include <cstdio>
-#include <new>
+// Tabulo: the window, or with --db/--out (--help, --version) the command line.
+#include <iostream>
 
-#include "tabulo/cli/command_line.h"
+#include "common/options.h"
+#include "tabulo/cli/run.h"
 #include "tabulo/ui/window_app.h"
 
 int main(int argc, char** argv) {
-  try {
-    if (const auto status = xv::tabulo::run_command_line(argc, argv)) return *status;
-    return xv::tabulo::run_window_app(argc, argv);
-  } catch (const std::bad_alloc&) {  // the export's temporary file is removed by now
-    std::fputs("Tabulo: out of memory\n", stderr);
-    return 1;
-  }
+  const auto parsed = xv::tabulo::parse_options(xv::arguments_after_program(argc, argv));
+  const bool window = parsed.options.action == xv::tabulo::Options::Action::window;
+  if (parsed.status && window) return xv::tabulo::run_window_app(parsed.options, argc, argv);
+  return xv::tabulo::run(parsed, std::cout, std::cerr);
 }

@@ -1,7 +1,10 @@
 #include "xv2tool/diff.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "common/platform/file_identity.h"
 #include "format/dictionary_diff.h"
 #include "format/dictionary_diff_text.h"
 #include "format/key_list_diff.h"
@@ -44,9 +47,11 @@ int run_diff(const DiffOptions& options, std::ostream& out, std::ostream& err,
              std::string_view codeset) {
   const std::optional<std::size_t> no_keys_differ =
       options.keys ? std::optional<std::size_t>(0) : std::nullopt;
-  // Two copies of one packed dictionary are equal before anything is built.
-  if (is_packed_path(options.old_file) && is_packed_path(options.new_file) &&
-      same_file_bytes(options.old_file, options.new_file) == true) {
+  // One file under two names is equal to itself, as are two copies of one
+  // packed dictionary (found before anything is built).
+  const bool both_packed = is_packed_path(options.old_file) && is_packed_path(options.new_file);
+  if (same_file(options.old_file, options.new_file) ||
+      (both_packed && same_file_bytes(options.old_file, options.new_file) == true)) {
     out << format::diff_summary_line({}, no_keys_differ);
     return kDiffSame;
   }
@@ -70,29 +75,38 @@ int run_diff(const DiffOptions& options, std::ostream& out, std::ostream& err,
   if (entries.problem) return trouble(err, where(*entries.problem, options));
   if (auto message = changed()) return trouble(err, *message);
 
-  const format::DiffTextStyle style = text_style(codeset, options.raw);
-  if (!options.summary) {
-    std::size_t shown = 0;
-    for (const format::EntryChange& change : entries.changes) {
-      if ((++shown & 0x3FF) == 0) {  // the records lie anywhere in the files
-        old_view.release(0, old_view.file_size());
-        new_view.release(0, new_view.file_size());
-      }
-      out << format::entry_change_line(change, old_view, new_view, style);
-    }
-  }
-
+  // The key lists are compared before anything is printed, so that a trie
+  // that cannot be read through stops the run before its first line.
   std::optional<std::size_t> keys_differ = no_keys_differ;
+  std::vector<std::string> changed_keys;
   if (options.keys && !entries.same_bytes) {
     const format::KeyListDiff keys =
         format::diff_key_lists(old_view, new_view, [&](const format::KeyListChange& change) {
-          if (!options.summary) {
-            out << format::key_list_line(change.digits, change.old_list, change.new_list, style);
-          }
+          if (!options.summary) changed_keys.emplace_back(change.digits);
         });
     if (keys.problem) return trouble(err, where(*keys.problem, options));
     if (auto message = changed()) return trouble(err, *message);
     keys_differ = keys.differing;
+  }
+
+  if (!options.summary) {
+    const format::DiffTextStyle style = text_style(codeset, options.raw);
+    std::size_t lines = 0;
+    const auto next_line = [&]() {
+      if ((++lines & 0x3FF) == 0) {  // the records lie anywhere in the files
+        old_view.release(0, old_view.file_size());
+        new_view.release(0, new_view.file_size());
+      }
+    };
+    for (const format::EntryChange& change : entries.changes) {
+      next_line();
+      out << format::entry_change_line(change, old_view, new_view, style);
+    }
+    for (const std::string& digits : changed_keys) {
+      next_line();
+      out << format::key_list_line(digits, format::find_exact(old_view, digits).entries,
+                                   format::find_exact(new_view, digits).entries, style);
+    }
   }
   out << format::diff_summary_line(entries, keys_differ);
   const bool same = entries.same_entries() && keys_differ.value_or(0) == 0;

@@ -13,7 +13,7 @@
 #include "format/key_list_diff.h"
 #include "format/packed_record.h"
 #include "keyindex/conversion.h"
-#include "xv2tool/cli.h"
+#include "xv2tool/run.h"
 
 namespace xv::xv2tool {
 namespace {
@@ -54,7 +54,9 @@ class Diff : public ::testing::Test {
   int run(std::vector<std::string> args, std::string_view codeset = "UTF-8") {
     std::ostringstream o, e;
     args.insert(args.begin(), "diff");
-    const int status = run_cli(args, o, e, codeset);
+    Parsed parsed = parse_options(args);
+    parsed.options.codeset = codeset;
+    const int status = xv2tool::run(parsed, o, e);
     out_ = o.str();
     err_ = e.str();
     return status;
@@ -194,6 +196,7 @@ TEST_F(Diff, WithoutKeysRawAndOtherCharacterSets) {
 
 TEST_F(Diff, TroubleIsExitTwoWithTheReason) {
   const std::string a = write("a", kOld);
+  const std::string b = write("b", without(kOld, 3));
   std::string bytes;
   {
     std::ifstream in(a + ".xv2", std::ios::binary);
@@ -205,6 +208,10 @@ TEST_F(Diff, TroubleIsExitTwoWithTheReason) {
   damaged[entry + 3] = '\x7F';
   const std::string bad = (dir_ / "bad.xv2").string();
   std::ofstream(bad, std::ios::binary) << damaged;
+  std::string bad_link = bytes;  // slot 1 of the root links to node 32767, past the table
+  bad_link.replace(76 + 3, 3, "\xFE\xFF\x00", 3);
+  const std::string link = (dir_ / "link.xv2").string();
+  std::ofstream(link, std::ios::binary) << bad_link;
   const std::string not_index = (dir_ / "text.xv2").string();
   std::ofstream(not_index) << "hello\n";
 
@@ -215,6 +222,9 @@ TEST_F(Diff, TroubleIsExitTwoWithTheReason) {
       {{a + ".xv2", bad}, bad + ": offset " + std::to_string(entry) + ": record 1 at offset"},
       {{bad, a + ".xv1", "--summary"}, bad + ": offset " + std::to_string(entry)},
       {{a + ".xv2", not_index}, not_index + " is not a key index file (.xv2)"},
+      // Entries differ too, and nothing is printed before the trie stops the run.
+      {{"--keys", b + ".xv1", link},
+       link + ": offset 79: slot 1 of node 0 links to node 32767, which is not a higher node"},
       {{a + ".xv2", (dir_ / "missing.xv1").string()}, "cannot open "},
       {{(dir_ / "missing.xv2").string(), a + ".xv2"}, "cannot open "},
   };
@@ -223,6 +233,8 @@ TEST_F(Diff, TroubleIsExitTwoWithTheReason) {
     EXPECT_EQ(out_, "");
     EXPECT_EQ(err_.rfind("xv2tool: " + c.message, 0), 0u) << err_;
   }
+  // Without --keys the trie is not read: the same entries.
+  EXPECT_EQ(run({a + ".xv2", link}), kDiffSame);
   EXPECT_EQ(run({a + ".xv2"}), kExitUsage);
   EXPECT_EQ(run({a + ".xv2", a + ".xv2", "--prefix"}), kExitUsage);
   EXPECT_EQ(run({"--help"}), 0);

@@ -65,12 +65,15 @@ TEST(Unpack, StopsAtTheFirstDamagedRecord) {
   ASSERT_TRUE(problem);
   EXPECT_EQ(seen, 1u);
   EXPECT_EQ(problem->offset, 150u);
-  bool stopped = false;
-  const auto none = unpack(
-      format::KeyIndexView(build_index(two_records(), two_records_nodes())),
-      [](std::string_view, std::string_view) { return false; }, &stopped);
+  // A sink that stops (a failed write) is no problem of the file.
+  seen = 0;
+  const auto none = unpack(format::KeyIndexView(build_index(two_records(), two_records_nodes())),
+                           [&](std::string_view, std::string_view) {
+                             ++seen;
+                             return false;
+                           });
   EXPECT_FALSE(none);
-  EXPECT_TRUE(stopped);
+  EXPECT_EQ(seen, 1u);
 }
 
 }  // namespace

@@ -1,17 +1,12 @@
+// xv2tool COMMAND ...: reads key index files (.xv2) back; see run.h.
 #include <iostream>
-#include <new>
-#include <string>
-#include <vector>
 
-#include "xv2tool/cli.h"
+#include "common/options.h"
+#include "xv2tool/run.h"
 #include "xv2tool/terminal_text.h"
 
 int main(int argc, char** argv) {
-  try {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    return xv::xv2tool::run_cli(args, std::cout, std::cerr, xv::xv2tool::terminal_codeset());
-  } catch (const std::bad_alloc&) {  // an unpacked file's temporary is removed by now
-    std::cerr << "xv2tool: out of memory\n";
-    return 1;
-  }
+  auto parsed = xv::xv2tool::parse_options(xv::arguments_after_program(argc, argv));
+  parsed.options.codeset = xv::xv2tool::terminal_codeset();
+  return xv::xv2tool::run(parsed, std::cout, std::cerr);
 }

@@ -4,9 +4,7 @@
 
 namespace xv::xv2tool {
 
-std::optional<format::Problem> unpack(const format::KeyIndexView& view, const RecordSink& sink,
-                                      bool* stopped) {
-  if (stopped) *stopped = false;
+std::optional<format::Problem> unpack(const format::KeyIndexView& view, const RecordSink& sink) {
   const std::uint32_t count = view.header().record_count;
   for (std::uint32_t r = 0; r < count; ++r) {
     const auto offset = view.record_offset(r);
@@ -27,10 +25,7 @@ std::optional<format::Problem> unpack(const format::KeyIndexView& view, const Re
                                           std::to_string(record->record_number) + ", not " +
                                           std::to_string(r)};
     }
-    if (!sink(record->title, record->text)) {
-      if (stopped) *stopped = true;
-      return std::nullopt;
-    }
+    if (!sink(record->title, record->text)) return std::nullopt;
   }
   return std::nullopt;
 }

@@ -14,11 +14,10 @@ namespace xv::xv2tool {
 using RecordSink = std::function<bool(std::string_view title, std::string_view text)>;
 
 // Hands every record, 0 to record count - 1, to `sink` through the offset
-// table. Returns the problem that stopped it: an offset table entry or index
-// record that is not in the file, or a record that holds another record
-// number. Stopping because `sink` returned false is no problem of the file;
-// `*stopped` tells it.
-std::optional<format::Problem> unpack(const format::KeyIndexView& view, const RecordSink& sink,
-                                      bool* stopped = nullptr);
+// table, until the sink returns false. Returns the problem that stopped it:
+// an offset table entry or index record that is not in the file, or a
+// record that holds another record number. A stop by the sink is no problem
+// of the file (the sink keeps why it stopped).
+std::optional<format::Problem> unpack(const format::KeyIndexView& view, const RecordSink& sink);
 
 }  // namespace xv::xv2tool

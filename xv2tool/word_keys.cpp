@@ -34,14 +34,18 @@ WordKeys word_keys(std::string_view utf8) {
   std::string cp1250;
   const Utf8ToCp1250Result converted = utf8_to_cp1250(utf8, cp1250);
   if (converted.malformed > 0) {
-    keys.outcome = WordKeys::Outcome::malformed;
     keys.stop_column = characters_before(utf8, converted.first_malformed) + 1;
+    keys.status =
+        Status::usage("the word is not valid UTF-8 at column " + std::to_string(keys.stop_column));
     return keys;
   }
   if (format::searches_nothing(cp1250)) {
-    keys.outcome = WordKeys::Outcome::nothing;
     keys.stop = character_at(utf8, 0);
     keys.stop_column = utf8.empty() ? 0 : 1;
+    keys.status = Status::not_found(
+        utf8.empty() ? std::string("nothing searched: the word is empty")
+                     : "nothing searched: the word \"" + std::string(utf8) + "\" begins with '" +
+                           keys.stop + "', which has no key");
     return keys;
   }
   // One Windows-1250 byte per character: a byte's index is its column - 1.
@@ -49,9 +53,11 @@ WordKeys word_keys(std::string_view utf8) {
   cp1250_to_utf8(folded, keys.searched);
   for (std::size_t i = 0; i < folded.size(); ++i) {
     if (format::digit_at(folded, i) == 0) {
-      keys.outcome = WordKeys::Outcome::untypeable;
       keys.stop = character_at(utf8, i);
       keys.stop_column = i + 1;
+      keys.status =
+          Status::usage("the word \"" + std::string(utf8) + "\" cannot be typed: '" + keys.stop +
+                        "' at column " + std::to_string(i + 1) + " is on no phone key");
       return keys;
     }
   }
@@ -72,19 +78,6 @@ std::string describe_search(const WordKeys& keys) {
   return "searched '" + keys.searched + "', keys " +
          (shown_keys.empty() ? std::string("(none)") : shown_keys) + ": the word ends at '" +
          keys.stop + "', which has no key (column " + std::to_string(keys.stop_column) + ")";
-}
-
-std::string describe_unusable_word(std::string_view word, const WordKeys& keys) {
-  if (keys.outcome == WordKeys::Outcome::nothing) {
-    if (word.empty()) return "nothing searched: the word is empty";
-    return "nothing searched: the word \"" + std::string(word) + "\" begins with '" + keys.stop +
-           "', which has no key";
-  }
-  if (keys.outcome == WordKeys::Outcome::malformed) {
-    return "the word is not valid UTF-8 at column " + std::to_string(keys.stop_column);
-  }
-  return "the word \"" + std::string(word) + "\" cannot be typed: '" + keys.stop + "' at column " +
-         std::to_string(keys.stop_column) + " is on no phone key";
 }
 
 }  // namespace xv::xv2tool

@@ -10,21 +10,22 @@
 #include <string>
 #include <string_view>
 
+#include "common/status.h"
+
 namespace xv::xv2tool {
 
 struct WordKeys {
-  enum class Outcome {
-    keys,        // digits holds the keys to search
-    malformed,   // the word is not valid UTF-8 (stop_column: the first bad byte)
-    untypeable,  // the folded word holds a character on no key (space, '-', '.')
-    nothing,     // the word folds to nothing (empty, or its first character has no key):
-                 // it searches nothing (stop_column 1, or 0 for an empty word)
-  };
-  Outcome outcome = Outcome::keys;
+  // ok: `digits` holds the keys to search. Otherwise the message says why
+  // the word is not searched:
+  //   usage      it is not valid UTF-8 (stop_column: the first bad byte), or
+  //              the folded word holds a character on no key (space, '-', '.')
+  //   not_found  it folds to nothing (empty, or its first character has no
+  //              key): it searches nothing (stop_column 1, or 0 when empty)
+  Status status;
   std::string digits;    // key digits 1..8 of `searched`
   std::string searched;  // the folded word the digits belong to, UTF-8
   // Where the word stopped being used: the character (UTF-8; empty for
-  // malformed) and its 1-based column in characters. For `keys`, column 0
+  // malformed) and its 1-based column in characters. When ok, column 0
   // means the whole word was used.
   std::string stop;
   std::size_t stop_column = 0;
@@ -33,10 +34,7 @@ struct WordKeys {
 WordKeys word_keys(std::string_view utf8);
 
 // "searched 'na', keys 6-2: the word ends at 'ï', which has no key (column 3)",
-// for an outcome `keys` with a stop column.
+// for a word searched up to a stop column.
 std::string describe_search(const WordKeys& keys);
-
-// Why `word` cannot be searched (outcome other than `keys`).
-std::string describe_unusable_word(std::string_view word, const WordKeys& keys);
 
 }  // namespace xv::xv2tool

@@ -1,13 +1,19 @@
 #include "common/platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -73,6 +79,62 @@ std::string temporary_pattern(const std::string& destination) {
   return folder + "." + name + ".tmp-XXXXXX";
 }
 
+// How old a leftover must be to be removed: a temporary file is locked
+// right after it is made, and this leaves that moment to the run making it.
+constexpr std::time_t kLeftoverAge = 2;
+
+// The temporary file at `path` when nobody holds its lock (it is a
+// leftover: the run that made it has ended without removing it, by SIGKILL
+// or a power loss), opened and locked; -1 when it is in use, is not a
+// regular file, or its lock cannot be told (a file system without locks).
+int lock_leftover(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat opened {};
+  struct stat named {};
+  const bool leftover = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                        opened.st_mtime + kLeftoverAge <= std::time(nullptr) &&
+                        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                        // still the file the name leads to, now that it is locked
+                        ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+                        named.st_ino == opened.st_ino;
+  if (leftover) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// Removes the leftover temporary files of `destination` in its folder:
+// the names its own temporary file takes (".NAME.tmp-" and six letters or
+// digits) that no live process holds. Nothing is removed when NAME had to
+// be cut to fit the folder, since another output's could then match.
+std::vector<std::string> remove_leftovers(const std::string& destination,
+                                          const std::string& pattern) {
+  std::vector<std::string> removed;
+  const std::string folder = folder_of(destination);
+  const std::string prefix = pattern.substr(folder.size(), pattern.size() - folder.size() - 6);
+  std::string whole_name = ".";
+  whole_name.append(destination, folder.size()).append(".tmp-");
+  if (prefix != whole_name) return removed;
+  DIR* const dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return removed;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const std::string_view letters = name.substr(prefix.size());
+    if (!std::all_of(letters.begin(), letters.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+      continue;
+    }
+    const std::string path = folder + std::string(name);
+    const int fd = lock_leftover(path);
+    if (fd < 0) continue;
+    if (::unlink(path.c_str()) == 0) removed.push_back(path);
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
+
 // Gives the new file at `fd` the owner, group and mode of the file it
 // replaces, as far as the process may: the owner only as root, the group
 // where the process belongs to it. Set-user and set-group bits are kept only
@@ -85,6 +147,26 @@ void take_over_ownership(int fd, const struct stat& replaced) {
   if (!group_kept) group_kept = ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0;
   const mode_t bits = owner_kept && group_kept ? 07777 : 0777;
   ::fchmod(fd, replaced.st_mode & bits);
+}
+
+// The error the rename of a new file onto `destination`, from its folder,
+// would meet, found without trying it; 0 when none is known. A folder
+// there cannot be replaced by a file (EISDIR). In a folder with the sticky
+// bit (/tmp), only the owner of a file (or of the folder, or root) may
+// replace it (EPERM).
+int rename_error(const std::string& destination) {
+  struct stat target {};
+  if (::stat(destination.c_str(), &target) != 0) return 0;  // nothing there yet
+  if (S_ISDIR(target.st_mode)) return EISDIR;
+  const std::string folder = folder_of(destination);
+  struct stat parent {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &parent) != 0) return 0;
+  const uid_t user = ::geteuid();
+  if ((parent.st_mode & S_ISVTX) != 0 && user != 0 && target.st_uid != user &&
+      parent.st_uid != user) {
+    return EPERM;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -138,7 +220,14 @@ Status AtomicFile::open_direct(int fd) {
 }
 
 Status AtomicFile::open_temporary(const std::string& destination) {
+  // What would make the rename at commit() fail is found now, before any
+  // work is done for a file that cannot be put in place.
+  if (const int error_number = rename_error(destination); error_number != 0) {
+    status_ = Status::system_error("cannot replace", target_, error_number);
+    return status_;
+  }
   std::string pattern = temporary_pattern(destination);
+  removed_leftovers_ = remove_leftovers(destination, pattern);
   int fd = -1;
   int error_number = 0;
   {
@@ -146,6 +235,16 @@ Status AtomicFile::open_temporary(const std::string& destination) {
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     error_number = errno;
     if (fd >= 0) cleanup_.enter(pattern);
+  }
+  // Held until the file is renamed or removed, on a descriptor of its own
+  // (the file's own is closed before the rename), so that no later run
+  // takes the file for a leftover. Without locks (some network file
+  // systems) the file goes without one.
+  if (fd >= 0) {
+    lock_fd_ = ::open(pattern.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (lock_fd_ >= 0 && ::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+      ::close(std::exchange(lock_fd_, -1));
+    }
   }
   if (fd < 0) {
     status_ = Status::system_error("cannot create", target_, error_number);
@@ -212,6 +311,7 @@ Status AtomicFile::commit() {
     return fail(Status::from_errno("cannot replace", target_));
   }
   temporary_.clear();
+  release_lock();
   cleanup_.release();
   return {};
 }
@@ -224,7 +324,16 @@ void AtomicFile::discard() {
     ::unlink(temporary_.c_str());
     temporary_.clear();
   }
+  release_lock();
   cleanup_.release();
+}
+
+void AtomicFile::release_lock() {
+  if (lock_fd_ >= 0) ::close(std::exchange(lock_fd_, -1));
+}
+
+std::string removed_leftover_note(const std::string& path) {
+  return "removed " + path + ", a temporary file left by an earlier run that did not finish";
 }
 
 }  // namespace xv

@@ -15,6 +15,12 @@
 //     the umask, as a plain fopen would give it);
 //   - the temporary name (".NAME.tmp-XXXXXX", NAME cut where it must be)
 //     fits the folder whenever the target's name does.
+// The temporary file is held under an advisory lock (flock) while it
+// exists. A run ended by SIGKILL or a power loss leaves it behind; the next
+// open() of the same target removes such leftovers — files by the names its
+// own temporary file takes, locked by no live process, not changed in the
+// last two seconds — and lists them in removed_leftovers(). Another
+// target's temporary files, and any still locked, are never touched.
 // A target that is not a regular file (a device, a pipe, a terminal:
 // /dev/full, a FIFO) is written directly, since renaming over it would
 // replace it; so is the process's own standard output (/dev/stdout, or a
@@ -29,6 +35,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/platform/signal_cleanup.h"
 #include "common/platform/writable_file.h"
@@ -45,7 +52,10 @@ class AtomicFile {
 
   // Creates the temporary file for `target`, opened for reading and writing.
   // On failure the Status says why, naming the target, with the errno of the
-  // call that failed.
+  // call that failed. A target that commit() could not replace is refused
+  // here already, with commit()'s words ("cannot replace out.xv2: Is a
+  // directory"), so that no work is done for it: a folder by that name, or
+  // another user's file in a folder with the sticky bit.
   Status open(const std::string& target);
 
   // The file, written by its descriptor; its failures name the target.
@@ -82,11 +92,18 @@ class AtomicFile {
   // Closes and removes the temporary file; the target is left as it was.
   void discard();
 
+  // The leftover temporary files of the target that open() removed (their
+  // paths): files by the names its temporary file takes, left by runs that
+  // ended without removing them (a SIGKILL, a power loss) and held by no
+  // live process. The program says on stderr what was removed.
+  const std::vector<std::string>& removed_leftovers() const { return removed_leftovers_; }
+
   // The failure of the last open(), stream() or commit(); ok when there was none.
   const Status& status() const { return status_; }
 
  private:
   Status fail(Status failure);
+  void release_lock();
   Status open_direct(int fd);
   Status open_temporary(const std::string& destination);
 
@@ -97,9 +114,15 @@ class AtomicFile {
   std::string temporary_;
   Status status_;
   SignalCleanup cleanup_;  // the temporary file, should a signal end the process
-  bool direct_ = false;    // writing to a device or pipe, without a temporary file
+  int lock_fd_ = -1;       // holds the temporary file's lock (flock) while it exists
+  std::vector<std::string> removed_leftovers_;
+  bool direct_ = false;  // writing to a device or pipe, without a temporary file
   bool standard_output_ = false;
   Durability durability_ = Durability::synced;
 };
+
+// The words for a removed leftover: "removed PATH, a temporary file left by
+// an earlier run that did not finish".
+std::string removed_leftover_note(const std::string& path);
 
 }  // namespace xv

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstring>
 
 #include <cerrno>
 #include <filesystem>
@@ -61,15 +65,28 @@ TEST_F(AtomicFileTest, MissingFolderIsReportedWithTheTarget) {
   EXPECT_NE(f.status().message().find("No such file or directory"), std::string::npos);
 }
 
-TEST_F(AtomicFileTest, RenameOntoADirectoryFailsAndCleansUp) {
+// A folder where the target goes cannot be replaced by a file: open() says
+// so at once, in the words commit() uses when the folder appears later, and
+// either way nothing is left behind.
+TEST_F(AtomicFileTest, AFolderInTheTargetsPlaceIsRefusedAtOpenAsAtCommit) {
   const fs::path target = dir_ / "taken";
+  const std::string refused = "cannot replace " + target.string() + ": " + std::strerror(EISDIR);
   fs::create_directories(target / "child");
+  {
+    AtomicFile f;
+    const Status opened = f.open(target.string());
+    EXPECT_EQ(opened.message(), refused);
+    EXPECT_EQ(opened.error_number(), EISDIR);
+    EXPECT_EQ(entries(), std::vector<std::string>{"taken"});
+  }
+  fs::remove_all(target);
   AtomicFile f;
   ASSERT_TRUE(f.open(target.string()));
   std::fputs("x", f.stream());
+  fs::create_directories(target / "child");
   EXPECT_FALSE(f.commit());
-  EXPECT_NE(f.status().message().find("cannot replace"), std::string::npos);
-  EXPECT_EQ(entries().size(), 1u);
+  EXPECT_EQ(f.status().message(), refused);
+  EXPECT_EQ(entries(), std::vector<std::string>{"taken"});
 }
 
 // A full disk is reported with ENOSPC's text and the target's name, the
@@ -225,6 +242,59 @@ TEST_F(AtomicFileTest, TheLongestNamesWork) {
     EXPECT_TRUE(fs::exists(target));
     fs::remove(target);
   }
+}
+
+}  // namespace
+}  // namespace xv
+
+namespace xv {
+namespace {
+
+// A run killed before its rename leaves its temporary file; the next open()
+// of the same target removes those that nobody holds, and only those.
+TEST_F(AtomicFileTest, RemovesTheTargetsLeftoversThatNoRunHolds) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  const auto leftover = [&](const std::string& name) {
+    write_file(path(name), "left over");
+    fs::last_write_time(path(name), old);
+  };
+  leftover(".out.xv1.tmp-Ab12Cd");    // removed
+  leftover(".out.xv1.tmp-000000");    // removed
+  leftover(".out.xv1.tmp-Locked");    // held by a live run
+  leftover(".other.xv1.tmp-Ab12Cd");  // another output's
+  leftover(".out.xv1.tmp-Ab12");      // not a name the target's temporary file takes
+  leftover(".out.xv1.tmp-Ab12C!");
+  leftover("out.xv1.tmp-Ab12Cd");
+  write_file(path(".out.xv1.tmp-Fresh1"), "being made");  // changed just now
+  fs::create_directory(path(".out.xv1.tmp-Folder"));
+  fs::last_write_time(path(".out.xv1.tmp-Folder"), old);
+  fs::create_symlink("out.xv1.tmp-Ab12Cd", path(".out.xv1.tmp-Link12"));
+  const int held = ::open(path(".out.xv1.tmp-Locked").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+  AtomicFile f;
+  ASSERT_TRUE(f.open(path("out.xv1").string()));
+  std::vector<std::string> removed = f.removed_leftovers();
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::string>{path(".out.xv1.tmp-000000").string(),
+                                               path(".out.xv1.tmp-Ab12Cd").string()}));
+  ::close(held);
+
+  // This run's own temporary file is held while it exists: a second run on
+  // the same target leaves it, however old it looks.
+  fs::last_write_time(f.temporary_path(), old);
+  AtomicFile second;
+  ASSERT_TRUE(second.open(path("out.xv1").string()));
+  EXPECT_EQ(second.removed_leftovers(),
+            std::vector<std::string>{path(".out.xv1.tmp-Locked").string()});
+  EXPECT_TRUE(fs::exists(f.temporary_path()));
+  ASSERT_TRUE(f.commit());
+  second.discard();
+  EXPECT_EQ(entries(), (std::vector<std::string>{".other.xv1.tmp-Ab12Cd", ".out.xv1.tmp-Ab12",
+                                                 ".out.xv1.tmp-Ab12C!", ".out.xv1.tmp-Folder",
+                                                 ".out.xv1.tmp-Fresh1", ".out.xv1.tmp-Link12",
+                                                 "out.xv1", "out.xv1.tmp-Ab12Cd"}));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "common/platform/ostream_file.h"
 
 #include <stdio.h>  // fopencookie
-#include <unistd.h>
 
 #include <iostream>
 
@@ -32,6 +31,5 @@ OstreamFile::OstreamFile(std::ostream& stream) {
 OstreamFile::~OstreamFile() {
   if (owned_) std::fclose(file_);
 }
-
 
 }  // namespace xv::platform

@@ -74,7 +74,7 @@ _xv2tool() {
     local cur prev words cword
     _init_completion || return
     if ((cword == 1)); then
-        COMPREPLY=($(compgen -W "info verify lookup unpack --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "info verify lookup unpack diff --help --version" -- "$cur"))
         return
     fi
     local command=${words[1]}
@@ -83,10 +83,12 @@ _xv2tool() {
     if ((!_xv_optend)) && [[ $cur == -* ]]; then
         local opts="--help --"
         [[ $command == lookup ]] && opts+=" --word --prefix --raw"
+        [[ $command == diff ]] && opts+=" --summary --keys --raw"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
         return
     fi
     case $command:$_xv_pos in
+        diff:0 | diff:1) _xv_files xv2 xv1 ;;
         *:0) _xv_files xv2 ;;
         unpack:1) _xv_files xv1 ;;
     esac

@@ -78,8 +78,8 @@ Status gunzip(std::string_view bytes, const std::string& name, std::string& out)
   std::size_t at = 0;
   do {
     const InflateResult r = inflate_into(bytes.substr(at), 16 + MAX_WBITS, SIZE_MAX, out);
-    if (r.error != nullptr) return Status::error(name + ": " + r.error);
-    if (!r.ended) return Status::error(name + ": cut short");
+    if (r.error != nullptr) return Status::bad_input(name + ": " + r.error);
+    if (!r.ended) return Status::bad_input(name + ": cut short");
     at += r.consumed;
     // Another member may follow; padding of zeros may end the file.
   } while (at + 1 < bytes.size() && bytes[at] == '\x1f' && bytes[at + 1] == '\x8b');
@@ -87,13 +87,14 @@ Status gunzip(std::string_view bytes, const std::string& name, std::string& out)
 }
 
 Status DictText::damaged(std::string_view what) const {
-  return Status::error(name_ + ": " + std::string(what));
+  return Status::bad_input(name_ + ": " + std::string(what));
 }
 
 Status DictText::open(const std::string& base) {
   if (is_file(base + ".dict.dz")) return open_file(base + ".dict.dz");
   if (is_file(base + ".dict")) return open_file(base + ".dict");
-  return Status::error("cannot find the dictionary text " + base + ".dict.dz or " + base + ".dict");
+  return Status::not_found("cannot find the dictionary text " + base + ".dict.dz or " + base +
+                           ".dict");
 }
 
 Status DictText::open_file(const std::string& path) {

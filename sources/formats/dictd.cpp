@@ -61,8 +61,10 @@ std::string headword_for(const std::string& key, std::string_view text) {
 }
 
 Status at_line(const Status& status, const std::string& index_path, std::size_t line) {
-  return Status::error(status.message() + " (" + index_path + " line " + std::to_string(line) + ")",
-                       status.error_number());
+  std::string message =
+      status.message() + " (" + index_path + " line " + std::to_string(line) + ")";
+  if (status.is(StatusKind::io)) return Status::io(std::move(message), status.error_number());
+  return Status::bad_input(std::move(message));
 }
 
 }  // namespace
@@ -116,16 +118,16 @@ Status read_dictd(const std::string& index_path, const EntryFn& on_entry, DictIn
     if (line.empty()) continue;
     const std::vector<std::string_view> fields = split_tabs(line);
     if (fields.size() < 3) {
-      return Status::error(index_path + " line " + std::to_string(line_number) +
-                           ": not a dictd index line (HEADWORD, OFFSET and LENGTH "
-                           "separated by tabs)");
+      return Status::bad_input(index_path + " line " + std::to_string(line_number) +
+                               ": not a dictd index line (HEADWORD, OFFSET and LENGTH "
+                               "separated by tabs)");
     }
     const std::optional<std::uint64_t> offset = decode_dictd_number(fields[1]);
     const std::optional<std::uint64_t> length = decode_dictd_number(fields[2]);
     if (!offset || !length) {
-      return Status::error(index_path + " line " + std::to_string(line_number) +
-                           ": bad offset or length '" + std::string(fields[1]) + "' '" +
-                           std::string(fields[2]) + "'");
+      return Status::bad_input(index_path + " line " + std::to_string(line_number) +
+                               ": bad offset or length '" + std::string(fields[1]) + "' '" +
+                               std::string(fields[2]) + "'");
     }
     if (Status status = text.read(*offset, *length, data); !status) {
       return at_line(status, index_path, line_number);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,7 +97,7 @@ TEST_F(DictdFiles, DamagedFilesFailCleanly) {
     Entries entries;
     const Status status =
         testing::read_entries(read_dictd, path("d.index").string(), entries, nullptr);
-    EXPECT_FALSE(status) << c.name;
+    EXPECT_TRUE(status.is(StatusKind::bad_input)) << c.name;
     EXPECT_NE(status.message().find(c.message_part), std::string::npos)
         << c.name << ": " << status.message();
   }
@@ -106,9 +107,11 @@ TEST_F(DictdFiles, MissingFilesAreNamed) {
   Entries entries;
   Status status = testing::read_entries(read_dictd, path("none.index").string(), entries, nullptr);
   EXPECT_NE(status.message().find("none.index"), std::string::npos) << status.message();
+  EXPECT_EQ(status.error_number(), ENOENT);
   write("only.index", "kot\tA\tB\n");
   status = testing::read_entries(read_dictd, path("only.index").string(), entries, nullptr);
   EXPECT_NE(status.message().find("only.dict.dz or "), std::string::npos) << status.message();
+  EXPECT_TRUE(status.is(StatusKind::not_found));
 }
 
 TEST_F(DictdFiles, EveryCutOfTheCompressedTextFailsOrReadsTheSample) {

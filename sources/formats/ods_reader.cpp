@@ -19,6 +19,7 @@
 
 #include "sources/formats/cell_format.h"
 #include "sources/formats/sheet_rows.h"
+#include "sources/formats/xml_member.h"
 
 namespace xv::sources {
 
@@ -226,31 +227,28 @@ Status read_ods_rows(std::string_view bytes, const std::string& name, SheetRows&
     orcus::zip_archive archive(&stream);
     archive.load();
     std::vector<unsigned char> buffer;
-    if (archive.read_file_entry("mimetype", buffer)) {
+    if (read_member(archive, "mimetype", buffer)) {
       const std::string_view type(reinterpret_cast<const char*>(buffer.data()), buffer.size());
       if (type.substr(0, 46) != "application/vnd.oasis.opendocument.spreadsheet") {
-        return Status::error(name + ": not a spreadsheet (an OpenDocument file of type " +
-                             std::string(type.substr(0, 80)) + ")");
+        return Status::bad_input(name + ": not a spreadsheet (an OpenDocument file of type " +
+                                 std::string(type.substr(0, 80)) + ")");
       }
     }
-    buffer.clear();
-    if (!archive.read_file_entry("content.xml", buffer)) {
-      return Status::error(what + ": no content.xml");
+    if (!read_member(archive, "content.xml", buffer)) {
+      return Status::bad_input(what + ": no content.xml");
     }
     orcus::xmlns_repository repository;
     orcus::xmlns_context context = repository.create_context();
     ContentHandler handler;
-    orcus::sax_ns_parser<ContentHandler> parser(reinterpret_cast<const char*>(buffer.data()),
-                                                buffer.size(), context, handler);
-    parser.parse();
-    if (!handler.has_tables()) return Status::error(what + ": it holds no sheet");
+    parse_padded<orcus::sax_ns_parser<ContentHandler>>(buffer, context, handler);
+    if (!handler.has_tables()) return Status::bad_input(what + ": it holds no sheet");
     sheet = std::move(handler.chosen());
   } catch (const std::bad_alloc&) {
-    return Status::error(name + ": out of memory");
+    return Status::bad_input(name + ": out of memory");
   } catch (const std::exception& e) {
-    return Status::error(what + ": " + e.what());
+    return Status::bad_input(what + ": " + e.what());
   } catch (...) {
-    return Status::error(what);
+    return Status::bad_input(what);
   }
   return {};
 }

@@ -4,6 +4,7 @@
 
 #include "sources/formats/file_bytes.h"
 #include "sources/formats/sheet_rows.h"
+#include "sources/formats/zip_check.h"
 
 namespace xv::sources {
 
@@ -46,11 +47,12 @@ Status deliver_rows(const SheetRows& sheet, const CellsFn& on_row) {
 Status read_spreadsheet_bytes(std::string_view bytes, SpreadsheetKind kind, const std::string& name,
                               const CellsFn& on_row) {
   if (bytes.substr(0, 4) != std::string_view("PK\x03\x04", 4)) {
-    return Status::error(name + ": not " +
-                         (kind == SpreadsheetKind::ods ? "an OpenDocument spreadsheet (.ods)"
-                                                       : "an Excel workbook (.xlsx)") +
-                         " (not a ZIP archive)");
+    return Status::bad_input(name + ": not " +
+                             (kind == SpreadsheetKind::ods ? "an OpenDocument spreadsheet (.ods)"
+                                                           : "an Excel workbook (.xlsx)") +
+                             " (not a ZIP archive)");
   }
+  if (Status status = check_zip_directory(bytes, name); !status) return status;
   SheetRows sheet;
   const Status status = kind == SpreadsheetKind::ods ? read_ods_rows(bytes, name, sheet)
                                                      : read_xlsx_rows(bytes, name, sheet);

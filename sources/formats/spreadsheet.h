@@ -1,14 +1,16 @@
 // Spreadsheets: LibreOffice/OpenDocument (.ods) and Excel (.xlsx) workbooks,
-// read with liborcus (LibreOffice's import library).
+// read with liborcus's ZIP reader and XML parser (ods_reader.cpp,
+// xlsx_reader.cpp say why not with its whole import).
 //
 // The sheet read is the one named "Dictionary" (in any case), else the
 // first. Its rows go out from the first row holding anything, the header,
 // to the last; rows with no cell at all are left out. Every row has as many
 // cells as the widest row, counted from column A. A cell is the text the
-// spreadsheet shows: strings as they are, numbers by their number format
-// (cell_format.h; an integer without decimals), dates as their format
-// shows them (.ods: YYYY-MM-DD), booleans TRUE or FALSE, a formula by its
-// stored result; an empty cell is "".
+// spreadsheet shows: strings as they are; in an .ods the text stored with
+// every cell; in an .xlsx numbers and dates by their number format
+// (cell_format.h; an integer without decimals), booleans TRUE or FALSE,
+// errors as written (#DIV/0!); a formula by its stored result; an empty
+// cell is "".
 #pragma once
 
 #include <functional>

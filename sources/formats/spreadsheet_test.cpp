@@ -39,6 +39,13 @@ TEST(Spreadsheet, OdsAndXlsxShowTheSameRows) {
       // The sheet named Dictionary (here "dictionary", the second).
       {"sample.ods", kSample},
       {"sample.xlsx", kSample},
+      // What other writers put in workbooks (testdata/make_fixtures.py, features()).
+      {"features.xlsx",
+       {{"inline", "rich text", "ab", "2", "TRUE", "#DIV/0!"},
+        {"2028-01-06", "50.00%", "1,234.50", "7", "", "two\nlines"},
+        {"", "3", "a\rb", "", "", ""}}},
+      {"features.ods",
+       {{"a bc", "TRUE", "50%"}, {"rep", "rep", ""}, {"rep", "rep", ""}, {"", "2.5", "x\ty\nz\n"}}},
       // No such sheet: the first.
       {"first.ods", {{"TitleLexon", "TextLexon"}, {"ala", "ma kota"}}},
       {"first.xlsx", {{"TitleLexon", "TextLexon"}, {"ala", "ma kota"}}},
@@ -93,7 +100,13 @@ TEST_F(SpreadsheetFiles, OtherFilesAreNamed) {
     std::string bytes;
     const char* message_part;
   };
+  // sample.xlsx whose directory says its first member holds 4 GB.
+  std::string huge = xv::testing::read_file(fixture("sample.xlsx"));
+  const std::size_t entry = huge.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(entry, std::string::npos);
+  huge.replace(entry + 24, 4, "\xff\xff\xff\xf0");
   const Case cases[] = {
+      {"huge.xlsx", huge, "huge.xlsx: a damaged ZIP archive (a member's sizes are impossible)"},
       {"text.xlsx", "TitleLexon,TextLexon\n", "text.xlsx: not an Excel workbook (.xlsx)"},
       {"text.ods", "", "text.ods: not an OpenDocument spreadsheet (.ods)"},
       {"ods.xlsx", xv::testing::read_file(fixture("sample.ods")), "ods.xlsx: not a readable"},

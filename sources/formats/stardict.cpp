@@ -47,8 +47,8 @@ Status parse_ifo(const std::string& path, std::string_view text, Ifo& ifo) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   const std::size_t first_end = text.find('\n');
   if (trim(text.substr(0, first_end)) != kMagic) {
-    return Status::error(path + ": not a StarDict .ifo file (its first line is not \"" +
-                         std::string(kMagic) + "\")");
+    return Status::bad_input(path + ": not a StarDict .ifo file (its first line is not \"" +
+                             std::string(kMagic) + "\")");
   }
   std::string_view rest = first_end == std::string_view::npos ? "" : text.substr(first_end + 1);
   std::string version;
@@ -67,7 +67,7 @@ Status parse_ifo(const std::string& path, std::string_view text, Ifo& ifo) {
       version = value;
     } else if (key == "wordcount" || key == "idxfilesize") {
       const std::optional<std::uint64_t> n = parse_count(value);
-      if (!n) return Status::error(path + ": bad " + key + " '" + value + "'");
+      if (!n) return Status::bad_input(path + ": bad " + key + " '" + value + "'");
       (key == "wordcount" ? ifo.word_count : ifo.idx_file_size) = *n;
       (key == "wordcount" ? have_count : have_size) = true;
     } else if (key == "idxoffsetbits") {
@@ -77,24 +77,25 @@ Status parse_ifo(const std::string& path, std::string_view text, Ifo& ifo) {
     }
   }
   if (version != "2.4.2" && version != "3.0.0") {
-    return Status::error(path + ": unknown StarDict version '" + version +
-                         "' (2.4.2 and 3.0.0 are read)");
+    return Status::bad_input(path + ": unknown StarDict version '" + version +
+                             "' (2.4.2 and 3.0.0 are read)");
   }
   if (!have_count || !have_size) {
-    return Status::error(path + ": no " + std::string(have_count ? "idxfilesize" : "wordcount"));
+    return Status::bad_input(path + ": no " +
+                             std::string(have_count ? "idxfilesize" : "wordcount"));
   }
   if (!offset_bits.empty()) {
     if (offset_bits != "32" && offset_bits != "64") {
-      return Status::error(path + ": bad idxoffsetbits '" + offset_bits + "' (32 or 64)");
+      return Status::bad_input(path + ": bad idxoffsetbits '" + offset_bits + "' (32 or 64)");
     }
     if (offset_bits == "64" && version != "3.0.0") {
-      return Status::error(path + ": idxoffsetbits=64 needs version 3.0.0");
+      return Status::bad_input(path + ": idxoffsetbits=64 needs version 3.0.0");
     }
     ifo.offset_bits = offset_bits == "64" ? 64 : 32;
   }
   for (const char c : ifo.same_type_sequence) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
-      return Status::error(path + ": bad sametypesequence '" + ifo.same_type_sequence + "'");
+      return Status::bad_input(path + ": bad sametypesequence '" + ifo.same_type_sequence + "'");
     }
   }
   return {};
@@ -200,11 +201,11 @@ Status read_stardict(const std::string& ifo_path, const EntryFn& on_entry, DictI
     if (Status status = read_file_bytes(idx_path, bytes); !status) return status;
     if (Status status = gunzip(bytes, idx_path, idx); !status) return status;
   } else {
-    return Status::error("cannot find the word index " + base + ".idx or " + base + ".idx.gz");
+    return Status::not_found("cannot find the word index " + base + ".idx or " + base + ".idx.gz");
   }
   if (idx.size() != ifo.idx_file_size) {
-    return Status::error(idx_path + ": " + std::to_string(idx.size()) + " bytes, but " + ifo_path +
-                         " says idxfilesize=" + std::to_string(ifo.idx_file_size));
+    return Status::bad_input(idx_path + ": " + std::to_string(idx.size()) + " bytes, but " +
+                             ifo_path + " says idxfilesize=" + std::to_string(ifo.idx_file_size));
   }
   DictText text;
   if (Status status = text.open(base); !status) return status;
@@ -217,7 +218,8 @@ Status read_stardict(const std::string& ifo_path, const EntryFn& on_entry, DictI
     while (at < idx.size()) {
       const std::size_t nul = idx.find('\0', at);
       if (nul == std::string::npos || idx.size() - nul - 1 < offset_bytes + 4) {
-        return Status::error(idx_path + ": word " + std::to_string(count + 1) + " is cut short");
+        return Status::bad_input(idx_path + ": word " + std::to_string(count + 1) +
+                                 " is cut short");
       }
       const std::string_view word(idx.data() + at, nul - at);
       const std::uint64_t offset = big_endian(idx, nul + 1, static_cast<int>(offset_bytes));
@@ -227,16 +229,16 @@ Status read_stardict(const std::string& ifo_path, const EntryFn& on_entry, DictI
       if (Status status = on_word(count, word, offset, length); !status) return status;
     }
     if (count != ifo.word_count) {
-      return Status::error(idx_path + ": " + std::to_string(count) + " words, but " + ifo_path +
-                           " says wordcount=" + std::to_string(ifo.word_count));
+      return Status::bad_input(idx_path + ": " + std::to_string(count) + " words, but " + ifo_path +
+                               " says wordcount=" + std::to_string(ifo.word_count));
     }
     return {};
   };
   if (Status status = walk(
           [&](std::uint64_t count, std::string_view, std::uint64_t offset, std::uint64_t length) {
             if (offset <= text.size() && length <= text.size() - offset) return Status();
-            return Status::error(text.name() + ": the data of word " + std::to_string(count) +
-                                 " lies past the end (" + idx_path + ")");
+            return Status::bad_input(text.name() + ": the data of word " + std::to_string(count) +
+                                     " lies past the end (" + idx_path + ")");
           });
       !status) {
     return status;
@@ -245,12 +247,12 @@ Status read_stardict(const std::string& ifo_path, const EntryFn& on_entry, DictI
   return walk([&](std::uint64_t count, std::string_view word, std::uint64_t offset,
                   std::uint64_t length) -> Status {
     if (Status status = text.read(offset, length, data); !status) {
-      return Status::error(status.message() + " (" + idx_path + " word " + std::to_string(count) +
-                           ")");
+      return Status::bad_input(status.message() + " (" + idx_path + " word " +
+                               std::to_string(count) + ")");
     }
     if (!entry_text(data, ifo.same_type_sequence, lines)) {
-      return Status::error(text.name() + ": the data of word " + std::to_string(count) + " (" +
-                           as_utf8(word) + ") is not well formed");
+      return Status::bad_input(text.name() + ": the data of word " + std::to_string(count) + " (" +
+                               as_utf8(word) + ") is not well formed");
     }
     Entry entry;
     entry.headword = as_utf8(word);

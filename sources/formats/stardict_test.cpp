@@ -123,7 +123,10 @@ TEST_F(StarDictFiles, DamagedDictionariesFailCleanly) {
     const std::string ifo = copy(c.change);
     Entries entries;
     const Status status = testing::read_entries(read_stardict, ifo, entries, nullptr);
-    EXPECT_FALSE(status) << c.name;
+    EXPECT_TRUE(status.is(c.message_part == std::string("cannot find the word index")
+                              ? StatusKind::not_found
+                              : StatusKind::bad_input))
+        << c.name;
     EXPECT_NE(status.message().find(c.message_part), std::string::npos)
         << c.name << ": " << status.message();
     EXPECT_TRUE(entries.empty()) << c.name;  // found before any entry went out

@@ -1,434 +1,372 @@
-// Excel workbooks (.xlsx), read with liborcus's import into the few
-// interfaces a dictionary needs: shared strings, number formats (to show
-// numbers and dates as the workbook does), the cells of the first sheet and
-// of the one named Dictionary, and formulas' stored results.
-#include <orcus/orcus_xlsx.hpp>
-#include <orcus/spreadsheet/import_interface.hpp>
+// Excel workbooks (.xlsx, Office Open XML): the members a dictionary needs,
+// read with liborcus's ZIP reader and SAX parser — the workbook (sheet
+// names, the date system), its relationships (where each sheet is), the
+// shared strings, the number formats, and the chosen sheet's cells.
+//
+// orcus 0.17 also has a whole .xlsx import, but it drops inline strings
+// (which streaming writers use), formula results that are booleans or
+// errors, and asserts (stopping the program) on some damaged members.
+// Element names are matched without their prefix, so transitional and
+// strict workbooks read alike.
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
 
-#include <cctype>
+#include <cstdlib>
 #include <exception>
 #include <map>
-#include <memory>
 #include <new>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 
 #include "sources/formats/cell_format.h"
 #include "sources/formats/sheet_rows.h"
+#include "sources/formats/xml_member.h"
 
 namespace xv::sources {
 
 namespace {
 
-namespace ss = orcus::spreadsheet;
-namespace iface = orcus::spreadsheet::iface;
+constexpr std::size_t kMaxRows = 1 << 20;
+constexpr std::size_t kMaxColumns = 1 << 14;
 
-// The largest sheet either format allows.
-constexpr ss::row_t kMaxRows = 1 << 20;
-constexpr ss::col_t kMaxColumns = 1 << 14;
+using Attributes = std::vector<std::pair<std::string, std::string>>;
 
-struct Cell {
-  enum Kind : unsigned char { empty, text, numeric, boolean, date_time };
-  Kind kind = empty;
-  std::size_t xf = 0;                // the cell's format, for numbers
-  double number = 0;                 // number; boolean (0 or 1)
-  std::string shown;                 // text; date_time (already shown)
-  std::size_t string_id = SIZE_MAX;  // text from the shared strings
-};
-
-// The strings of a workbook (.xlsx's shared strings; every string of an .ods).
-class SharedStrings final : public iface::import_shared_strings {
+// Collects each element's attributes (the parser gives them before the
+// element) by their names without prefix; `r:id` is kept as "r:id".
+class Handler : public orcus::sax_handler {
  public:
-  std::size_t append(std::string_view s) override {
-    strings_.emplace_back(s);
-    return strings_.size() - 1;
-  }
-  std::size_t add(std::string_view s) override {
-    const auto [it, added] = index_.try_emplace(std::string(s), strings_.size());
-    if (added) strings_.emplace_back(s);
-    return it->second;
-  }
-  void set_segment_font(std::size_t) override {}
-  void set_segment_bold(bool) override {}
-  void set_segment_italic(bool) override {}
-  void set_segment_font_name(std::string_view) override {}
-  void set_segment_font_size(double) override {}
-  void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
-                              ss::color_elem_t) override {}
-  void append_segment(std::string_view s) override { segments_ += s; }
-  std::size_t commit_segments() override {
-    const std::size_t id = append(segments_);
-    segments_.clear();
-    return id;
-  }
-  const std::string& at(std::size_t id) const {
-    static const std::string kNone;
-    return id < strings_.size() ? strings_[id] : kNone;
+  void attribute(const orcus::sax::parser_attribute& a) {
+    std::string name(a.name);
+    if (a.name == "id" && !a.ns.empty()) name = "r:id";
+    attributes_.emplace_back(std::move(name), std::string(a.value));
   }
 
- private:
-  std::vector<std::string> strings_;
-  std::unordered_map<std::string, std::size_t> index_;
-  std::string segments_;
-};
-
-// Number formats and which cell format uses which; the rest of the styles
-// is not needed.
-class Styles final : public iface::import_styles {
- public:
-  std::string_view code_of_xf(std::size_t xf) const {
-    const auto x = xf_formats_.find(xf);
-    const std::size_t id = x == xf_formats_.end() ? 0 : x->second;
-    const auto custom = codes_.find(id);
-    if (custom != codes_.end()) return custom->second;
-    const std::string_view builtin = builtin_number_format(id);
-    return builtin.empty() ? std::string_view("General") : builtin;
+ protected:
+  Attributes take_attributes() {
+    Attributes out = std::move(attributes_);
+    attributes_.clear();
+    return out;
   }
-
-  void set_font_count(std::size_t) override {}
-  void set_font_bold(bool) override {}
-  void set_font_italic(bool) override {}
-  void set_font_name(std::string_view) override {}
-  void set_font_size(double) override {}
-  void set_font_underline(ss::underline_t) override {}
-  void set_font_underline_width(ss::underline_width_t) override {}
-  void set_font_underline_mode(ss::underline_mode_t) override {}
-  void set_font_underline_type(ss::underline_type_t) override {}
-  void set_font_underline_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
-                                ss::color_elem_t) override {}
-  void set_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
-                      ss::color_elem_t) override {}
-  void set_strikethrough_style(ss::strikethrough_style_t) override {}
-  void set_strikethrough_type(ss::strikethrough_type_t) override {}
-  void set_strikethrough_width(ss::strikethrough_width_t) override {}
-  void set_strikethrough_text(ss::strikethrough_text_t) override {}
-  std::size_t commit_font() override { return fonts_++; }
-  void set_fill_count(std::size_t) override {}
-  void set_fill_pattern_type(ss::fill_pattern_t) override {}
-  void set_fill_fg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
-                         ss::color_elem_t) override {}
-  void set_fill_bg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
-                         ss::color_elem_t) override {}
-  std::size_t commit_fill() override { return fills_++; }
-  void set_border_count(std::size_t) override {}
-  void set_border_style(ss::border_direction_t, ss::border_style_t) override {}
-  void set_border_color(ss::border_direction_t, ss::color_elem_t, ss::color_elem_t,
-                        ss::color_elem_t, ss::color_elem_t) override {}
-  void set_border_width(ss::border_direction_t, double, orcus::length_unit_t) override {}
-  std::size_t commit_border() override { return borders_++; }
-  void set_cell_hidden(bool) override {}
-  void set_cell_locked(bool) override {}
-  void set_cell_print_content(bool) override {}
-  void set_cell_formula_hidden(bool) override {}
-  std::size_t commit_cell_protection() override { return protections_++; }
-  void set_number_format_count(std::size_t) override {}
-  void set_number_format_identifier(std::size_t id) override { format_id_ = id; }
-  void set_number_format_code(std::string_view s) override { format_code_ = s; }
-  std::size_t commit_number_format() override {
-    codes_[format_id_] = format_code_;
-    format_code_.clear();
-    return number_formats_++;
-  }
-  void set_cell_xf_count(std::size_t) override {}
-  void set_cell_style_xf_count(std::size_t) override {}
-  void set_dxf_count(std::size_t) override {}
-  void set_xf_font(std::size_t) override {}
-  void set_xf_fill(std::size_t) override {}
-  void set_xf_border(std::size_t) override {}
-  void set_xf_protection(std::size_t) override {}
-  void set_xf_number_format(std::size_t id) override { xf_format_ = id; }
-  void set_xf_style_xf(std::size_t) override {}
-  void set_xf_apply_alignment(bool) override {}
-  void set_xf_horizontal_alignment(ss::hor_alignment_t) override {}
-  void set_xf_vertical_alignment(ss::ver_alignment_t) override {}
-  std::size_t commit_cell_xf() override {
-    xf_formats_[cell_xfs_] = xf_format_;
-    xf_format_ = 0;
-    return cell_xfs_++;
-  }
-  std::size_t commit_cell_style_xf() override {
-    xf_format_ = 0;
-    return style_xfs_++;
-  }
-  std::size_t commit_dxf() override {
-    xf_format_ = 0;
-    return dxfs_++;
-  }
-  void set_cell_style_count(std::size_t) override {}
-  void set_cell_style_name(std::string_view) override {}
-  void set_cell_style_xf(std::size_t) override {}
-  void set_cell_style_builtin(std::size_t) override {}
-  void set_cell_style_parent_name(std::string_view) override {}
-  std::size_t commit_cell_style() override { return cell_styles_++; }
-
- private:
-  std::map<std::size_t, std::string> codes_;       // number format id -> code
-  std::map<std::size_t, std::size_t> xf_formats_;  // cell format -> number format id
-  std::size_t format_id_ = 0, xf_format_ = 0;
-  std::string format_code_;
-  std::size_t fonts_ = 0, fills_ = 0, borders_ = 0, protections_ = 0, number_formats_ = 0;
-  std::size_t cell_xfs_ = 0, style_xfs_ = 0, dxfs_ = 0, cell_styles_ = 0;
-};
-
-class Sheet;
-
-// A formula cell's stored result, kept as the cell's value.
-class Formula final : public iface::import_formula {
- public:
-  explicit Formula(Sheet& sheet) : sheet_(sheet) {}
-  void set_position(ss::row_t row, ss::col_t col) override {
-    row_ = row;
-    col_ = col;
-    cell_ = Cell();
-  }
-  void set_formula(ss::formula_grammar_t, std::string_view) override {}
-  void set_shared_formula_index(std::size_t) override {}
-  void set_result_string(std::string_view value) override {
-    cell_.kind = Cell::text;
-    cell_.shown = value;
-  }
-  void set_result_value(double value) override {
-    cell_.kind = Cell::numeric;
-    cell_.number = value;
-  }
-  void set_result_bool(bool value) override {
-    cell_.kind = Cell::boolean;
-    cell_.number = value ? 1 : 0;
-  }
-  void set_result_empty() override { cell_ = Cell(); }
-  void commit() override;
-
- private:
-  Sheet& sheet_;
-  ss::row_t row_ = 0;
-  ss::col_t col_ = 0;
-  Cell cell_;
-};
-
-// The cells of one sheet, by row and column; a sheet not kept ignores them.
-class Sheet final : public iface::import_sheet {
- public:
-  Sheet(std::string name, bool kept) : name_(std::move(name)), kept_(kept), formula_(*this) {}
-
-  const std::string& name() const { return name_; }
-  const std::map<ss::row_t, std::vector<Cell>>& rows() const { return rows_; }
-
-  Cell* cell(ss::row_t row, ss::col_t col) {
-    if (!kept_ || row < 0 || col < 0 || row >= kMaxRows || col >= kMaxColumns) return nullptr;
-    std::vector<Cell>& cells = rows_[row];
-    if (cells.size() <= static_cast<std::size_t>(col))
-      cells.resize(static_cast<std::size_t>(col) + 1);
-    return &cells[static_cast<std::size_t>(col)];
-  }
-  void put(ss::row_t row, ss::col_t col, Cell value) {
-    if (Cell* c = cell(row, col)) {
-      const std::size_t xf = c->xf;
-      *c = std::move(value);
-      c->xf = xf;
-    }
-  }
-
-  iface::import_formula* get_formula() override { return &formula_; }
-  void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override {
-    Cell c;
-    c.kind = Cell::text;
-    c.shown = s;
-    put(row, col, std::move(c));
-  }
-  void set_string(ss::row_t row, ss::col_t col, ss::string_id_t id) override {
-    Cell c;
-    c.kind = Cell::text;
-    c.string_id = id;
-    put(row, col, std::move(c));
-  }
-  void set_value(ss::row_t row, ss::col_t col, double value) override {
-    Cell c;
-    c.kind = Cell::numeric;
-    c.number = value;
-    put(row, col, std::move(c));
-  }
-  void set_bool(ss::row_t row, ss::col_t col, bool value) override {
-    Cell c;
-    c.kind = Cell::boolean;
-    c.number = value ? 1 : 0;
-    put(row, col, std::move(c));
-  }
-  void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour,
-                     int minute, double second) override {
-    Cell c;
-    c.kind = Cell::date_time;
-    c.shown = format_date_time(year, month, day, hour, minute, second);
-    put(row, col, std::move(c));
-  }
-  void set_format(ss::row_t row, ss::col_t col, std::size_t xf) override {
-    if (Cell* c = cell(row, col)) c->xf = xf;
-  }
-  void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, std::size_t) override {}
-  void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t count) override {
-    if (!kept_ || count <= 0 || count > kMaxRows) return;
-    Cell* source = cell(row, col);
-    if (source == nullptr) return;
-    const Cell copy = *source;
-    for (ss::row_t r = 1; r <= count && row + r < kMaxRows; ++r) {
-      if (Cell* c = cell(row + r, col)) *c = copy;
-    }
-  }
-  ss::range_size_t get_sheet_size() const override { return {kMaxRows, kMaxColumns}; }
-
- private:
-  std::string name_;
-  bool kept_;
-  Formula formula_;
-  std::map<ss::row_t, std::vector<Cell>> rows_;
-};
-
-void Formula::commit() { sheet_.put(row_, col_, std::move(cell_)); }
-
-class DateSystem final : public iface::import_global_settings {
- public:
-  int origin_days() const { return origin_days_; }
-  void set_origin_date(int year, int month, int day) override {
-    origin_days_ = year == 1904 && month == 1 && day == 1 ? 1462 : 0;
-  }
-  void set_default_formula_grammar(ss::formula_grammar_t grammar) override { grammar_ = grammar; }
-  ss::formula_grammar_t get_default_formula_grammar() const override { return grammar_; }
-  void set_character_set(orcus::character_set_t) override {}
-
- private:
-  int origin_days_ = 0;
-  ss::formula_grammar_t grammar_ = ss::formula_grammar_t::unknown;
-};
-
-// Cell references as formulas and names write them: A1, $B$2, A1:C3.
-class References final : public iface::import_reference_resolver {
- public:
-  ss::src_address_t resolve_address(std::string_view text) override {
-    ss::src_address_t address{0, 0, 0};
-    std::size_t i = 0;
-    if (i < text.size() && text[i] == '$') ++i;
-    long column = 0;
-    const std::size_t letters = i;
-    while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])) &&
-           column <= kMaxColumns) {
-      column = column * 26 + (std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
-      ++i;
-    }
-    if (i < text.size() && text[i] == '$') ++i;
-    long row = 0;
-    const std::size_t digits = i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) &&
-           row <= kMaxRows) {
-      row = row * 10 + (text[i] - '0');
-      ++i;
-    }
-    if (i == letters || i == digits || i != text.size() || column == 0 || row == 0 ||
-        column > kMaxColumns || row > kMaxRows) {
-      throw std::invalid_argument("bad cell reference '" + std::string(text) + "'");
-    }
-    address.row = static_cast<ss::row_t>(row - 1);
-    address.column = static_cast<ss::col_t>(column - 1);
-    return address;
-  }
-  ss::src_range_t resolve_range(std::string_view text) override {
-    const std::size_t colon = text.find(':');
-    ss::src_range_t range{};
-    range.first = resolve_address(text.substr(0, colon));
-    range.last =
-        colon == std::string_view::npos ? range.first : resolve_address(text.substr(colon + 1));
-    return range;
-  }
-};
-
-// Collects the first sheet and the first sheet named Dictionary.
-class Workbook final : public iface::import_factory {
- public:
-  iface::import_global_settings* get_global_settings() override { return &dates_; }
-  iface::import_shared_strings* get_shared_strings() override { return &strings_; }
-  iface::import_styles* get_styles() override { return &styles_; }
-  iface::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override {
-    return &references_;
-  }
-  iface::import_sheet* append_sheet(ss::sheet_t, std::string_view name) override {
-    const bool kept = sheets_.empty() || (dictionary_ == nullptr && is_dictionary_sheet(name));
-    sheets_.push_back(std::make_unique<Sheet>(std::string(name), kept));
-    if (kept && sheets_.size() > 1) dictionary_ = sheets_.back().get();
-    if (sheets_.size() == 1 && is_dictionary_sheet(name)) dictionary_ = sheets_.back().get();
-    return sheets_.back().get();
-  }
-  iface::import_sheet* get_sheet(std::string_view name) override {
-    for (const auto& s : sheets_) {
-      if (s->name() == name) return s.get();
-    }
-    return nullptr;
-  }
-  iface::import_sheet* get_sheet(ss::sheet_t index) override {
-    return index >= 0 && static_cast<std::size_t>(index) < sheets_.size()
-               ? sheets_[static_cast<std::size_t>(index)].get()
-               : nullptr;
-  }
-  void finalize() override {}
-
-  bool has_sheets() const { return !sheets_.empty(); }
-  const Sheet* chosen() const {
-    if (dictionary_ != nullptr) return dictionary_;
-    return sheets_.empty() ? nullptr : sheets_.front().get();
-  }
-
-  std::string shown(const Cell& cell) const {
-    switch (cell.kind) {
-      case Cell::empty:
-        return {};
-      case Cell::text:
-        return cell.string_id == SIZE_MAX ? cell.shown : strings_.at(cell.string_id);
-      case Cell::numeric:
-        return format_number(cell.number, styles_.code_of_xf(cell.xf), dates_.origin_days());
-      case Cell::boolean:
-        return cell.number != 0 ? "TRUE" : "FALSE";
-      case Cell::date_time:
-        return cell.shown;
+  static std::string value_of(const Attributes& attributes, std::string_view name) {
+    for (const auto& [n, v] : attributes) {
+      if (n == name) return v;
     }
     return {};
   }
 
  private:
-  DateSystem dates_;
-  SharedStrings strings_;
-  Styles styles_;
-  References references_;
-  std::vector<std::unique_ptr<Sheet>> sheets_;
-  Sheet* dictionary_ = nullptr;
+  Attributes attributes_;
 };
 
-// The chosen sheet's cells as shown.
-void shown_rows(const Workbook& book, SheetRows& out) {
-  const Sheet* sheet = book.chosen();
-  if (sheet == nullptr) return;
-  for (const auto& [row, cells] : sheet->rows()) {
-    SheetRows::Row shown;
-    shown.cells.reserve(cells.size());
-    for (const Cell& cell : cells) shown.cells.push_back(book.shown(cell));
-    out.rows.push_back(std::move(shown));
+// _xHHHH_ escapes of OOXML strings (control characters, or a literal "_x").
+std::string unescape(const std::string& s) {
+  if (s.find("_x") == std::string::npos) return s;
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '_' && i + 6 < s.size() && s.compare(i, 2, "_x") == 0 && s[i + 6] == '_') {
+      char* end = nullptr;
+      const std::string hex = s.substr(i + 2, 4);
+      const long code = std::strtol(hex.c_str(), &end, 16);
+      if (end == hex.c_str() + 4 && code < 0x80) {
+        out.push_back(static_cast<char>(code));
+        i += 6;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
   }
+  return out;
+}
+
+bool is_true(const std::string& v) { return v == "1" || v == "true" || v == "on"; }
+
+// Relationships (.rels): Id -> Target, and Type -> Target.
+class RelationsHandler : public Handler {
+ public:
+  void start_element(const orcus::sax::parser_element& e) {
+    const Attributes a = take_attributes();
+    if (e.name != "Relationship") return;
+    const std::string target = value_of(a, "Target");
+    by_id[value_of(a, "Id")] = target;
+    const std::string type = value_of(a, "Type");
+    by_type.emplace(type.substr(type.rfind('/') + 1), target);
+  }
+  std::map<std::string, std::string> by_id, by_type;
+};
+
+class WorkbookHandler : public Handler {
+ public:
+  void start_element(const orcus::sax::parser_element& e) {
+    const Attributes a = take_attributes();
+    if (e.name == "sheet") sheets.emplace_back(value_of(a, "name"), value_of(a, "r:id"));
+    if (e.name == "workbookPr") date1904 = is_true(value_of(a, "date1904"));
+  }
+  std::vector<std::pair<std::string, std::string>> sheets;  // name, relationship id
+  bool date1904 = false;
+};
+
+// Shared strings: the text of each <si>, its runs joined, phonetic hints
+// (<rPh>) left out.
+class StringsHandler : public Handler {
+ public:
+  void start_element(const orcus::sax::parser_element& e) {
+    take_attributes();
+    if (e.name == "si") current_.clear();
+    if (e.name == "rPh") ++phonetic_;
+    if (e.name == "t") in_text_ = phonetic_ == 0;
+  }
+  void end_element(const orcus::sax::parser_element& e) {
+    if (e.name == "t") in_text_ = false;
+    if (e.name == "rPh" && phonetic_ > 0) --phonetic_;
+    if (e.name == "si") strings.push_back(unescape(current_));
+  }
+  void characters(std::string_view text, bool) {
+    if (in_text_) current_ += text;
+  }
+  std::vector<std::string> strings;
+
+ private:
+  std::string current_;
+  int phonetic_ = 0;
+  bool in_text_ = false;
+};
+
+// Number formats: the code of each id, and the id each cell format uses.
+class StylesHandler : public Handler {
+ public:
+  void start_element(const orcus::sax::parser_element& e) {
+    const Attributes a = take_attributes();
+    if (e.name == "numFmt") {
+      codes[std::strtoul(value_of(a, "numFmtId").c_str(), nullptr, 10)] = value_of(a, "formatCode");
+    } else if (e.name == "cellXfs") {
+      in_cell_xfs_ = true;
+    } else if (e.name == "xf" && in_cell_xfs_) {
+      xf_formats.push_back(std::strtoul(value_of(a, "numFmtId").c_str(), nullptr, 10));
+    }
+  }
+  void end_element(const orcus::sax::parser_element& e) {
+    if (e.name == "cellXfs") in_cell_xfs_ = false;
+  }
+  std::map<std::size_t, std::string> codes;
+  std::vector<std::size_t> xf_formats;
+
+ private:
+  bool in_cell_xfs_ = false;
+};
+
+struct Book {
+  std::vector<std::string> strings;
+  StylesHandler styles;
+  int origin_days = 0;
+
+  std::string_view code_of(std::size_t xf) const {
+    const std::size_t id = xf < styles.xf_formats.size() ? styles.xf_formats[xf] : 0;
+    if (const auto custom = styles.codes.find(id); custom != styles.codes.end()) {
+      return custom->second;
+    }
+    const std::string_view builtin = builtin_number_format(id);
+    return builtin.empty() ? std::string_view("General") : builtin;
+  }
+};
+
+// A cell reference's column and row ("B12": 1, 11), or false.
+bool parse_reference(const std::string& ref, std::size_t& row, std::size_t& column) {
+  std::size_t i = 0, c = 0, r = 0;
+  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && c <= kMaxColumns) {
+    c = c * 26 + static_cast<std::size_t>(ref[i++] - 'A' + 1);
+  }
+  const std::size_t letters = i;
+  while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && r <= kMaxRows) {
+    r = r * 10 + static_cast<std::size_t>(ref[i++] - '0');
+  }
+  if (letters == 0 || i == letters || i != ref.size() || c == 0 || r == 0) return false;
+  column = c - 1;
+  row = r - 1;
+  return true;
+}
+
+class SheetHandler : public Handler {
+ public:
+  SheetHandler(const Book& book, SheetRows& out) : book_(book), out_(out) {}
+
+  void start_element(const orcus::sax::parser_element& e) {
+    const Attributes a = take_attributes();
+    if (e.name == "row") {
+      std::size_t row = next_row_, column = 0;
+      if (const std::string r = value_of(a, "r"); !r.empty()) {
+        row = std::strtoul(r.c_str(), nullptr, 10);
+        row = row == 0 ? next_row_ : row - 1;
+      }
+      row_ = row;
+      next_row_ = row + 1;
+      next_column_ = column;
+      cells_.clear();
+    } else if (e.name == "c") {
+      std::size_t row = row_, column = next_column_;
+      if (const std::string r = value_of(a, "r"); !r.empty() && parse_reference(r, row, column)) {
+        if (row != row_) column = next_column_;  // a reference outside its row: taken in order
+      }
+      column_ = column;
+      next_column_ = column + 1;
+      type_ = value_of(a, "t");
+      xf_ = std::strtoul(value_of(a, "s").c_str(), nullptr, 10);
+      value_.clear();
+      inline_.clear();
+      phonetic_ = 0;
+    } else if (e.name == "v") {
+      text_ = &value_;
+    } else if (e.name == "rPh") {
+      ++phonetic_;
+    } else if (e.name == "t" && type_ == "inlineStr" && phonetic_ == 0) {
+      text_ = &inline_;
+    }
+  }
+
+  void end_element(const orcus::sax::parser_element& e) {
+    if (e.name == "v" || e.name == "t") {
+      text_ = nullptr;
+    } else if (e.name == "rPh" && phonetic_ > 0) {
+      --phonetic_;
+    } else if (e.name == "c") {
+      std::string shown = this->shown();
+      if (!shown.empty() && column_ < kMaxColumns) {
+        if (cells_.size() <= column_) cells_.resize(column_ + 1);
+        cells_[column_] = std::move(shown);
+      }
+    } else if (e.name == "row") {
+      if (!cells_.empty() && row_ < kMaxRows) out_.rows.push_back({std::move(cells_), 1});
+      cells_.clear();
+    }
+  }
+
+  void characters(std::string_view text, bool) {
+    if (text_ != nullptr) *text_ += text;
+  }
+
+ private:
+  std::string shown() const {
+    if (type_ == "inlineStr") return unescape(inline_);
+    if (value_.empty()) return {};
+    if (type_ == "s") {
+      const std::size_t id = std::strtoul(value_.c_str(), nullptr, 10);
+      return id < book_.strings.size() ? book_.strings[id] : std::string();
+    }
+    if (type_ == "str" || type_ == "e") return unescape(value_);  // a formula's text; an error
+    if (type_ == "b") return value_ == "0" ? "FALSE" : "TRUE";
+    if (type_ == "d") return value_.substr(0, value_.find("T00:00:00"));  // an ISO 8601 date
+    char* end = nullptr;
+    const double number = std::strtod(value_.c_str(), &end);
+    if (end == value_.c_str()) return value_;
+    return format_number(number, book_.code_of(xf_), book_.origin_days);
+  }
+
+  const Book& book_;
+  SheetRows& out_;
+  std::vector<std::string> cells_;
+  std::size_t row_ = 0, next_row_ = 0, column_ = 0, next_column_ = 0, xf_ = 0;
+  std::string type_, value_, inline_;
+  std::string* text_ = nullptr;
+  int phonetic_ = 0;
+};
+
+// A relationship's target as a member name: relative to `folder` unless
+// it starts with '/'; "." and ".." resolved.
+std::string member_path(const std::string& folder, const std::string& target) {
+  std::string joined = !target.empty() && target[0] == '/' ? target.substr(1) : folder + target;
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= joined.size()) {
+    const std::size_t slash = std::min(joined.find('/', at), joined.size());
+    const std::string part = joined.substr(at, slash - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = slash + 1;
+  }
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
+  return out;
+}
+
+template <typename H>
+bool parse_member(const orcus::zip_archive& archive, const std::string& name, H& handler) {
+  std::vector<unsigned char> buffer;
+  if (!read_member(archive, name, buffer)) return false;
+  try {
+    parse_padded<orcus::sax_parser<H>>(buffer, handler);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw std::runtime_error(name + ": " + e.what());
+  }
+  return true;
+}
+
+std::string folder_of(const std::string& member) {
+  const std::size_t slash = member.rfind('/');
+  return slash == std::string::npos ? std::string() : member.substr(0, slash + 1);
 }
 
 }  // namespace
 
 Status read_xlsx_rows(std::string_view bytes, const std::string& name, SheetRows& sheet) {
   const std::string what = name + ": not a readable Excel workbook (.xlsx)";
-  Workbook book;
   try {
-    orcus::orcus_xlsx filter(&book);
-    filter.read_stream(bytes);
+    orcus::zip_archive_stream_blob stream(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                          bytes.size());
+    orcus::zip_archive archive(&stream);
+    archive.load();
+
+    RelationsHandler package;
+    parse_member(archive, "_rels/.rels", package);
+    const auto main = package.by_type.find("officeDocument");
+    const std::string workbook_path =
+        main != package.by_type.end() ? member_path("", main->second) : "xl/workbook.xml";
+    const std::string folder = folder_of(workbook_path);
+    WorkbookHandler workbook;
+    if (!parse_member(archive, workbook_path, workbook)) {
+      return Status::bad_input(what + ": no workbook (" + workbook_path + ")");
+    }
+    RelationsHandler relations;
+    parse_member(archive, folder + "_rels/" + workbook_path.substr(folder.size()) + ".rels",
+                 relations);
+    if (workbook.sheets.empty()) return Status::bad_input(what + ": it holds no sheet");
+    auto chosen = workbook.sheets.front();
+    for (const auto& s : workbook.sheets) {
+      if (is_dictionary_sheet(s.first)) {
+        chosen = s;
+        break;
+      }
+    }
+    const auto target = relations.by_id.find(chosen.second);
+    if (target == relations.by_id.end()) {
+      return Status::bad_input(what + ": sheet '" + chosen.first + "' has no part");
+    }
+
+    Book book;
+    book.origin_days = workbook.date1904 ? 1462 : 0;
+    const auto target_of = [&](const char* type, const char* fallback) {
+      const auto t = relations.by_type.find(type);
+      return t != relations.by_type.end() ? member_path(folder, t->second) : folder + fallback;
+    };
+    StringsHandler strings;
+    parse_member(archive, target_of("sharedStrings", "sharedStrings.xml"), strings);
+    book.strings = std::move(strings.strings);
+    parse_member(archive, target_of("styles", "styles.xml"), book.styles);
+    SheetHandler cells(book, sheet);
+    const std::string sheet_path = member_path(folder, target->second);
+    if (!parse_member(archive, sheet_path, cells)) {
+      return Status::bad_input(what + ": no " + sheet_path + " for sheet '" + chosen.first + "'");
+    }
   } catch (const std::bad_alloc&) {
-    return Status::error(name + ": out of memory");
+    return Status::bad_input(name + ": out of memory");
   } catch (const std::exception& e) {
-    return Status::error(what + ": " + e.what());
+    return Status::bad_input(what + ": " + e.what());
   } catch (...) {
-    return Status::error(what);
+    return Status::bad_input(what);
   }
-  if (!book.has_sheets()) return Status::error(what + ": it holds no sheet");
-  shown_rows(book, sheet);
   return {};
 }
 

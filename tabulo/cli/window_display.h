@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tabulo/cli/cli_options.h"
+#include "common/status.h"
+#include "tabulo/cli/options.h"
 
 namespace xv::tabulo {
 
@@ -26,16 +27,16 @@ struct DisplaySettings {
 // program name).
 DisplaySettings display_settings(const std::vector<std::string>& args);
 
-// Why the window cannot open with `settings` ("DISPLAY and WAYLAND_DISPLAY
-// are not set"), or an empty string when it may: a platform that needs no
-// display (offscreen, vnc, ...), or one that Qt is left to try. X11 needs
-// DISPLAY; without a platform named, Qt picks X11 or Wayland by the two
-// variables.
-std::string missing_display(const DisplaySettings& settings);
+// Whether the window can open with `settings`: ok for a platform that
+// needs no display (offscreen, vnc, ...) or one that Qt is left to try;
+// otherwise a usage error that says why ("DISPLAY and WAYLAND_DISPLAY are
+// not set"). X11 needs DISPLAY; without a platform named, Qt picks X11 or
+// Wayland by the two variables.
+Status display_status(const DisplaySettings& settings);
 
 // "Tabulo: the window needs a display, and REASON; to export without one:
 // Tabulo --db DATABASE --out FILE" and the usage hint, with the paths of
 // `options` when it has them (quoted for the shell where needed).
-std::string no_display_message(const CliOptions& options, std::string_view reason);
+std::string no_display_message(const Options& options, std::string_view reason);
 
 }  // namespace xv::tabulo

@@ -8,7 +8,7 @@ namespace {
 TEST(WindowDisplay, MissingWhenNothingCouldShowTheWindow) {
   struct Case {
     DisplaySettings settings;
-    std::string missing;
+    std::string missing;  // why not, or "" when the window can open
   } cases[] = {
       {{"", "", "", false}, "DISPLAY and WAYLAND_DISPLAY are not set"},
       {{"", ":0", "", false}, ""},
@@ -20,7 +20,9 @@ TEST(WindowDisplay, MissingWhenNothingCouldShowTheWindow) {
       {{"", "", "", true}, ""},  // -platform NAME: left to Qt
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(missing_display(c.settings), c.missing)
+    const Status status = display_status(c.settings);
+    EXPECT_EQ(status.is(StatusKind::usage), !c.missing.empty());
+    EXPECT_EQ(status.message(), c.missing)
         << "[" << c.settings.qpa_platform << "][" << c.settings.display << "]["
         << c.settings.wayland_display << "]";
   }
@@ -40,12 +42,12 @@ TEST(WindowDisplay, TheMessageSaysHowToExportWithoutAWindow) {
       {{"lexon.mdb"}, "lexon.mdb --out FILE"},
       {{"my lexon.mdb", "it's.xv1"}, "'my lexon.mdb' --out 'it'\\''s.xv1'"},
       {{"--", "-odd.mdb", "out.xv1"}, "'-odd.mdb' --out out.xv1"},
-      // The toolkit's arguments: the paths are not known yet.
-      {{"-platform", "xcb", "lexon.mdb"}, "DATABASE --out FILE"},
+      // The toolkit's options and their values are not paths.
+      {{"-platform", "xcb", "lexon.mdb"}, "lexon.mdb --out FILE"},
   };
   for (const Case& c : cases) {
-    const CliOptions options = parse_cli_options(c.args);
-    ASSERT_EQ(options.action, CliOptions::Action::window);
+    const Options options = parse_options(c.args).options;
+    ASSERT_EQ(options.action, Options::Action::window);
     EXPECT_EQ(no_display_message(options, reason), start + c.command + hint);
   }
 }

@@ -35,9 +35,6 @@ Widget* place(QWidget* parent, const form::Place& where) {
   return widget;
 }
 
-// How long an export runs before its progress box appears.
-constexpr int kProgressAfterMs = 500;
-
 std::string local_path(const QLineEdit* line_edit) {
   return QFile::encodeName(line_edit->text()).toStdString();
 }
@@ -120,18 +117,22 @@ void MainWindow::show_help() {
   box.exec();
 }
 
+void MainWindow::set_progress_delay(int milliseconds) { progress_delay_ms_ = milliseconds; }
+
 // The export runs on a thread of its own; a second click while it runs does
 // nothing. An export that takes more than a moment shows its progress in a
-// box of its own, which keeps the window from input until the end, as the
-// export on the window's thread did.
+// box of its own above the window (a busy bar while the row count is not
+// known). The box is not modal: a modal progress box handles events inside
+// each update, where the export's end would delete it under its own feet.
 void MainWindow::run_export() {
   if (export_job_) return;
   QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  // No cancel button (QString()): an export cannot be stopped halfway.
   progress_ =
       new QProgressDialog(QStringLiteral("Generowanie pliku XV1..."), QString(), 0, 0, this);
+  progress_->setObjectName(QStringLiteral("progress"));
   progress_->setWindowTitle(application_name());
-  progress_->setWindowModality(Qt::WindowModal);
-  progress_->setMinimumDuration(kProgressAfterMs);
+  progress_->setMinimumDuration(progress_delay_ms_);
   progress_->setAutoClose(false);
   progress_->setAutoReset(false);
   export_job_ = std::make_unique<ExportJob>(local_path(database_path_), local_path(output_path_));

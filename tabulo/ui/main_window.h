@@ -36,6 +36,9 @@ class MainWindow : public QWidget {
   // path keeps the box's default.
   void fill_paths(const QString& database_path, const QString& output_path);
 
+  // How long an export runs before its progress box appears (half a second).
+  void set_progress_delay(int milliseconds);
+
  private slots:
   void show_help();
   void choose_database();
@@ -53,6 +56,7 @@ class MainWindow : public QWidget {
   QPushButton* help_button_;
   std::unique_ptr<ExportJob> export_job_;  // while an export runs
   QProgressDialog* progress_ = nullptr;    // shown when an export takes a while
+  int progress_delay_ms_ = 500;
 };
 
 }  // namespace xv::tabulo

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -25,18 +26,21 @@
 using xv::tabulo::MainWindow;
 namespace form = xv::tabulo::form;
 
-namespace {
-
-// What a message box showed before the test closed it.
+// What a message box showed before the test closed it. (Outside the
+// anonymous namespace: the test class's lambdas capture it, and in a unity
+// build GCC warns about a type with external linkage, the test class, that
+// uses one with internal linkage.)
 struct SeenBox {
   bool shown = false;
   QString title;
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButtons buttons{};
   bool modal = false;
   bool wait_cursor = false;
 };
+
+namespace {
 
 // Clicks the button, which opens a modal message box (the export's, once
 // the export has run on its thread); a timer notes what the box shows and
@@ -60,7 +64,8 @@ SeenBox click_and_close_box(QAbstractButton* button) {
   });
   timer.start();
   QTest::mouseClick(button, Qt::LeftButton);
-  QTest::qWaitFor([&] { return seen.shown; }, 60000);
+  // (On a timeout seen.shown stays false, which the callers check.)
+  static_cast<void>(QTest::qWaitFor([&] { return seen.shown; }, 60000));
   return seen;
 }
 
@@ -287,7 +292,7 @@ class MainWindowTest : public QObject {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || !box->isVisible()) return;
       timer.stop();
-      seen = {true, box->windowTitle(), box->text()};
+      seen = {.shown = true, .title = box->windowTitle(), .text = box->text()};
       box->button(QMessageBox::Ok)->click();
     });
     timer.start();
@@ -303,6 +308,48 @@ class MainWindowTest : public QObject {
     QTest::qWait(50);  // no second box follows
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QCOMPARE(window->focusWidget(), static_cast<QWidget*>(button));  // where the focus returns
+  }
+
+  // An export that takes longer than the progress delay (here none) shows
+  // its progress in a box of its own, gone when the result box comes; the
+  // window's own controls stay as they are.
+  void a_long_export_shows_its_progress() {
+    const QString database = QStringLiteral(XV_SOURCE_DIR "/tabulo/testdata/dictionary_polish.mdb");
+    const auto folder = temporary_folder();
+    control<QLineEdit>("txtDBPath")->setText(database);
+    control<QLineEdit>("txtXV1Path")->setText(folder->filePath("moj.xv1"));
+    window->set_progress_delay(0);
+    const QList<QWidget*> children = window->findChildren<QWidget*>();
+
+    bool progress_seen = false;
+    bool progress_with_the_box = true;
+    SeenBox seen;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("progress"));
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) {
+        if (progress != nullptr && progress->isVisible()) {
+          progress_seen = true;
+          QCOMPARE(progress->windowTitle(), QStringLiteral("Tabulo"));
+          QCOMPARE(progress->labelText(), QStringLiteral("Generowanie pliku XV1..."));
+        }
+        return;
+      }
+      timer.stop();
+      progress_with_the_box = progress != nullptr && progress->isVisible();
+      seen = {true, box->windowTitle(), box->text()};
+      box->button(QMessageBox::Ok)->click();
+    });
+    timer.start();
+    QTest::mouseClick(control<QPushButton>("cmdLexon_xv1"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.shown, 60000);
+    QCOMPARE(seen.text, QStringLiteral("Plik xv1 zrobiony!"));
+    QVERIFY(progress_seen);
+    QVERIFY(!progress_with_the_box);
+    QTest::qWait(10);  // the finished job and box are deleted
+    QCOMPARE(window->findChildren<QWidget*>(), children);
   }
 
   // The job behind the button: progress up to the table's row count, then

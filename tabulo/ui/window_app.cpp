@@ -5,11 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "common/usage_error.h"
-#include "tabulo/cli/cli_options.h"
+#include "common/options.h"
+#include "tabulo/cli/options.h"
 #include "tabulo/cli/window_display.h"
 #include "tabulo/ui/app_identity.h"
 #include "tabulo/ui/main_window.h"
@@ -33,30 +34,17 @@ void handle_start_message(QtMsgType type, const QMessageLogContext& context, con
   if (previous_handler != nullptr) previous_handler(type, context, text);
 }
 
-std::vector<std::string> arguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-}
-
-}  // namespace
-
-int run_window_app(int argc, char** argv) {
-  const std::vector<std::string> typed = arguments(argc, argv);
-  const CliOptions before_start = parse_cli_options(typed);
-  if (const std::string reason = missing_display(display_settings(typed)); !reason.empty()) {
-    std::fputs(no_display_message(before_start, reason).c_str(), stderr);
+int run_window(const Options& options, int argc, char** argv) {
+  const std::vector<std::string> typed = arguments_after_program(argc, argv);
+  if (const Status display = display_status(display_settings(typed)); !display) {
+    std::fputs(no_display_message(options, display.message()).c_str(), stderr);
     return kExitNoDisplay;
   }
-  no_display_text = no_display_message(before_start, "it could not be reached");
+  no_display_text = no_display_message(options, "it could not be reached");
   previous_handler = qInstallMessageHandler(handle_start_message);
-  QApplication app(argc, argv);
+  QApplication app(argc, argv);  // takes the toolkit's options out of argv
   qInstallMessageHandler(previous_handler);
 
-  // The toolkit has taken its own arguments out: the rest are the paths.
-  const CliOptions options = parse_cli_options(arguments(argc, argv));
-  if (options.action == CliOptions::Action::usage_error) {
-    std::fputs(usage_error_text("Tabulo", options.error).c_str(), stderr);
-    return kExitNoDisplay;
-  }
   QApplication::setApplicationName(application_name());
   QApplication::setApplicationVersion(version_text());
   QGuiApplication::setDesktopFileName(QStringLiteral("tabulo"));
@@ -68,6 +56,17 @@ int run_window_app(int argc, char** argv) {
   window.setWindowIcon(application_icon());
   window.show();
   return QApplication::exec();
+}
+
+}  // namespace
+
+int run_window_app(const Options& options, int argc, char** argv) {
+  try {
+    return run_window(options, argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("Tabulo: out of memory\n", stderr);
+    return 1;
+  }
 }
 
 }  // namespace xv::tabulo

@@ -16,7 +16,7 @@ namespace xv::xv2view {
 class Dictionary {
  public:
   Dictionary(std::string path, SourceKind kind, format::KeyIndexView view,
-             std::unique_ptr<MemoryFile> memory = nullptr)
+             std::unique_ptr<platform::MemoryFile> memory = nullptr)
       : path_(std::move(path)), kind_(kind), memory_(std::move(memory)), view_(std::move(view)) {}
 
   const std::string& path() const { return path_; }
@@ -33,7 +33,7 @@ class Dictionary {
  private:
   std::string path_;
   SourceKind kind_;
-  std::unique_ptr<MemoryFile> memory_;  // holds the bytes of view_ when built in memory
+  std::unique_ptr<platform::MemoryFile> memory_;  // holds the bytes of view_ when built in memory
   format::KeyIndexView view_;
 };
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform/memory_file.h"
 #include "common/status.h"
-#include "xv2view/core/memory_file.h"
 
 namespace xv::xv2view {
 
@@ -38,7 +38,7 @@ struct BuildOptions {
 struct BuildResult {
   Status status;
   bool cancelled = false;
-  std::unique_ptr<MemoryFile> index;  // the key index file, mapped; set when status is ok
+  std::unique_ptr<platform::MemoryFile> index;  // the key index file, mapped; set when status is ok
   std::uint32_t records = 0;
   TextEncoding encoding = TextEncoding::none;
   std::uint64_t substitutions = 0;  // UTF-8 characters outside Windows-1250, packed as '?'

@@ -48,11 +48,16 @@ void CompareController::show_tab(bool shown) {
 void CompareController::setDictionary(std::shared_ptr<const Dictionary> dictionary) {
   stop_thread();
   ++run_;
+  // The same file again (reloaded): compared again with the same other file.
+  const bool same_file = dictionary_ && dictionary && dictionary_->path() == dictionary->path();
+  const QString again = same_file ? other_path_ : QString();
   dictionary_ = std::move(dictionary);
   comparison_.reset();
+  other_path_.clear();
   panel_->showComparison(nullptr);
   note_->showComparison(nullptr);
   show_tab(false);
+  if (!again.isEmpty()) compareWith(again);
 }
 
 void CompareController::choose(QWidget* dialog_parent) {
@@ -68,6 +73,7 @@ void CompareController::compareWith(const QString& path) {
   stop_thread();
   cancelled_ = false;
   const int run = ++run_;
+  other_path_ = path;
   comparison_.reset();
   note_->showComparison(nullptr);
   panel_->showRunning(QFileInfo(path).fileName());

@@ -1,8 +1,8 @@
 // "Compare With...": a second dictionary opened beside the open one and
 // compared with it off this thread. The result shows in a Comparison tab
 // (ComparePanel) and under the phone (ComparePhoneNote); opening another
-// dictionary ends the comparison. The main window creates one, gives it
-// each dictionary it opens, and adds its menu action.
+// dictionary ends the comparison, reloading the open one repeats it. The main window creates one,
+// gives it each dictionary it opens, and adds its menu action.
 #pragma once
 
 #include <QObject>
@@ -30,7 +30,8 @@ class CompareController : public QObject {
   CompareController(QTabWidget* tabs, PhonePanel* phone, QObject* parent = nullptr);
   ~CompareController() override;  // cancels and waits for a comparison running
 
-  // The dictionary now open (nullptr: none); ends any comparison.
+  // The dictionary now open (nullptr: none). Another file ends the
+  // comparison; the same file again (reloaded) is compared again.
   void setDictionary(std::shared_ptr<const Dictionary> dictionary);
 
   // Asks for the file to compare with, then compares.
@@ -58,6 +59,7 @@ class CompareController : public QObject {
   ComparePhoneNote* note_;
   std::shared_ptr<const Dictionary> dictionary_;
   std::shared_ptr<const Comparison> comparison_;
+  QString other_path_;  // the file compared with
   std::atomic<bool> cancelled_{false};
   QThread* thread_ = nullptr;
   int run_ = 0;  // which compareWith() a result belongs to

@@ -23,7 +23,9 @@ QString length_name(std::size_t index) {
 }  // namespace
 
 LengthChart::LengthChart(QWidget* parent)
-    : QChartView(parent),
+    // The chart given here, which the view owns: setChart() would let go of
+    // the default chart without deleting it.
+    : QChartView(new QChart, parent),
       bars_(kBars, 0),
       set_(new QBarSet(tr("key sequences"))),
       count_axis_(new QLogValueAxis) {
@@ -31,7 +33,7 @@ LengthChart::LengthChart(QWidget* parent)
   setMinimumSize(320, 190);
   setRenderHint(QPainter::Antialiasing);
 
-  auto* chart = new QChart;
+  QChart* chart = this->chart();
   chart->legend()->hide();
   chart->setMargins(QMargins(2, 2, 2, 2));
   chart->setBackgroundRoundness(0);
@@ -54,7 +56,6 @@ LengthChart::LengthChart(QWidget* parent)
   count_axis_->setTitleText(tr("key sequences"));
   chart->addAxis(count_axis_, Qt::AlignLeft);
   series->attachAxis(count_axis_);
-  setChart(chart);
 
   connect(set_, &QBarSet::hovered, this, [this](bool status, int index) {
     if (status)

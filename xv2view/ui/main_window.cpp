@@ -31,6 +31,7 @@
 #include "xv2view/core/word_search.h"
 #include "xv2view/ui/app_icon.h"
 #include "xv2view/ui/candidate_model.h"
+#include "xv2view/ui/compare_controller.h"
 #include "xv2view/ui/open_job.h"
 #include "xv2view/ui/phone_panel.h"
 #include "xv2view/ui/search_panel.h"
@@ -115,6 +116,7 @@ MainWindow::MainWindow(QWidget* parent)
   statusBar()->addWidget(status_, 1);
   statusBar()->addPermanentWidget(progress_);
   statusBar()->addPermanentWidget(cancel_);
+  compare_ = new CompareController(tabs_, phone_, this);
   progress_->setMaximumWidth(200);
   progress_->hide();
   cancel_->hide();
@@ -154,6 +156,7 @@ void MainWindow::build_menus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
   file->addAction(tr("&Open..."), QKeySequence::Open, this, &MainWindow::choose_file);
   recent_menu_ = file->addMenu(tr("Open &Recent"));
+  file->addAction(tr("&Compare With..."), this, [this] { compare_->choose(this); });
   reload_action_ =
       file->addAction(tr("Re&load"), QKeySequence(Qt::Key_F5), this, &MainWindow::reload);
   file->addSeparator();
@@ -274,6 +277,7 @@ void MainWindow::show_opened(const std::shared_ptr<OpenOutcome>& outcome) {
   // The previous dictionary lives until nothing shows it any more.
   const std::shared_ptr<const Dictionary> previous = std::move(dictionary_);
   dictionary_ = std::move(outcome->dictionary);
+  compare_->setDictionary(dictionary_);
   phone_->setView(&dictionary_->view());
   statistics_->showDictionary(dictionary_.get());
   save_action_->setEnabled(false);

@@ -27,6 +27,7 @@ class QTabWidget;
 
 namespace xv::xv2view {
 
+class CompareController;
 class OpenJob;
 class PhonePanel;
 class SearchPanel;
@@ -62,6 +63,7 @@ class MainWindow : public QMainWindow {
   SearchPanel* searchPanel() const { return search_; }
   StatisticsTab* statisticsTab() const { return statistics_; }
   QTabWidget* tabs() const { return tabs_; }
+  CompareController* comparer() const { return compare_; }
   const Dictionary* dictionary() const { return dictionary_.get(); }
 
  signals:
@@ -114,6 +116,7 @@ class MainWindow : public QMainWindow {
   PhonePanel* phone_;
   SearchPanel* search_;
   StatisticsTab* statistics_;
+  CompareController* compare_ = nullptr;  // "Compare With...": its tab and phone note
   QMenu* recent_menu_ = nullptr;
   QAction* save_action_ = nullptr;
   QAction* save_phone_action_ = nullptr;

@@ -1,4 +1,4 @@
-#include "tabulo/cli/cli_options.h"
+#include "tabulo/cli/options.h"
 
 #include <gtest/gtest.h>
 
@@ -8,35 +8,35 @@
 namespace xv::tabulo {
 namespace {
 
-using Action = CliOptions::Action;
+using Action = Options::Action;
 
 struct ParseCase {
   std::vector<std::string> args;
-  Action action;
+  Action action;  // for a usage error: the action of the default Options
   std::string database = "";
   std::string output = "";
-  std::string error = "";
+  std::string error = "";  // the usage error, empty when the line is right
 };
 
-TEST(CliOptions, Table) {
+TEST(TabuloOptions, Table) {
   const std::vector<ParseCase> cases = {
       {{}, Action::window},
       {{"-platform", "offscreen"}, Action::window},  // the window toolkit's own
       {{"-style=fusion", "-reverse", "-platform", "-db"}, Action::window},  // "-db": a value
       // Any other single-dash argument is a mistake, not a path.
       {{"-db", "a.mdb", "-out", "b.xv1"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "unknown option '-db'; did you mean '--db'?"},
-      {{"a.mdb", "-x"}, Action::usage_error, "", "", "unknown option '-x'"},
+      {{"a.mdb", "-x"}, Action::window, "", "", "unknown option '-x'"},
       {{"-platform", "offscreen", "-out", "b.xv1"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "unknown option '-out'; did you mean '--out'?"},
       {{"-version"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "unknown option '-version'; did you mean '--version'?"},
@@ -46,20 +46,29 @@ TEST(CliOptions, Table) {
       {{"--", "-a.mdb", "--out"}, Action::window, "-a.mdb", "--out"},
       {{"a.mdb", "--", "--help"}, Action::window, "a.mdb", "--help"},
       {{"a", "b", "c"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "too many paths for the window: 'c' (it takes DATABASE and FILE)"},
       {{"--", "a", "b", "c"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "too many paths for the window: 'c' (it takes DATABASE and FILE)"},
-      // With the toolkit's options, its values and the paths are told apart later.
-      {{"-style", "fusion", "a", "b", "c"}, Action::window},
+      // The toolkit's options and their values are not paths.
+      {{"-style", "fusion", "a.mdb", "-platform", "xcb", "b.xv1"},
+       Action::window,
+       "a.mdb",
+       "b.xv1"},
+      {{"-reverse", "a.mdb", "-style=fusion"}, Action::window, "a.mdb"},
+      {{"-style", "fusion", "a", "b", "c"},
+       Action::window,
+       "",
+       "",
+       "too many paths for the window: 'c' (it takes DATABASE and FILE)"},
       {{"--db", "a.mdb", "--out", "b.xv1", "--"}, Action::export_dictionary, "a.mdb", "b.xv1"},
       {{"--db", "a.mdb", "--", "--out", "b.xv1"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "unexpected argument '--out'"},
@@ -74,21 +83,13 @@ TEST(CliOptions, Table) {
       {{"-h", "--db", "a"}, Action::help, "a"},
       {{"--version"}, Action::version},
       {{"-V"}, Action::version},
-      {{"--db", "a.mdb"}, Action::usage_error, "", "", "--out PATH is missing"},
-      {{"--out", "b"}, Action::usage_error, "", "", "--db PATH is missing"},
-      {{"--db"}, Action::usage_error, "", "", "--db needs a path"},
-      {{"--db", "a", "--db", "b", "--out", "c"},
-       Action::usage_error,
-       "",
-       "",
-       "--db is given twice"},
-      {{"--frobnicate"}, Action::usage_error, "", "", "unknown option '--frobnicate'"},
-      {{"--db", "a", "--out", "b", "extra"},
-       Action::usage_error,
-       "",
-       "",
-       "unexpected argument 'extra'"},
-      {{"--db", "a", "--out", "b", "-x"}, Action::usage_error, "", "", "unknown option '-x'"},
+      {{"--db", "a.mdb"}, Action::window, "", "", "--out PATH is missing"},
+      {{"--out", "b"}, Action::window, "", "", "--db PATH is missing"},
+      {{"--db"}, Action::window, "", "", "--db needs a path"},
+      {{"--db", "a", "--db", "b", "--out", "c"}, Action::window, "", "", "--db is given twice"},
+      {{"--frobnicate"}, Action::window, "", "", "unknown option '--frobnicate'"},
+      {{"--db", "a", "--out", "b", "extra"}, Action::window, "", "", "unexpected argument 'extra'"},
+      {{"--db", "a", "--out", "b", "-x"}, Action::window, "", "", "unknown option '-x'"},
       // The order of Title for sources other than Access.
       {{"--db", "a.csv", "--sort", "polish", "--out", "b"},
        Action::export_dictionary,
@@ -99,25 +100,37 @@ TEST(CliOptions, Table) {
        "a.csv",
        "b"},
       {{"--db", "a", "--out", "b", "--sort", "latin"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "--sort takes general or polish, not 'latin'"},
       {{"--db", "a", "--out", "b", "--sort"},
-       Action::usage_error,
+       Action::window,
        "",
        "",
        "--sort needs general or polish"},
+      {{"--db", "a", "--out", "b", "--sort="},
+       Action::window,
+       "",
+       "",
+       "--sort takes general or polish, not ''"},
+      {{"-sort", "polish"},
+       Action::window,
+       "",
+       "",
+       "unknown option '-sort'; did you mean '--sort'?"},
   };
   for (const auto& c : cases) {
     std::string joined;
     for (const auto& a : c.args) joined += "[" + a + "]";
     SCOPED_TRACE(joined);
-    const CliOptions options = parse_cli_options(c.args);
-    EXPECT_EQ(options.action, c.action);
-    EXPECT_EQ(options.database_path, c.database);
-    EXPECT_EQ(options.output_path, c.output);
-    EXPECT_EQ(options.error, c.error);
+    const Parsed parsed = parse_options(c.args);
+    EXPECT_EQ(parsed.status.message(), c.error);
+    EXPECT_EQ(parsed.status.is(StatusKind::usage), !c.error.empty());
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(parsed.options.action, c.action);
+    EXPECT_EQ(parsed.options.database_path, c.database);
+    EXPECT_EQ(parsed.options.output_path, c.output);
   }
 }
 

@@ -8,20 +8,23 @@
 //   xv2tool diff [--summary] [--keys] [--raw] OLD NEW
 //   xv2tool --help | --version | COMMAND --help
 //
-// A command's options may stand anywhere after it; "--" ends them, so a
-// file whose name starts with '-' follows a "--".
+// A command's options may stand anywhere after it, read by the rules of
+// common/options.h; "--" ends them, so a file whose name starts with '-'
+// follows a "--".
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "common/status.h"
 
 namespace xv::xv2tool {
 
-struct CliOptions {
-  enum class Action { info, verify, lookup, unpack, diff, help, version, usage_error };
-  Action action = Action::usage_error;
+struct Options {
+  enum class Action { info, verify, lookup, unpack, diff, help, version };
+  Action action = Action::help;
   std::string_view command;         // "info", ... ("" for the program as a whole)
   std::string_view help_text;       // for help
   std::string file;                 // FILE.xv2
@@ -32,10 +35,17 @@ struct CliOptions {
   bool raw = false;
   bool summary = false;    // diff
   bool key_lists = false;  // diff --keys
-  std::string error;       // for usage_error: what is wrong, one line
+  // The terminal's character set, for the label `info` shows
+  // (terminal_text.h); not an argument: main() sets it from the locale.
+  std::string codeset = "UTF-8";
+};
+
+struct Parsed {
+  Options options;  // for a usage error, `command` names the command for the hint
+  Status status;    // a usage error (kind usage), or ok
 };
 
 // `args` are the arguments after the program name.
-CliOptions parse_cli_options(const std::vector<std::string>& args);
+Parsed parse_options(std::span<const std::string> args);
 
 }  // namespace xv::xv2tool

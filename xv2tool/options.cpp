@@ -1,4 +1,8 @@
-#include "xv2tool/cli_options.h"
+#include "xv2tool/options.h"
+
+#include <vector>
+
+#include "common/options.h"
 
 namespace xv::xv2tool {
 namespace {
@@ -66,10 +70,10 @@ constexpr std::string_view kDiffHelp =
     "Usage: xv2tool diff [--summary] [--keys] [--raw] OLD NEW\n"
     "Compares two versions of a dictionary, each a key index file (.xv2) or a\n"
     "packed dictionary (.xv1, whose key index is built in memory as keyindex\n"
-    "would write it). Entries are (title, text) pairs, compared as multisets;\n"
-    "of those left without an equal partner, one title on each side is an\n"
-    "entry changed, the others are added or removed. One line each, in NEW's\n"
-    "order (the removed ones after, in OLD's order):\n"
+    "would write it). Entries are (title, text) pairs, compared as multisets.\n"
+    "Of those left without an equal partner, a title left over once on each\n"
+    "side is an entry changed; the others are added or removed. One line each,\n"
+    "in NEW's order (the removed ones after, in OLD's order):\n"
     "\n"
     "  +<TAB>TITLE<TAB>TEXT             added\n"
     "  -<TAB>TITLE<TAB>TEXT             removed\n"
@@ -91,103 +95,92 @@ constexpr std::string_view kDiffHelp =
 
 struct CommandSpec {
   std::string_view name;
-  CliOptions::Action action;
+  Options::Action action;
   std::string_view help;
   std::size_t operands;  // files, and keys for lookup by keys
   std::string_view operands_error;
 };
 
 constexpr CommandSpec kCommands[] = {
-    {"info", CliOptions::Action::info, kInfoHelp, 1, "info takes one file"},
-    {"verify", CliOptions::Action::verify, kVerifyHelp, 1, "verify takes one file"},
-    {"lookup", CliOptions::Action::lookup, kLookupHelp, 2, "lookup takes a file and the keys"},
-    {"unpack", CliOptions::Action::unpack, kUnpackHelp, 2,
-     "unpack takes a file and an output file"},
-    {"diff", CliOptions::Action::diff, kDiffHelp, 2, "diff takes two files, OLD and NEW"},
+    {"info", Options::Action::info, kInfoHelp, 1, "info takes one file"},
+    {"verify", Options::Action::verify, kVerifyHelp, 1, "verify takes one file"},
+    {"lookup", Options::Action::lookup, kLookupHelp, 2, "lookup takes a file and the keys"},
+    {"unpack", Options::Action::unpack, kUnpackHelp, 2, "unpack takes a file and an output file"},
+    {"diff", Options::Action::diff, kDiffHelp, 2, "diff takes two files, OLD and NEW"},
 };
 
-CliOptions usage_error(std::string_view command, std::string what) {
-  CliOptions options;
-  options.action = CliOptions::Action::usage_error;
-  options.command = command;
-  options.error = std::move(what);
-  return options;
+Parsed usage_error(std::string_view command, std::string what) {
+  Parsed parsed;
+  parsed.options.command = command;
+  parsed.status = Status::usage(std::move(what));
+  return parsed;
 }
-
-bool is_option(std::string_view arg) { return arg.size() > 1 && arg.front() == '-'; }
 
 }  // namespace
 
-CliOptions parse_cli_options(const std::vector<std::string>& args) {
+Parsed parse_options(std::span<const std::string> args) {
   if (args.empty()) return usage_error("", "no command given");
   const std::string& first = args[0];
+  Parsed parsed;
+  Options& options = parsed.options;
   if (first == "--help" || first == "-h" || first == "help") {
-    CliOptions options;
-    options.action = CliOptions::Action::help;
+    options.action = Options::Action::help;
     options.help_text = kMainHelp;
-    return options;
+    return parsed;
   }
   if (first == "--version" || first == "-V") {
-    CliOptions options;
-    options.action = CliOptions::Action::version;
-    return options;
+    options.action = Options::Action::version;
+    return parsed;
   }
   const CommandSpec* spec = nullptr;
   for (const CommandSpec& c : kCommands) {
     if (first == c.name) spec = &c;
   }
+  if (spec == nullptr && first.size() > 1 && first.front() == '-') {
+    constexpr std::string_view kKnown[] = {"--help", "--version"};
+    return usage_error("", unknown_option_message(first, kKnown));
+  }
   if (spec == nullptr) return usage_error("", "unknown command '" + first + "'");
 
-  CliOptions options;
   options.action = spec->action;
   options.command = spec->name;
-  const bool lookup = spec->action == CliOptions::Action::lookup;
-  const bool diff = spec->action == CliOptions::Action::diff;
-  std::vector<std::string> operands;
-  bool options_ended = false;
-  std::optional<std::string> bad_option;  // reported unless --help follows
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_ended || !is_option(arg)) {
-      operands.push_back(arg);
-    } else if (arg == "--") {
-      options_ended = true;
-    } else if (arg == "--help" || arg == "-h") {
-      options.action = CliOptions::Action::help;
-      options.help_text = spec->help;
-      return options;
-    } else if (bad_option) {
-      continue;
-    } else if (lookup && arg == "--prefix") {
-      options.prefix = true;
-    } else if (diff && arg == "--summary") {
-      options.summary = true;
-    } else if (diff && arg == "--keys") {
-      options.key_lists = true;
-    } else if ((lookup || diff) && arg == "--raw") {
-      options.raw = true;
-    } else if (lookup && arg == "--word") {
-      if (i + 1 == args.size()) {
-        bad_option = "--word needs a word";
-      } else {
-        options.word = args[++i];
-      }
-    } else if (lookup && arg.starts_with("--word=")) {
-      options.word = arg.substr(7);
-    } else {
-      bad_option = "unknown option '" + arg + "' for " + std::string(spec->name);
-    }
+  const bool lookup = spec->action == Options::Action::lookup;
+  const bool diff = spec->action == Options::Action::diff;
+  // A value no argument can hold (an argument ends at its first NUL): still
+  // there after the parse, --word was not given.
+  const std::string not_given(1, '\0');
+  std::string word = not_given;
+  std::vector<OptionSpec> table;
+  if (lookup) {
+    table = {OptionSpec::flag("--prefix", &options.prefix), OptionSpec::flag("--raw", &options.raw),
+             OptionSpec::with_value("--word", &word, "a word")};
+  } else if (diff) {
+    table = {OptionSpec::flag("--summary", &options.summary),
+             OptionSpec::flag("--keys", &options.key_lists),
+             OptionSpec::flag("--raw", &options.raw)};
   }
-  if (bad_option) return usage_error(spec->name, *bad_option);
+  const ParsedArguments arguments = parse_arguments(args.subspan(1), table);
+  if (arguments.action == ArgumentAction::help) {
+    options.action = Options::Action::help;
+    options.help_text = spec->help;
+    return parsed;
+  }
+  if (arguments.action == ArgumentAction::version) {
+    options.action = Options::Action::version;
+    return parsed;
+  }
+  if (!arguments.status) return usage_error(spec->name, arguments.status.message());
+  if (word != not_given) options.word = word;
+  const std::vector<std::string>& operands = arguments.positionals;
   const std::size_t wanted = options.word ? 1 : spec->operands;
   if (operands.size() != wanted) {
     return usage_error(spec->name, options.word ? "lookup --word takes one file"
                                                 : std::string(spec->operands_error));
   }
   options.file = operands[0];
-  if (spec->action == CliOptions::Action::unpack || diff) options.output = operands[1];
+  if (spec->action == Options::Action::unpack || diff) options.output = operands[1];
   if (lookup && !options.word) options.keys = operands[1];
-  return options;
+  return parsed;
 }
 
 }  // namespace xv::xv2tool

@@ -1,12 +1,12 @@
-#include "xv2tool/cli.h"
+#include "xv2tool/run.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include "common/testing/test_support.h"
 #include "format/packed_record.h"
 #include "format/test_index_builder.h"
 
@@ -16,70 +16,106 @@ namespace {
 namespace fs = std::filesystem;
 using namespace format::test;
 
-class Cli : public ::testing::Test {
+class Xv2toolRun : public xv::testing::TempDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("xv2tool_cli_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-            std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string write(const std::string& name, const std::string& bytes) {
     const std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
 
-  int run(std::vector<std::string> args) {
+  int run(const std::vector<std::string>& args) {
     std::ostringstream o, e;
-    const int status = run_cli(args, o, e);
+    const int status = xv2tool::run(parse_options(args), o, e);
     out_ = o.str();
     err_ = e.str();
     return status;
   }
 
-  fs::path dir_;
   std::string out_, err_;
 };
 
-TEST_F(Cli, HelpVersionAndUsageErrors) {
+TEST_F(Xv2toolRun, HelpVersionAndUsageErrors) {
   EXPECT_EQ(run({"--help"}), kExitOk);
   EXPECT_NE(out_.find("Usage: xv2tool COMMAND"), std::string::npos);
   for (const char* command : {"info", "verify", "lookup", "unpack"}) {
     EXPECT_EQ(run({command, "--help"}), kExitOk) << command;
     EXPECT_NE(out_.find(std::string("Usage: xv2tool ") + command), std::string::npos);
   }
-  EXPECT_EQ(run({"--version"}), kExitOk);
-  EXPECT_EQ(out_.rfind("xv2tool ", 0), 0u);
 
+  // One row per case: what is said on stderr, and the exit status.
   const std::string file = write("a.xv2", build_index(two_records(), two_records_nodes()));
-  EXPECT_EQ(run({"lookup", file, "--bogus"}), kExitUsage);
-  EXPECT_EQ(err_, "xv2tool: unknown option '--bogus' for lookup\nTry 'xv2tool lookup --help'.\n");
-  EXPECT_EQ(run({"frobnicate"}), kExitUsage);
-  EXPECT_EQ(err_, "xv2tool: unknown command 'frobnicate'\nTry 'xv2tool --help'.\n");
-  const std::vector<std::vector<std::string>> usage_errors = {{},
-                                                              {"frobnicate"},
-                                                              {"info"},
-                                                              {"info", file, file},
-                                                              {"verify"},
-                                                              {"lookup", file},
-                                                              {"lookup", file, "5210"},
-                                                              {"lookup", file, "23a"},
-                                                              {"lookup", file, "--word"},
-                                                              {"lookup", file, "--word", "a b"},
-                                                              {"lookup", file, "--bogus", "2"},
-                                                              {"unpack", file}};
-  for (const auto& args : usage_errors) {
-    EXPECT_EQ(run(args), kExitUsage) << (args.empty() ? "" : args[0]);
-    EXPECT_NE(err_.find("Try 'xv2tool"), std::string::npos);
+  const std::string lookup_hint = "\nTry 'xv2tool lookup --help'.\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"--version"}, kExitOk, "xv2tool 1.0.0\n", ""},
+      {{"-V"}, kExitOk, "xv2tool 1.0.0\n", ""},
+      {{}, kExitUsage, "", "xv2tool: no command given\nTry 'xv2tool --help'.\n"},
+      {{"frobnicate"},
+       kExitUsage,
+       "",
+       "xv2tool: unknown command 'frobnicate'\nTry 'xv2tool --help'.\n"},
+      {{"--verison"},
+       kExitUsage,
+       "",
+       "xv2tool: unknown option '--verison'; did you mean '--version'?\nTry 'xv2tool --help'.\n"},
+      {{"info"}, kExitUsage, "", "xv2tool: info takes one file\nTry 'xv2tool info --help'.\n"},
+      {{"info", file, file},
+       kExitUsage,
+       "",
+       "xv2tool: info takes one file\nTry 'xv2tool info --help'.\n"},
+      {{"verify"},
+       kExitUsage,
+       "",
+       "xv2tool: verify takes one file\nTry 'xv2tool verify --help'.\n"},
+      {{"lookup", file}, kExitUsage, "", "xv2tool: lookup takes a file and the keys" + lookup_hint},
+      {{"lookup", file, "5210"},
+       kExitUsage,
+       "",
+       "xv2tool: the keys \"5210\" are not phone keys 2 to 9" + lookup_hint},
+      {{"lookup", file, "23a"},
+       kExitUsage,
+       "",
+       "xv2tool: the keys \"23a\" are not phone keys 2 to 9" + lookup_hint},
+      {{"lookup", file, "--word"}, kExitUsage, "", "xv2tool: --word needs a word" + lookup_hint},
+      {{"lookup", file, "--word", "a b"},
+       kExitUsage,
+       "",
+       "xv2tool: the word \"a b\" cannot be typed: ' ' at column 2 is on no phone key" +
+           lookup_hint},
+      {{"lookup", file, "--bogus", "2"},
+       kExitUsage,
+       "",
+       "xv2tool: unknown option '--bogus'" + lookup_hint},
+      {{"unpack", file},
+       kExitUsage,
+       "",
+       "xv2tool: unpack takes a file and an output file\nTry 'xv2tool unpack --help'.\n"},
+      // A word that folds to nothing searches nothing: nothing listed, status 1.
+      {{"lookup", file, "--word", "Жук"},
+       kExitBadFile,
+       "",
+       "xv2tool: nothing searched: the word \"Жук\" begins with 'Ж', which has no key\n"},
+      {{"lookup", file, "--word", ""},
+       kExitBadFile,
+       "",
+       "xv2tool: nothing searched: the word is empty\n"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    EXPECT_EQ(run(c.args), c.status);
+    EXPECT_EQ(out_, c.out);
+    EXPECT_EQ(err_, c.err);
   }
 }
 
-TEST_F(Cli, MissingAndForeignFiles) {
+TEST_F(Xv2toolRun, MissingAndForeignFiles) {
   const std::string missing = (dir_ / "missing.xv2").string();
   const std::string packed = write("words.xv1", [] {
     std::string b;
@@ -120,7 +156,7 @@ TEST_F(Cli, MissingAndForeignFiles) {
   EXPECT_NE(out_.find("offset 20: the fixed word is 0, not 44"), std::string::npos);
 }
 
-TEST_F(Cli, LookupVerifyInfoAndUnpack) {
+TEST_F(Xv2toolRun, LookupVerifyInfoAndUnpack) {
   std::vector<TestRecord> records = seven_records();
   records[5].text = "cat\tkitten\nline\\2";
   const std::string file = write("seven.xv2", build_index(records, seven_records_nodes()));
@@ -150,7 +186,7 @@ TEST_F(Cli, LookupVerifyInfoAndUnpack) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected);
 }
 
-TEST_F(Cli, WordsAreConvertedFromUtf8AndFolded) {
+TEST_F(Xv2toolRun, WordsAreConvertedFromUtf8AndFolded) {
   // "Łódź" in Windows-1250: A3 F3 64 9F, keys 5 6 3 9.
   const std::string file =
       write("l.xv2", build_index({{"\xa3\xf3\x64\x9f", "miasto"}}, {{{4, rec(0)}}}));
@@ -162,7 +198,7 @@ TEST_F(Cli, WordsAreConvertedFromUtf8AndFolded) {
 
 // --word says on stderr when folding ended the word before its end: what
 // was searched, and where the word ended (in characters).
-TEST_F(Cli, WordsCutByFoldingAreReported) {
+TEST_F(Xv2toolRun, WordsCutByFoldingAreReported) {
   // "na", keys 6 2: one leaf in the root's slot of key 6.
   const std::string file = write("na.xv2", build_index({{"na", "on"}}, {{{5, rec(0)}}}));
   EXPECT_EQ(run({"lookup", file, "--word", "naïve"}), kExitOk);
@@ -198,7 +234,7 @@ TEST_F(Cli, WordsCutByFoldingAreReported) {
             "Try 'xv2tool lookup --help'.\n");
 }
 
-TEST_F(Cli, DamagedFilesGiveStatusOne) {
+TEST_F(Xv2toolRun, DamagedFilesGiveStatusOne) {
   std::string bytes = build_index(two_records(), two_records_nodes());
   bytes[76 + 27 + 3 * 4] = 2;  // node 1 slot 4 links to node 1
   const std::string file = write("bad.xv2", bytes);

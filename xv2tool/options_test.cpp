@@ -1,21 +1,21 @@
-#include "xv2tool/cli_options.h"
+#include "xv2tool/options.h"
 
 #include <gtest/gtest.h>
 
 namespace xv::xv2tool {
 namespace {
 
-using Action = CliOptions::Action;
+using Action = Options::Action;
 
-TEST(Xv2toolCommandLine, Table) {
+TEST(Xv2toolOptions, Table) {
   struct Case {
     std::vector<std::string> args;
-    Action action;
+    Action action;  // any, for a usage error
     std::string file = "";
     std::string second = "";  // keys, or the output of unpack
     std::optional<std::string> word = std::nullopt;
     bool prefix = false, raw = false;
-    std::string error = "";
+    std::string error = "";  // the usage error
     std::string_view command = "";
   } cases[] = {
       {{"info", "a.xv2"}, Action::info, "a.xv2"},
@@ -59,35 +59,44 @@ TEST(Xv2toolCommandLine, Table) {
       {{"--version"}, Action::version},
       {{"-V"}, Action::version},
       // Usage errors name the command for the hint.
-      {{}, Action::usage_error, "", "", std::nullopt, false, false, "no command given"},
+      {{}, Action::help, "", "", std::nullopt, false, false, "no command given"},
       {{"frobnicate"},
-       Action::usage_error,
+       Action::help,
        "",
        "",
        std::nullopt,
        false,
        false,
        "unknown command 'frobnicate'"},
-      {{"info"},
-       Action::usage_error,
+      {{"--verison"},
+       Action::help,
        "",
        "",
        std::nullopt,
        false,
        false,
-       "info takes one file",
-       "info"},
+       "unknown option '--verison'; did you mean '--version'?"},
+      {{"lookup", "a.xv2", "--wrod", "kot"},
+       Action::help,
+       "",
+       "",
+       std::nullopt,
+       false,
+       false,
+       "unknown option '--wrod'; did you mean '--word'?",
+       "lookup"},
+      {{"info"}, Action::help, "", "", std::nullopt, false, false, "info takes one file", "info"},
       {{"info", "-x"},
-       Action::usage_error,
+       Action::help,
        "",
        "",
        std::nullopt,
        false,
        false,
-       "unknown option '-x' for info",
+       "unknown option '-x'",
        "info"},
       {{"verify", "a", "b"},
-       Action::usage_error,
+       Action::help,
        "",
        "",
        std::nullopt,
@@ -96,7 +105,7 @@ TEST(Xv2toolCommandLine, Table) {
        "verify takes one file",
        "verify"},
       {{"lookup", "a.xv2"},
-       Action::usage_error,
+       Action::help,
        "",
        "",
        std::nullopt,
@@ -105,7 +114,7 @@ TEST(Xv2toolCommandLine, Table) {
        "lookup takes a file and the keys",
        "lookup"},
       {{"lookup", "a.xv2", "--word"},
-       Action::usage_error,
+       Action::help,
        "",
        "",
        std::nullopt,
@@ -114,7 +123,7 @@ TEST(Xv2toolCommandLine, Table) {
        "--word needs a word",
        "lookup"},
       {{"lookup", "a.xv2", "52", "--word", "kot"},
-       Action::usage_error,
+       Action::help,
        "",
        "",
        std::nullopt,
@@ -123,16 +132,16 @@ TEST(Xv2toolCommandLine, Table) {
        "lookup --word takes one file",
        "lookup"},
       {{"unpack", "a.xv2", "--prefix", "b"},
-       Action::usage_error,
+       Action::help,
        "",
        "",
        std::nullopt,
        false,
        false,
-       "unknown option '--prefix' for unpack",
+       "unknown option '--prefix'",
        "unpack"},
       {{"unpack", "a.xv2"},
-       Action::usage_error,
+       Action::help,
        "",
        "",
        std::nullopt,
@@ -145,17 +154,19 @@ TEST(Xv2toolCommandLine, Table) {
     std::string joined;
     for (const auto& a : c.args) joined += "[" + a + "]";
     SCOPED_TRACE(joined);
-    const CliOptions options = parse_cli_options(c.args);
-    EXPECT_EQ(options.action, c.action);
-    EXPECT_EQ(options.error, c.error);
-    if (c.action == Action::help) {
-      EXPECT_NE(options.help_text.find("Usage: xv2tool"), std::string::npos);
-    }
-    if (c.action == Action::usage_error || c.action == Action::help ||
-        c.action == Action::version) {
+    const Parsed parsed = parse_options(c.args);
+    const Options& options = parsed.options;
+    EXPECT_EQ(parsed.status.message(), c.error);
+    EXPECT_EQ(parsed.status.is(StatusKind::usage), !c.error.empty());
+    if (!c.error.empty() || c.action == Action::help || c.action == Action::version) {
       EXPECT_EQ(options.command, c.command);  // named in the hint
+      if (c.error.empty()) EXPECT_EQ(options.action, c.action);
+      if (c.action == Action::help && c.error.empty()) {
+        EXPECT_NE(options.help_text.find("Usage: xv2tool"), std::string::npos);
+      }
       continue;
     }
+    EXPECT_EQ(options.action, c.action);
     EXPECT_EQ(options.file, c.file);
     EXPECT_EQ(c.action == Action::unpack ? options.output : options.keys, c.second);
     EXPECT_EQ(options.word, c.word);

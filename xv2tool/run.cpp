@@ -1,20 +1,19 @@
-#include "xv2tool/cli.h"
+#include "xv2tool/run.h"
 
 #include <cerrno>
+#include <new>
 #include <optional>
 #include <string_view>
 
 #include "common/cp1250.h"
+#include "common/options.h"
 #include "common/platform/atomic_file.h"
 #include "common/platform/file_identity.h"
 #include "common/status.h"
-#include "common/usage_error.h"
-#include "common/xv_version.h"
 #include "format/folding.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
 #include "format/packed_record.h"
-#include "xv2tool/cli_options.h"
 #include "xv2tool/diff.h"
 #include "xv2tool/info.h"
 #include "xv2tool/unpack.h"
@@ -53,17 +52,16 @@ void report_problem(std::ostream& err, const std::string& path, const Problem& p
   err << "xv2tool: " << path << ": offset " << p.offset << ": " << p.message << "\n";
 }
 
-int run_info(const CliOptions& command, std::ostream& out, std::ostream& err,
-             std::string_view codeset) {
+int run_info(const Options& command, std::ostream& out, std::ostream& err) {
   const auto view = open_index(command.file, err, true);
   if (!view) return kExitBadFile;
   const IndexInfo info = gather_info(*view);
   if (changed_underfoot(*view, err)) return kExitBadFile;
-  out << format_info(info, codeset);
+  out << format_info(info, command.codeset);
   return kExitOk;
 }
 
-int run_verify(const CliOptions& command, std::ostream& out, std::ostream& err) {
+int run_verify(const Options& command, std::ostream& out, std::ostream& err) {
   const auto view = open_index(command.file, err, false);
   if (!view) return kExitBadFile;
   const format::VerifyReport report = format::verify(*view);
@@ -111,18 +109,16 @@ std::string shown(std::string_view cp1250, bool raw) {
   return escaped;
 }
 
-int run_lookup(const CliOptions& command, std::ostream& out, std::ostream& err) {
+int run_lookup(const Options& command, std::ostream& out, std::ostream& err) {
   const bool prefix = command.prefix;
   const bool raw = command.raw;
   std::string digits;
   if (command.word) {
     const WordKeys keys = word_keys(*command.word);
-    if (keys.outcome == WordKeys::Outcome::nothing) {
-      err << "xv2tool: " << describe_unusable_word(*command.word, keys) << "\n";
-      return kExitBadFile;  // as for a file without the entries: nothing listed
-    }
-    if (keys.outcome != WordKeys::Outcome::keys) {
-      return usage(err, describe_unusable_word(*command.word, keys), "lookup");
+    if (keys.status.is(StatusKind::usage)) return usage(err, keys.status.message(), "lookup");
+    if (!keys.status) {  // a word that searches nothing: nothing listed, as for no entries
+      err << "xv2tool: " << keys.status.message() << "\n";
+      return kExitBadFile;
     }
     if (keys.stop_column != 0) err << "xv2tool: " << describe_search(keys) << "\n";
     digits = keys.digits;
@@ -151,7 +147,7 @@ int run_lookup(const CliOptions& command, std::ostream& out, std::ostream& err) 
   return result.damage.empty() ? kExitOk : kExitBadFile;
 }
 
-int run_unpack(const CliOptions& command, std::ostream& out, std::ostream& err) {
+int run_unpack(const Options& command, std::ostream& out, std::ostream& err) {
   const auto view = open_index(command.file, err, true);
   if (!view) return kExitBadFile;
   // Replacing a name of the input would lose it.
@@ -170,15 +166,12 @@ int run_unpack(const CliOptions& command, std::ostream& out, std::ostream& err) 
     return kExitBadFile;
   }
   Status written;  // why a write stopped the unpacking, with the errno of that write
-  const auto problem = unpack(
-      *view,
-      [&](std::string_view title, std::string_view text) {
-        errno = 0;  // a stream can fail without a system call failing now
-        if (write_packed_record(records, title, text)) return true;
-        written = Status::from_errno("cannot write", command.output);
-        return false;
-      },
-      nullptr);
+  const auto problem = unpack(*view, [&](std::string_view title, std::string_view text) {
+    errno = 0;  // a stream can fail without a system call failing now
+    if (write_packed_record(records, title, text)) return true;
+    written = Status::from_errno("cannot write", command.output);
+    return false;
+  });
   if (problem || changed_underfoot(*view, err)) {
     if (problem) report_problem(err, command.file, *problem);
     err << "xv2tool: " << command.output << " was not written\n";
@@ -198,34 +191,44 @@ int run_unpack(const CliOptions& command, std::ostream& out, std::ostream& err) 
   return kExitOk;
 }
 
-}  // namespace
-
-int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-            std::string_view codeset) {
-  const CliOptions command = parse_cli_options(args);
-  switch (command.action) {
-    case CliOptions::Action::help:
-      out << command.help_text;
+int run_command(const Options& options, std::ostream& out, std::ostream& err) {
+  switch (options.action) {
+    case Options::Action::help:
+      out << options.help_text;
       return kExitOk;
-    case CliOptions::Action::version:
-      out << "xv2tool " << kVersionFull << "\n";
+    case Options::Action::version:
+      out << version_line("xv2tool");
       return kExitOk;
-    case CliOptions::Action::usage_error:
-      return usage(err, command.error, command.command);
-    case CliOptions::Action::info:
-      return run_info(command, out, err, codeset);
-    case CliOptions::Action::verify:
-      return run_verify(command, out, err);
-    case CliOptions::Action::lookup:
-      return run_lookup(command, out, err);
-    case CliOptions::Action::unpack:
-      return run_unpack(command, out, err);
-    case CliOptions::Action::diff:
+    case Options::Action::info:
+      return run_info(options, out, err);
+    case Options::Action::verify:
+      return run_verify(options, out, err);
+    case Options::Action::lookup:
+      return run_lookup(options, out, err);
+    case Options::Action::unpack:
+      return run_unpack(options, out, err);
+    case Options::Action::diff:
       return run_diff(
-          {command.file, command.output, command.summary, command.key_lists, command.raw}, out, err,
-          codeset);
+          {options.file, options.output, options.summary, options.key_lists, options.raw}, out, err,
+          options.codeset);
   }
   return kExitUsage;
+}
+
+}  // namespace
+
+int run(const Parsed& parsed, std::ostream& out, std::ostream& err) {
+  if (!parsed.status) return usage(err, parsed.status.message(), parsed.options.command);
+  return run(parsed.options, out, err);
+}
+
+int run(const Options& options, std::ostream& out, std::ostream& err) {
+  try {
+    return run_command(options, out, err);
+  } catch (const std::bad_alloc&) {  // an unpacked file's temporary is removed by now
+    err << "xv2tool: out of memory\n";
+    return kExitBadFile;
+  }
 }
 
 }  // namespace xv::xv2tool

@@ -1,25 +1,27 @@
-#include "tabulo/cli/cli_options.h"
+#include "tabulo/cli/options.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
-#include "common/xv_version.h"
+#include "common/options.h"
 
 namespace xv::tabulo {
-
 namespace {
 
+// The options of the command-line mode, for the did-you-mean hint.
+constexpr std::string_view kKnown[] = {"--db",      "--out",  "--sort",
+                                       "--verbose", "--help", "--version"};
+
 bool asks_for_command_line(const std::string& arg) {
-  return (arg.rfind("--", 0) == 0 && arg != "--") || arg == "-h" || arg == "-V";
+  return (arg.starts_with("--") && arg != "--") || arg == "-h" || arg == "-V";
 }
 
-CliOptions usage_error(std::string what) {
-  CliOptions options;
-  options.action = CliOptions::Action::usage_error;
-  options.error = std::move(what);
-  return options;
+Parsed usage_error(std::string message) {
+  Parsed parsed;
+  parsed.status = Status::usage(std::move(message));
+  return parsed;
 }
-
-using Arguments = std::vector<std::string>;
 
 // The window toolkit's own single-dash options (Qt's, and those of its X11
 // platform), which it takes out of the arguments when the window starts;
@@ -68,118 +70,78 @@ const ToolkitOption* toolkit_option(std::string_view arg) {
   return nullptr;
 }
 
-std::string unknown_option(const std::string& arg) {
-  std::string message = "unknown option '" + arg + "'";
-  for (const std::string_view known :
-       {"--db", "--out", "--sort", "--verbose", "--help", "--version"}) {
-    if ("-" + arg == known) message.append("; did you mean '").append(known).append("'?");
-  }
-  return message;
-}
+using Arguments = std::span<const std::string>;
 
-// The window's paths: the arguments that are not the toolkit's, and all
-// those after "--".
-CliOptions window_options(const Arguments& args, Arguments::const_iterator end_of_options) {
-  CliOptions options;
+// The window's paths: the arguments that are neither the toolkit's options
+// nor their values, and all those after "--".
+Parsed window_options(Arguments args, Arguments::iterator end_of_options) {
+  Parsed parsed;
+  Options& options = parsed.options;
   std::vector<std::string> paths;
   for (auto it = args.begin(); it != args.end(); ++it) {
     if (it == end_of_options) continue;  // the "--" itself
     if (it < end_of_options && it->size() > 1 && it->front() == '-') {
       const ToolkitOption* option = toolkit_option(*it);
-      if (option == nullptr) return usage_error(unknown_option(*it));
-      options.toolkit_arguments = true;
+      if (option == nullptr) return usage_error(unknown_option_message(*it, kKnown));
       if (option->value && it + 1 < end_of_options) ++it;
     } else {
       paths.push_back(*it);
     }
   }
-  if (options.toolkit_arguments) return options;  // the paths are not known yet
   if (paths.size() > 2) {
     return usage_error("too many paths for the window: '" + paths[2] +
                        "' (it takes DATABASE and FILE)");
   }
   if (paths.size() > 0) options.database_path = paths[0];
   if (paths.size() > 1) options.output_path = paths[1];
-  return options;
+  return parsed;
 }
 
 }  // namespace
 
-CliOptions parse_cli_options(const std::vector<std::string>& args) {
+Parsed parse_options(std::span<const std::string> args) {
   const auto end_of_options = std::find(args.begin(), args.end(), "--");
   if (std::none_of(args.begin(), end_of_options, asks_for_command_line)) {
     return window_options(args, end_of_options);
   }
 
-  CliOptions options;
-  bool help = false;
-  bool version = false;
-  bool have_db = false;
-  bool have_out = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      if (i + 1 < args.size()) return usage_error("unexpected argument '" + args[i + 1] + "'");
-      break;
+  Parsed parsed;
+  Options& options = parsed.options;
+  // A value no argument can hold (an argument ends at its first NUL): still
+  // there after the parse, the option was not given.
+  const std::string not_given(1, '\0');
+  options.database_path = options.output_path = options.sort = not_given;
+  const OptionSpec table[] = {
+      OptionSpec::with_value("--db", &options.database_path, "a path", true),
+      OptionSpec::with_value("--out", &options.output_path, "a path", true),
+      OptionSpec::with_value("--sort", &options.sort, "general or polish"),
+      OptionSpec::flag("--verbose", &options.verbose),
+  };
+  const ParsedArguments arguments = parse_arguments(args, table);
+  if (arguments.action != ArgumentAction::run) {
+    options.action =
+        arguments.action == ArgumentAction::help ? Options::Action::help : Options::Action::version;
+    for (std::string* value : {&options.database_path, &options.output_path, &options.sort}) {
+      if (*value == not_given) value->clear();
     }
-    if (arg == "--help" || arg == "-h") {
-      help = true;
-      continue;
-    }
-    if (arg == "--version" || arg == "-V") {
-      version = true;
-      continue;
-    }
-    if (arg == "--verbose") {
-      options.verbose = true;
-      continue;
-    }
-    std::string name = arg;
-    std::string value;
-    bool has_value = false;
-    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      has_value = true;
-    }
-    if (name != "--db" && name != "--out" && name != "--sort") {
-      if (arg.rfind("-", 0) == 0) return usage_error(unknown_option(arg));
-      return usage_error("unexpected argument '" + arg + "'");
-    }
-    if (!has_value) {
-      if (i + 1 >= args.size()) {
-        return usage_error(name +
-                           (name == "--sort" ? " needs general or polish" : " needs a path"));
-      }
-      value = args[++i];
-    }
-    if (name == "--sort") {
-      if (value != "general" && value != "polish") {
-        return usage_error("--sort takes general or polish, not '" + value + "'");
-      }
-      options.sort = value;
-      continue;
-    }
-    bool& seen = name == "--db" ? have_db : have_out;
-    if (seen) return usage_error(name + " is given twice");
-    seen = true;
-    (name == "--db" ? options.database_path : options.output_path) = value;
+    return parsed;
   }
-  if (help) {
-    options.action = CliOptions::Action::help;
-  } else if (version) {
-    options.action = CliOptions::Action::version;
-  } else if (!have_db || !have_out) {
-    return usage_error(!have_db ? "--db PATH is missing" : "--out PATH is missing");
-  } else {
-    options.action = CliOptions::Action::export_dictionary;
+  if (!arguments.status) return usage_error(arguments.status.message());
+  if (!arguments.positionals.empty()) {
+    return usage_error("unexpected argument '" + arguments.positionals.front() + "'");
   }
-  return options;
+  if (options.sort == not_given) {
+    options.sort.clear();
+  } else if (options.sort != "general" && options.sort != "polish") {
+    return usage_error("--sort takes general or polish, not '" + options.sort + "'");
+  }
+  if (options.database_path == not_given) return usage_error("--db PATH is missing");
+  if (options.output_path == not_given) return usage_error("--out PATH is missing");
+  options.action = Options::Action::export_dictionary;
+  return parsed;
 }
 
-std::string cli_version_text() { return std::string("Tabulo ") + xv::kVersionFull; }
-
-std::string cli_help_text() {
+std::string usage_help() {
   return "Usage: Tabulo [DATABASE [FILE]]         open the window\n"
          "       Tabulo --db DATABASE --out FILE  export without a window\n"
          "       Tabulo --help | --version\n"
