@@ -10,7 +10,7 @@
 namespace xv::xv2view {
 namespace {
 
-std::string lower_extension(std::string_view path) {
+std::string extension_in_lower_case(std::string_view path) {
   const std::string name = std::filesystem::path(path).filename().string();
   const std::size_t dot = name.rfind('.');
   std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
@@ -51,7 +51,7 @@ class PrivateFolder {
 bool is_export_source(std::string_view path) {
   static const char* const kExtensions[] = {"mdb", "accdb", "sqlite", "sqlite3", "db", "csv",
                                             "tsv", "ods",   "xlsx",   "index",   "ifo"};
-  const std::string ext = lower_extension(path);
+  const std::string ext = extension_in_lower_case(path);
   for (const char* e : kExtensions) {
     if (ext == e) return true;
   }
