@@ -67,10 +67,9 @@ function(xv_add_test name)
   if(NOT ARG_COMMAND AND NOT ARG_QT)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
     target_precompile_headers(${name} REUSE_FROM xv_test_headers)
-    # The test files of one executable compiled together, four at a time:
-    # the inline functions and GoogleTest templates they share are compiled
-    # once per batch instead of once per file.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+    # Test files are batched four at a time: they are larger than the
+    # libraries' files, and two cores get more batches to share.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 4)
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}"
@@ -79,7 +78,9 @@ function(xv_add_test name)
   endif()
 
   if(ARG_QT)
-    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    # One file each: nothing to batch, and from a batch file GCC warns
+    # (-Wsubobject-linkage) about the file's anonymous types in its test class.
+    set_target_properties(${name} PROPERTIES AUTOMOC ON UNITY_BUILD OFF)
     target_link_libraries(${name} PRIVATE Qt6::Test)
   endif()
   if(ARG_XVFB)

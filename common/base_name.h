@@ -12,4 +12,8 @@ namespace xv {
 // `path` up to the first '.' of its last component (all of it without one).
 std::string_view base_name(std::string_view path);
 
+// The folder `path` names its file in: what comes before its last '/', "."
+// for a name without one, "/" for a file at the root.
+std::string_view parent_folder(std::string_view path);
+
 }  // namespace xv

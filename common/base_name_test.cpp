@@ -25,5 +25,15 @@ TEST(BaseName, CutsTheLastComponentAtItsFirstDot) {
   for (const Case& c : cases) EXPECT_EQ(base_name(c.path), c.base) << c.path;
 }
 
+TEST(ParentFolder, IsWhatComesBeforeTheLastSlash) {
+  struct Case {
+    std::string_view path, folder;
+  } cases[] = {
+      {"lexon.mdb", "."},         {"/lexon.mdb", "/"}, {"a/b/lexon.mdb", "a/b"},
+      {"/abs/lexon.mdb", "/abs"}, {"dir/", "dir"},     {"", "."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parent_folder(c.path), c.folder) << c.path;
+}
+
 }  // namespace
 }  // namespace xv

@@ -1,7 +1,7 @@
 // find_exact() and find_prefix() of key_index_view.h: the phone's walk
 // through the node table, over any bytes.
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "format/folding.h"
 #include "format/key_index_view.h"
@@ -19,6 +19,7 @@ class Search {
       : view_(view), result_(result), limit_(limit), count_all_(count_all) {}
 
   void run(std::string_view digits, bool prefix) {
+    prefix_ = prefix;
     if (view_.node_count() == 0) return;
     std::uint32_t node = 0;
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -58,10 +59,13 @@ class Search {
                  ", which is not a higher node of the table");
       return false;
     }
-    if (!visited_.insert(to).second) {
+    if (!prefix_) return true;  // a strictly rising path meets no node twice
+    if (visited_.empty()) visited_.assign(view_.node_count(), false);
+    if (visited_[to]) {
       damage(from, s, "node " + std::to_string(to) + " is linked more than once");
       return false;
     }
+    visited_[to] = true;
     return true;
   }
 
@@ -169,7 +173,8 @@ class Search {
   Candidates& result_;
   std::size_t limit_;
   bool count_all_;
-  std::unordered_set<std::uint32_t> visited_;
+  bool prefix_ = false;
+  std::vector<bool> visited_;  // prefix search: one bit per node, made on the first link followed
 };
 
 }  // namespace

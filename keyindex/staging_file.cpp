@@ -1,27 +1,13 @@
 #include "keyindex/staging_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "common/platform/atomic_file.h"
 #include "common/platform/file_identity.h"
+#include "common/platform/locked_file.h"
 
 namespace xv::keyindex {
 namespace {
-
-constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
-
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 Status in_use(const std::string& path) {
   return Status::error("the staging file " + path +
@@ -29,30 +15,26 @@ Status in_use(const std::string& path) {
                        "folder at a time");
 }
 
-// Takes the lock of `fd`; false only when another process holds it (a file
-// system without locks is taken as it is).
-bool take_lock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
-
 }  // namespace
 
 Status StagingFile::remove_leftover() {
   // Opened without following a link and without waiting for a device or
   // FIFO, only to look at it and to take its lock.
-  const Descriptor leftover{::open(path_.c_str(), O_RDONLY | O_NONBLOCK | kOpenFlags)};
-  if (leftover.fd < 0 && errno == ENOENT) return {};
-  struct stat status {};
-  if (leftover.fd >= 0 && ::fstat(leftover.fd, &status) == 0) {
-    if (S_ISDIR(status.st_mode)) {
+  platform::ReadOnlyFile leftover;
+  const Status opened = platform::open_to_inspect(path_, leftover);
+  if (!opened && opened.error_number() == ENOENT) return {};
+  if (const auto info = leftover.info()) {
+    if (info->kind == platform::FileKind::directory) {
       return Status::system_error("cannot create staging file", path_, EISDIR);
     }
-    if (S_ISREG(status.st_mode) && !take_lock(leftover.fd)) return in_use(path_);
+    if (info->kind == platform::FileKind::regular && !platform::try_lock(leftover.descriptor())) {
+      return in_use(path_);
+    }
   }
   // The leftover (a file, a link, anything by that name) is removed while
   // its lock is held here, so that no running conversion loses its file.
-  if (::unlink(path_.c_str()) != 0) {
-    Status failed = Status::from_errno("cannot remove the leftover staging file", path_);
-    if (failed.error_number() != ENOENT) return failed;
-  }
+  Status removed = platform::remove_name(path_, "cannot remove the leftover staging file");
+  if (!removed && removed.error_number() != ENOENT) return removed;
   return {};
 }
 
@@ -63,8 +45,7 @@ Status StagingFile::create() {
   int error_number = 0;  // taken as a number: the creation window allocates nothing
   {
     const SignalCleanup::Creation creation;
-    fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
-    error_number = errno;
+    fd = platform::create_new_file(path_, error_number);
     if (fd >= 0) cleanup_.enter(path_);
   }
   if (fd < 0) {
@@ -72,18 +53,15 @@ Status StagingFile::create() {
     if (error_number == EEXIST) return in_use(path_);
     return Status::system_error("cannot create staging file", path_, error_number);
   }
-  file_.reset(::fdopen(fd, "w+b"));
-  if (!file_) {
-    Status failed = Status::from_errno("cannot create staging file", path_);
-    ::close(fd);
-    ::unlink(path_.c_str());
+  if (Status s = platform::stream_over(fd, file_, "cannot create staging file", path_); !s) {
+    static_cast<void>(platform::remove_name(path_, ""));
     cleanup_.release();
-    return failed;
+    return s;
   }
   // Another keyindex that found the file before its lock was taken here
   // takes it for a leftover and removes it: then this conversion gives way
   // (without removing anything itself).
-  if (!take_lock(fd) || !names_open_file(path_, fd)) {
+  if (!platform::try_lock(fd) || !names_open_file(path_, fd)) {
     file_.reset();
     cleanup_.release();
     return in_use(path_);
@@ -104,8 +82,8 @@ Status StagingFile::remove() {
     removed = Status::error("cannot remove the staging file " + path_ +
                             ": it was removed or replaced by another program during the "
                             "conversion");
-  } else if (::unlink(path_.c_str()) != 0) {
-    removed = Status::from_errno("cannot remove the staging file", path_);
+  } else {
+    removed = platform::remove_name(path_, "cannot remove the staging file");
   }
   file_.reset();
   cleanup_.release();

@@ -1,22 +1,16 @@
 // Runs the built linepack program in a fresh folder and checks its messages,
 // exit status and files.
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/cp1250.h"
+#include "common/testing/test_support.h"
 #include "format/packed_record.h"
 #include "linepack/test_streams.h"
 
@@ -26,65 +20,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_file;
+using testing::write_file;
+using Outcome = testing::RunResult;
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct Outcome {
-  int exit_status = -1;
-  std::string out, err;
-};
-
-class LinepackProgram : public ::testing::Test {
+class LinepackProgram : public testing::TempDirTest {
  protected:
-  void SetUp() override {
-    const char* bin = std::getenv("XV_BIN_DIR");
-    ASSERT_NE(bin, nullptr) << "XV_BIN_DIR is not set";
-    program_ = fs::absolute(fs::path(bin) / "linepack");
-    ASSERT_TRUE(fs::exists(program_)) << program_;
-    std::string pattern = (fs::temp_directory_path() / "linepack-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    dir_ = root_ / "work";
-    fs::create_directory(dir_);
-  }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
-
   // Runs linepack in dir_ with `args`; `file_size_limit` > 0 caps the size of
   // any file it writes (a full disk), with SIGXFSZ ignored so writes fail.
-  Outcome run(const std::vector<std::string>& args, rlim_t file_size_limit = 0) {
-    const fs::path out_path = root_ / "stdout", err_path = root_ / "stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir_.c_str()) != 0 || !std::freopen(out_path.c_str(), "wb", stdout) ||
-          !std::freopen(err_path.c_str(), "wb", stderr)) {
-        ::_exit(127);
-      }
-      if (file_size_limit > 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{file_size_limit, file_size_limit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      std::vector<char*> argv{const_cast<char*>(program_.c_str())};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      ::execv(program_.c_str(), argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Outcome outcome;
-    outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = read_file(out_path);
-    outcome.err = read_file(err_path);
-    return outcome;
+  Outcome run(const std::vector<std::string>& args, long file_size_limit = 0) {
+    std::vector<std::string> argv{testing::program("linepack")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing::run(argv, dir_, file_size_limit);
   }
 
   std::set<std::string> files() const {
@@ -92,8 +39,6 @@ class LinepackProgram : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
     return names;
   }
-
-  fs::path program_, root_, dir_;
 };
 
 const std::string kExampleInput = "\x6B\x6F\x74\x0D\x0A\x41\x0D\x0A";
@@ -102,14 +47,14 @@ const std::string kExampleOutput = "\x03\x00\x00\x00\x6B\x6F\x74\x01\x00\x00\x00
 TEST_F(LinepackProgram, WithoutArgumentsPacksMojXv0IntoMojXv1) {
   write_file(dir_ / "moj.xv1", "old");
   const Outcome missing = run({});
-  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "Nie moge odnalezc pliku moj.xv0\n");
   EXPECT_NE(missing.err.find("No such file"), std::string::npos) << missing.err;
   EXPECT_EQ(read_file(dir_ / "moj.xv1"), "old");
 
   write_file(dir_ / "moj.xv0", kExampleInput);
   const Outcome done = run({});
-  EXPECT_EQ(done.exit_status, 0);
+  EXPECT_EQ(done.status, 0);
   EXPECT_EQ(done.out, "Gotowe\n");
   EXPECT_EQ(done.err, "");
   EXPECT_EQ(read_file(dir_ / "moj.xv1"), kExampleOutput);
@@ -122,19 +67,19 @@ TEST_F(LinepackProgram, WithoutArgumentsPacksMojXv0IntoMojXv1) {
 
 TEST_F(LinepackProgram, TakesPathsAndOptions) {
   const Outcome missing = run({"słownik.txt", "out.xv1"});
-  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "Nie moge odnalezc pliku słownik.txt\n");
 
   write_file(dir_ / "in.txt", kExampleInput);
   const Outcome done = run({"in.txt", "out.xv1"});
-  EXPECT_EQ(done.exit_status, 0);
+  EXPECT_EQ(done.status, 0);
   EXPECT_EQ(read_file(dir_ / "out.xv1"), kExampleOutput);
-  EXPECT_EQ(run({"--", "in.txt"}).exit_status, 0);
+  EXPECT_EQ(run({"--", "in.txt"}).status, 0);
   EXPECT_EQ(read_file(dir_ / "in.xv1"), kExampleOutput);
 
   // The program answers --version (the words of every command line: run_test.cpp).
   const Outcome version = run({"--version"});
-  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "linepack 1.0.0\n");
 }
 
@@ -176,7 +121,7 @@ TEST_F(LinepackProgram, SaysWhatItDid) {
     write_file(dir_ / c.input_name, c.input);
     write_file(dir_ / "moj.xv1", "untouched");
     const Outcome outcome = run(c.args);
-    EXPECT_EQ(outcome.exit_status, c.status);
+    EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(read_file(dir_ / "moj.xv1"), "untouched");
@@ -194,7 +139,7 @@ TEST_F(LinepackProgram, AFailedRunLeavesTheOutputAsItWas) {
     const char* name;
     std::string input;
     std::vector<std::string> args;
-    rlim_t file_size_limit;
+    long file_size_limit;
     const char* message;
   };
   const std::vector<Case> cases = {
@@ -219,7 +164,7 @@ TEST_F(LinepackProgram, AFailedRunLeavesTheOutputAsItWas) {
     write_file(dir_ / "in.txt", c.input);
     write_file(dir_ / "out.xv1", "old");
     const Outcome outcome = run(c.args, c.file_size_limit);
-    EXPECT_EQ(outcome.exit_status, 1) << c.name;
+    EXPECT_EQ(outcome.status, 1) << c.name;
     EXPECT_EQ(outcome.out, "") << c.name;
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.name << ": " << outcome.err;
     EXPECT_EQ(read_file(dir_ / "out.xv1"), "old") << c.name;
@@ -232,7 +177,7 @@ TEST_F(LinepackProgram, AFailedRunLeavesTheOutputAsItWas) {
 TEST_F(LinepackProgram, CountsTheCharactersWrittenAsQuestionMarks) {
   write_file(dir_ / "in.txt", "uśmiech\nsmile ☺ 😀\n");
   const Outcome utf8 = run({"--from-utf8", "in.txt", "out.xv1"});
-  EXPECT_EQ(utf8.exit_status, 0);
+  EXPECT_EQ(utf8.status, 0);
   EXPECT_EQ(utf8.err,
             "linepack: 2 characters outside Windows-1250 were written as '?' "
             "(the first on line 2)\n");
@@ -268,12 +213,12 @@ TEST_F(LinepackProgram, RoundTripsGeneratedEntries) {
   }
   write_file(dir_ / "cp1250.txt", cp1250_file);
   write_file(dir_ / "utf8.txt", utf8_file);
-  ASSERT_EQ(run({"cp1250.txt", "a.xv1"}).exit_status, 0);
-  ASSERT_EQ(run({"--from-utf8", "utf8.txt", "b.xv1"}).exit_status, 0);
+  ASSERT_EQ(run({"cp1250.txt", "a.xv1"}).status, 0);
+  ASSERT_EQ(run({"--from-utf8", "utf8.txt", "b.xv1"}).status, 0);
   // --no-sync changes when the disk is written, not what.
   write_file(dir_ / "c.xv1", "old");
   const Outcome unsynced = run({"--no-sync", "cp1250.txt", "c.xv1"});
-  EXPECT_EQ(unsynced.exit_status, 0);
+  EXPECT_EQ(unsynced.status, 0);
   EXPECT_EQ(unsynced.out, "Gotowe\n");
   EXPECT_EQ(read_file(dir_ / "c.xv1"), read_file(dir_ / "a.xv1"));
   EXPECT_EQ(files(), (std::set<std::string>{"cp1250.txt", "utf8.txt", "a.xv1", "b.xv1", "c.xv1"}));

@@ -1,10 +1,6 @@
 #include "sources/access_table.h"
 
-#include <fcntl.h>
 #include <mdbtools.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,10 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/base_name.h"
 #include "common/platform/file_identity.h"
+#include "common/platform/file_info.h"
 #include "common/platform/mapped_file.h"
+#include "common/platform/read_only_file.h"
 #include "sources/jet4_text.h"
 #include "sources/libmdb_messages.h"
+#include "sources/source_files.h"
 
 namespace xv::sources {
 
@@ -46,18 +46,6 @@ std::size_t utf8_characters(std::string_view utf8) {
   std::size_t n = 0;
   for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
-}
-
-std::string parent_folder(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-bool is_folder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string shortest(double v) {
@@ -162,8 +150,8 @@ struct AccessTable::Handles {
   std::unique_ptr<MappedFile> mapped;
   void* mapping = nullptr;
   std::size_t mapping_size = 0;
-  int fd = -1;            // the file mapped, kept open to see whether it changes
-  struct stat opened {};  // its status when it was mapped
+  platform::ReadOnlyFile file;  // the file mapped, kept open to see whether it changes
+  platform::FileInfo opened;    // what it was when it was mapped
   MdbHandle* mdb = nullptr;
   MdbTableDef* table = nullptr;
   std::vector<MdbColumn*> columns;  // the selected columns
@@ -195,10 +183,7 @@ void AccessTable::close() {
   }
   handles_->mapped.reset();
   handles_->mapping = nullptr;
-  if (handles_->fd >= 0) {
-    ::close(handles_->fd);
-    handles_->fd = -1;
-  }
+  handles_->file.close();
   handles_->columns.clear();
   handles_->column_numbers.clear();
   handles_->fields.clear();
@@ -212,10 +197,10 @@ AccessStatus AccessTable::open_database(const std::string& path) {
   close();
   failed_name_ = path;
   if (path.empty()) return AccessStatus::file_not_found;  // no errno to go by
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    const int error_number = errno;  // before is_folder() runs a stat of its own
-    if (error_number == ENOENT && !is_folder(parent_folder(path))) {
+  platform::FileInfo info;
+  if (const Status named = platform::file_info(path, info); !named) {
+    const int error_number = named.error_number();
+    if (error_number == ENOENT && !platform::is_directory(std::string(parent_folder(path)))) {
       failed_name_ = parent_folder(path);
       return AccessStatus::folder_not_found;
     }
@@ -225,18 +210,17 @@ AccessStatus AccessTable::open_database(const std::string& path) {
     }
     return error_number == EACCES ? AccessStatus::cannot_open : AccessStatus::file_not_found;
   }
-  if (S_ISDIR(info.st_mode)) return AccessStatus::cannot_open;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return AccessStatus::cannot_open;
-  handles_->fd = fd;
-  if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
+  if (info.kind == platform::FileKind::directory) return AccessStatus::cannot_open;
+  if (!handles_->file.open(path)) return AccessStatus::cannot_open;
+  const auto opened = handles_->file.info();
+  if (!opened || opened->size == 0) {
     close();
     return AccessStatus::not_a_database;
   }
-  handles_->opened = info;
-  handles_->mapping_size = static_cast<std::size_t>(info.st_size);
+  handles_->opened = *opened;
+  handles_->mapping_size = static_cast<std::size_t>(opened->size);
   handles_->mapped = std::make_unique<MappedFile>();
-  if (!handles_->mapped->map(fd, handles_->mapping_size, path).ok()) {
+  if (!handles_->mapped->map(handles_->file.descriptor(), handles_->mapping_size, path).ok()) {
     close();
     return AccessStatus::cannot_open;
   }
@@ -268,15 +252,12 @@ std::uint16_t AccessTable::lang_id() const {
 }
 
 bool AccessTable::is_database_file(const std::string& path) const {
-  return names_open_file(path, handles_->fd);
+  return names_open_file(path, handles_->file.descriptor());
 }
 
 bool AccessTable::file_unchanged() const {
   const Handles& h = *handles_;
-  struct stat now {};
-  return h.mapped && !h.mapped->cut_short() && h.fd >= 0 && ::fstat(h.fd, &now) == 0 &&
-         now.st_size == h.opened.st_size && now.st_mtim.tv_sec == h.opened.st_mtim.tv_sec &&
-         now.st_mtim.tv_nsec == h.opened.st_mtim.tv_nsec;
+  return h.mapped && !h.mapped->cut_short() && h.file.info() == h.opened;
 }
 
 AccessStatus AccessTable::open_table(std::string_view name,
@@ -349,7 +330,7 @@ bool AccessTable::next_row() {
   // Let go of the pages visited so far: they stay in the page cache, but a
   // large database would otherwise count in full towards the process's
   // memory. libmdb keeps its current page in its own buffer.
-  if (h.rows_read % kRowsPerUnmap == 0) ::madvise(h.mapping, h.mapping_size, MADV_DONTNEED);
+  if (h.rows_read % kRowsPerUnmap == 0) h.mapped->drop_pages();
   // mdb_fetch_row has cracked the row it stopped at (the one before
   // cur_row on the current page) but keeps only the bound values; crack it
   // again for the null mask and the value positions.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/testing/test_support.h"
 #include "sources/testdata/fixture_path.h"
 
 namespace xv::sources {
@@ -18,16 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AccessTableTest : public ::testing::Test {
+class AccessTableTest : public xv::testing::TempDirTest {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "access_table_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    TempDirTest::SetUp();
+    folder_ = dir_;
     database_ = folder_ / "lexon.mdb";
     fs::copy_file(access_fixture("dictionary.mdb"), database_);
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   // Reads every row as the export does, to the first status that is not ok.
   AccessStatus read_all(AccessTable& table) {

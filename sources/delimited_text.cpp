@@ -1,12 +1,11 @@
 #include "sources/delimited_text.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
 #include "common/cp1250.h"
+#include "common/platform/read_only_file.h"
 
 namespace xv::sources {
 
@@ -17,26 +16,22 @@ constexpr std::size_t kBlock = std::size_t{1} << 20;
 // Reads the whole file block by block, from its start.
 class BlockReader {
  public:
-  BlockReader(int fd, const std::string& name) : fd_(fd), name_(name), buffer_(kBlock, '\0') {}
+  BlockReader(int fd, const std::string& name) : file_(fd, name), buffer_(kBlock, '\0') {}
   // The next block; empty at the end. `status` set on a failed read.
   std::string_view next(Status& status) {
-    for (;;) {
-      const ssize_t n = ::pread(fd_, buffer_.data(), buffer_.size(), offset_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        status = Status::from_errno("cannot read", name_);
-        return {};
-      }
-      offset_ += n;
-      return {buffer_.data(), static_cast<std::size_t>(n)};
+    std::size_t n = 0;
+    if (Status read = file_.read_at(offset_, buffer_.data(), buffer_.size(), n); !read) {
+      status = std::move(read);
+      return {};
     }
+    offset_ += n;
+    return {buffer_.data(), n};
   }
 
  private:
-  int fd_;
-  const std::string& name_;
+  platform::ReadOnlyFile file_;
   std::string buffer_;
-  off_t offset_ = 0;
+  std::uint64_t offset_ = 0;
 };
 
 // The first pass over a file without a byte order mark: is it UTF-8, and
@@ -396,9 +391,9 @@ class Parser {
 Status read_delimited(int fd, const std::string& name, Delimiter delimiter,
                       const DelimitedRowFn& on_row, DelimitedRead& read) {
   char mark[3] = {};
-  const ssize_t got = ::pread(fd, mark, sizeof mark, 0);
-  if (got < 0) return Status::from_errno("cannot read", name);
-  const std::string_view head(mark, static_cast<std::size_t>(got));
+  std::size_t got = 0;
+  if (Status s = platform::ReadOnlyFile(fd, name).read_at(0, mark, sizeof mark, got); !s) return s;
+  const std::string_view head(mark, got);
   std::size_t skip = 0;
   if (head.substr(0, 3) == "\xEF\xBB\xBF") {
     read.encoding = TextEncoding::utf8_bom;

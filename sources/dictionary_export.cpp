@@ -1,7 +1,5 @@
 #include "sources/dictionary_export.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -9,6 +7,7 @@
 
 #include "common/cp1250.h"
 #include "common/platform/atomic_file.h"
+#include "common/platform/file_info.h"
 #include "format/packed_record.h"
 #include "sources/access_table.h"
 #include "sources/collation.h"
@@ -97,8 +96,7 @@ ExportResult read_access_rows(AccessTable& table, const std::string& database_pa
 // Refuses an output that is a folder or names the source; opens the
 // temporary file the output is written to.
 ExportResult open_output(const std::string& output_path, bool names_source, AtomicFile& file) {
-  struct stat info {};
-  if (output_path.empty() || (::stat(output_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+  if (output_path.empty() || platform::is_directory(output_path)) {
     return output_error(EISDIR, output_path);
   }
   // Replacing a name of the source would destroy it.

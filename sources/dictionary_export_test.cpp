@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/cp1250.h"
+#include "common/testing/test_support.h"
 #include "format/packed_record.h"
 #include "sources/testdata/fixture_path.h"
 
@@ -44,19 +45,12 @@ std::vector<std::string> folder_entries(const std::string& folder) {
 }
 
 // A fresh folder for the output, removed with what it holds.
-class ExportTest : public ::testing::Test {
+class ExportTest : public xv::testing::TempDirTest {
  protected:
   void SetUp() override {
-    std::string pattern =
-        ::testing::TempDir() + "sources_export." + std::to_string(::getpid()) + "-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    TempDirTest::SetUp();
+    folder_ = dir_.string();
     out_ = folder_ + "/moj.xv1";
-  }
-  void TearDown() override {
-    ::chmod(folder_.c_str(), 0755);
-    for (const auto& name : folder_entries(folder_)) ::unlink((folder_ + "/" + name).c_str());
-    ::rmdir(folder_.c_str());
   }
   std::string folder_;
   std::string out_;

@@ -1,7 +1,5 @@
 #include "sources/libmdb_messages.h"
 
-#include <sys/types.h>
-
 #include <array>
 #include <string_view>
 

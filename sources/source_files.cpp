@@ -1,77 +1,48 @@
 #include "sources/source_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
+#include "common/base_name.h"
 #include "common/platform/file_identity.h"
 
 namespace xv::sources {
 
-namespace {
-
-std::string parent_folder(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-bool is_folder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool same_state(const struct stat& a, const struct stat& b) {
-  return a.st_size == b.st_size && a.st_ino == b.st_ino && a.st_dev == b.st_dev &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-}  // namespace
-
-SourceFiles::~SourceFiles() {
-  for (const File& f : files_) ::close(f.fd);
-}
-
 AccessStatus SourceFiles::open(const std::string& path, std::string& failed_name) {
   failed_name = path;
   if (path.empty()) return AccessStatus::file_not_found;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    const int error_number = errno;
-    if ((error_number == ENOENT && !is_folder(parent_folder(path))) || error_number == ENOTDIR) {
+  platform::FileInfo info;
+  if (const Status named = platform::file_info(path, info); !named) {
+    const int error_number = named.error_number();
+    if ((error_number == ENOENT && !platform::is_directory(std::string(parent_folder(path)))) ||
+        error_number == ENOTDIR) {
       failed_name = parent_folder(path);
       return AccessStatus::folder_not_found;
     }
     return error_number == EACCES ? AccessStatus::cannot_open : AccessStatus::file_not_found;
   }
-  if (S_ISDIR(info.st_mode)) return AccessStatus::cannot_open;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return AccessStatus::cannot_open;
-  File file{fd, path, {}};
-  ::fstat(fd, &file.opened);
-  files_.insert(files_.begin(), file);
+  if (info.kind == platform::FileKind::directory) return AccessStatus::cannot_open;
+  File file;
+  if (!file.file.open(path)) return AccessStatus::cannot_open;
+  file.opened = file.file.info().value_or(platform::FileInfo{});
+  files_.insert(files_.begin(), std::move(file));
   failed_name.clear();
   return AccessStatus::ok;
 }
 
 void SourceFiles::watch_if_present(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  File file{fd, path, {}};
-  ::fstat(fd, &file.opened);
-  files_.push_back(file);
+  File file;
+  if (!file.file.open(path)) return;
+  file.opened = file.file.info().value_or(platform::FileInfo{});
+  files_.push_back(std::move(file));
 }
 
 std::string SourceFiles::first_bytes(std::size_t n) const {
   std::string bytes(n, '\0');
   std::size_t got = 0;
-  while (fd() >= 0 && got < n) {
-    const ssize_t r = ::pread(fd(), bytes.data() + got, n - got, static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
+  while (!files_.empty() && got < n) {
+    std::size_t r = 0;
+    if (!files_.front().file.read_at(got, bytes.data() + got, n - got, r) || r == 0) break;
+    got += r;
   }
   bytes.resize(got);
   return bytes;
@@ -79,19 +50,18 @@ std::string SourceFiles::first_bytes(std::size_t n) const {
 
 bool SourceFiles::is_one_of(const std::string& path) const {
   for (const File& f : files_) {
-    if (names_open_file(path, f.fd)) return true;
+    if (names_open_file(path, f.file.descriptor())) return true;
   }
   return false;
 }
 
 bool SourceFiles::unchanged() const {
   for (const File& f : files_) {
-    struct stat now {};
-    struct stat by_name {};
-    if (::fstat(f.fd, &now) != 0 || !same_state(now, f.opened)) return false;
+    if (f.file.info() != f.opened) return false;
     // Replaced under its name (written to a new file, renamed over it):
     // readers that open the file by name would read the new one.
-    if (::stat(f.path.c_str(), &by_name) != 0 || !same_state(by_name, f.opened)) return false;
+    platform::FileInfo by_name;
+    if (!platform::file_info(f.file.name(), by_name) || by_name != f.opened) return false;
   }
   return true;
 }

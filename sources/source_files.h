@@ -4,11 +4,11 @@
 // may then be neither the old file nor the new one).
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
+#include "common/platform/file_info.h"
+#include "common/platform/read_only_file.h"
 #include "sources/access_table.h"
 
 namespace xv::sources {
@@ -16,7 +16,7 @@ namespace xv::sources {
 class SourceFiles {
  public:
   SourceFiles() = default;
-  ~SourceFiles();
+  ~SourceFiles() = default;
   SourceFiles(const SourceFiles&) = delete;
   SourceFiles& operator=(const SourceFiles&) = delete;
 
@@ -28,7 +28,7 @@ class SourceFiles {
   void watch_if_present(const std::string& path);
 
   // The main file's descriptor.
-  int fd() const { return files_.empty() ? -1 : files_.front().fd; }
+  int fd() const { return files_.empty() ? -1 : files_.front().file.descriptor(); }
   // Up to `n` bytes from the start of the main file.
   std::string first_bytes(std::size_t n) const;
 
@@ -40,9 +40,8 @@ class SourceFiles {
 
  private:
   struct File {
-    int fd = -1;
-    std::string path;
-    struct stat opened {};
+    platform::ReadOnlyFile file;
+    platform::FileInfo opened;  // when it was opened
   };
   std::vector<File> files_;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/cp1250.h"
+#include "common/testing/test_support.h"
 #include "format/packed_record.h"
 #include "sources/dictionary_export.h"
 #include "sources/source_kind.h"
@@ -33,24 +34,12 @@ void put_file(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-class SourceTest : public ::testing::Test {
+class SourceTest : public xv::testing::TempDirTest {
  protected:
   void SetUp() override {
-    std::string pattern =
-        ::testing::TempDir() + "sources_kinds." + std::to_string(::getpid()) + "-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    TempDirTest::SetUp();
+    folder_ = dir_.string();
     out_ = folder_ + "/out.xv1";
-  }
-  void TearDown() override {
-    if (DIR* dir = ::opendir(folder_.c_str())) {
-      while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") ::unlink((folder_ + "/" + name).c_str());
-      }
-      ::closedir(dir);
-    }
-    ::rmdir(folder_.c_str());
   }
   std::string folder_;
   std::string out_;

@@ -1,11 +1,12 @@
 #include "sources/sqlite_table.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <charconv>
 #include <memory>
+
+#include "common/platform/file_info.h"
 
 namespace xv::sources {
 
@@ -156,7 +157,7 @@ Status read_sqlite_table(const std::string& path, const std::string& table,
   // add, so the file is read as immutable.
   const int primary = code & 0xFF;
   if (!status.ok() && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) &&
-      ::access((path + "-wal").c_str(), F_OK) != 0) {
+      !platform::exists(path + "-wal")) {
     status = read_table(path, "immutable=1", table, options, on_header, on_row, failure, code);
   }
   return status;

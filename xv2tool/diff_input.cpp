@@ -1,40 +1,17 @@
 #include "xv2tool/diff_input.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "common/platform/file_identity.h"
 #include "common/platform/file_info.h"
 #include "common/platform/input_file.h"
+#include "common/platform/memory_file.h"
 #include "common/platform/writable_file.h"
 #include "keyindex/conversion.h"
 
 namespace xv::xv2tool {
 namespace {
-
-// An anonymous file in memory (memfd), closed with its owner.
-class MemoryFd {
- public:
-  explicit MemoryFd(const char* name) : fd_(::memfd_create(name, MFD_CLOEXEC)) {}
-  MemoryFd(const MemoryFd&) = delete;
-  MemoryFd& operator=(const MemoryFd&) = delete;
-  ~MemoryFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Gives the descriptor up (to a stream that closes it).
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // What the conversion writes as warnings, gathered in memory.
 class Gathered {
@@ -101,16 +78,17 @@ Status DiffInput::open(const std::string& path) {
 Status DiffInput::build(const std::string& path) {
   FilePtr input;
   if (Status s = open_input_file(path, input); !s) return s;
-  MemoryFd index("xv2tool-diff-index");
-  MemoryFd staging_fd("xv2tool-diff-staging");
-  if (index.get() < 0 || staging_fd.get() < 0) {
-    return Status::from_errno("cannot build the key index of", path);
+  // The key index is written by its descriptor and mapped (the mapping
+  // outlives the file's descriptors); the staging file as a stream.
+  platform::MemoryFile index, staging;
+  for (auto [file, name] :
+       {std::pair{&index, "xv2tool-diff-index"}, {&staging, "xv2tool-diff-staging"}}) {
+    if (Status s = file->create(name); !s) {
+      return Status::system_error("cannot build the key index of", path, s.error_number());
+    }
   }
-  FilePtr staging(::fdopen(staging_fd.get(), "w+b"));
-  if (!staging) return Status::from_errno("cannot build the key index of", path);
-  staging_fd.release();  // the stream owns it now
   std::setvbuf(input.get(), nullptr, _IONBF, 0);
-  std::setvbuf(staging.get(), nullptr, _IONBF, 0);
+  std::setvbuf(staging.stream(), nullptr, _IONBF, 0);
 
   Gathered diagnostics;
   keyindex::ConversionOptions options;
@@ -118,16 +96,16 @@ Status DiffInput::build(const std::string& path) {
   options.console = nullptr;
   options.diagnostics = diagnostics.stream();
   options.sync = false;
-  platform::DescriptorFile output(index.get(), "the key index of " + path + " in memory");
+  platform::DescriptorFile output(index.descriptor(), "the key index of " + path + " in memory");
   const keyindex::ConversionResult converted = keyindex::convert_streams(
-      label_for(path), {input.get(), path, output, staging.get(), "the staging file in memory"},
+      label_for(path), {input.get(), path, output, staging.stream(), "the staging file in memory"},
       options);
   warnings_ = diagnostics.text();
   if (!converted.status) return converted.status;
 
-  const std::optional<platform::FileInfo> info = platform::file_info(index.get());
+  const std::optional<platform::FileInfo> info = platform::file_info(index.descriptor());
   if (!info) return Status::from_errno("cannot read", output.name());
-  if (Status s = mapping_.map(index.get(), info->size, output.name()); !s) return s;
+  if (Status s = mapping_.map(index.descriptor(), info->size, output.name()); !s) return s;
   view_.emplace(mapping_.bytes());
   return {};
 }

@@ -11,8 +11,8 @@
 #include <random>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include "common/testing/test_support.h"
 #include "format/folding.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
@@ -33,23 +33,13 @@ std::string read_all(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class KeyindexOutput : public ::testing::Test {
+class KeyindexOutput : public testing::TempDirTest {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("XV_BIN_DIR");
-    if (!bin || !fs::exists(fs::path(bin) / "keyindex")) {
-      GTEST_SKIP() << "the keyindex program is not built ($XV_BIN_DIR/keyindex missing)";
+    TempDirTest::SetUp();
+    if (!fs::exists(keyindex_)) {
+      GTEST_SKIP() << "the keyindex program is not built (" << keyindex_ << " missing)";
     }
-    keyindex_ = fs::path(bin) / "keyindex";
-    dir_ = fs::temp_directory_path() /
-           ("xv2tool_prop_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   // Packs the records, runs keyindex on them in the test's folder and returns the .xv2.
@@ -57,14 +47,12 @@ class KeyindexOutput : public ::testing::Test {
     packed_.clear();
     for (const TestRecord& r : records) encode_packed_record(packed_, r.title, r.text);
     std::ofstream(dir_ / "dict.xv1", std::ios::binary) << packed_;
-    const std::string command = "cd '" + dir_.string() + "' && '" + keyindex_.string() + "' " +
-                                label + " dict > keyindex.out 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << read_all(dir_ / "keyindex.out");
+    const testing::RunResult r = testing::run({keyindex_, label, "dict"}, dir_);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
     return read_all(dir_ / "dict.xv2");
   }
 
-  fs::path keyindex_;
-  fs::path dir_;
+  const std::string keyindex_ = testing::program("keyindex");
   std::string packed_;
 };
 

@@ -87,4 +87,43 @@ Status copy_file(const CopyRange& range) {
   return not_possible ? copy_by_hand(range) : kernel;
 }
 
+Status copy_releasing_input(const CopyRange& range) {
+  constexpr std::uint64_t kChunk = std::uint64_t{8} << 20;
+  const auto failed = [&](bool reading, int error_number) {
+    return Status::system_error(reading ? "cannot read" : "cannot write",
+                                reading ? range.in_name : range.out_name, error_number);
+  };
+  std::unique_ptr<char[]> buffer;  // where the kernel cannot copy
+  for (std::uint64_t done = 0; done < range.length;) {
+    const std::uint64_t want = std::min(range.length - done, kChunk);
+    loff_t in_at = static_cast<loff_t>(done);
+    loff_t out_at = static_cast<loff_t>(range.out_start + done);
+    ssize_t n = buffer ? -1
+                       : ::copy_file_range(range.in_fd, &in_at, range.out_fd, &out_at,
+                                           static_cast<std::size_t>(want), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kChunk);
+      n = ::pread(range.in_fd, buffer.get(), static_cast<std::size_t>(want),
+                  static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return failed(true, errno);
+      for (ssize_t put = 0; put < n;) {
+        const ssize_t w =
+            ::pwrite(range.out_fd, buffer.get() + put, static_cast<std::size_t>(n - put),
+                     static_cast<off_t>(range.out_start + done) + put);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return failed(false, w < 0 ? errno : EIO);
+        put += w;
+      }
+    }
+    if (n == 0) return failed(true, EIO);  // the staging file is shorter
+    // Failing to give the memory back early costs memory, nothing else.
+    static_cast<void>(::fallocate(range.in_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                                  static_cast<off_t>(done), static_cast<off_t>(n)));
+    done += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
 }  // namespace xv::platform

@@ -38,5 +38,9 @@ Status copy_in_kernel(const CopyRange& range, bool& not_possible);
 Status copy_by_hand(const CopyRange& range);
 // copy_in_kernel, or copy_by_hand where that is not possible.
 Status copy_file(const CopyRange& range);
+// As copy_file, for an input in memory (a MemoryFile): gives back the
+// input's memory behind the copy as it goes (a hole punched into it), so
+// that the bytes are not held twice at the end. (`writeback` is not used.)
+Status copy_releasing_input(const CopyRange& range);
 
 }  // namespace xv::platform

@@ -17,6 +17,8 @@ FileInfo info_of(const struct stat& status) {
   }
   info.size = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
   info.modified_ns = std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+  info.device = status.st_dev;
+  info.inode = status.st_ino;
   return info;
 }
 
@@ -42,6 +44,11 @@ std::optional<FileInfo> file_info(std::FILE* stream) {
 bool is_directory(const std::string& path) {
   FileInfo info;
   return file_info(path, info).ok() && info.kind == FileKind::directory;
+}
+
+bool exists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
 }
 
 bool is_terminal(std::FILE* stream) { return stream != nullptr && ::isatty(::fileno(stream)) == 1; }

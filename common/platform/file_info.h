@@ -17,6 +17,9 @@ struct FileInfo {
   FileKind kind = FileKind::other;
   std::uint64_t size = 0;        // in bytes (meaningful for a regular file)
   std::int64_t modified_ns = 0;  // last modification, nanoseconds since the epoch
+  std::uint64_t device = 0;      // with the inode number, which file it is
+  std::uint64_t inode = 0;
+  // Equal: the same file, of the same kind and size, not modified since.
   bool operator==(const FileInfo&) const = default;
 };
 
@@ -29,8 +32,9 @@ Status file_info(const std::string& path, FileInfo& info);
 std::optional<FileInfo> file_info(int fd);
 std::optional<FileInfo> file_info(std::FILE* stream);
 
-// True when `path` leads to a folder.
+// True when `path` leads to a folder; exists(): to anything.
 bool is_directory(const std::string& path);
+bool exists(const std::string& path);
 // True when `stream` is open on a terminal.
 bool is_terminal(std::FILE* stream);
 

@@ -32,7 +32,7 @@ Status ReadOnlyFile::open(const std::string& path) {
   return {};
 }
 
-Status ReadOnlyFile::read(void* into, std::size_t size, std::size_t& got) {
+Status ReadOnlyFile::read(void* into, std::size_t size, std::size_t& got) const {
   got = 0;
   for (;;) {
     const ssize_t n = ::read(fd_, into, size);
@@ -44,7 +44,8 @@ Status ReadOnlyFile::read(void* into, std::size_t size, std::size_t& got) {
   }
 }
 
-Status ReadOnlyFile::read_at(std::uint64_t offset, void* into, std::size_t size, std::size_t& got) {
+Status ReadOnlyFile::read_at(std::uint64_t offset, void* into, std::size_t size,
+                             std::size_t& got) const {
   got = 0;
   for (;;) {
     const ssize_t n = ::pread(fd_, into, size, static_cast<off_t>(offset));

@@ -38,9 +38,9 @@ class ReadOnlyFile {
 
   // Reads up to `size` bytes at the file's position into `into`; `got` is
   // how many (0 at the end of the file).
-  Status read(void* into, std::size_t size, std::size_t& got);
+  Status read(void* into, std::size_t size, std::size_t& got) const;
   // The same at `offset`, leaving the position alone.
-  Status read_at(std::uint64_t offset, void* into, std::size_t size, std::size_t& got);
+  Status read_at(std::uint64_t offset, void* into, std::size_t size, std::size_t& got) const;
 
   // Closes an owned descriptor (a borrowed one is only forgotten).
   void close();

@@ -15,9 +15,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace xv::testing {
 namespace {
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 int status_of(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
@@ -40,6 +47,11 @@ void set_limit(int resource, long limit) {
 }
 
 }  // namespace
+
+std::string program(const std::string& name) {
+  const char* dir = std::getenv("XV_BIN_DIR");
+  return (dir != nullptr ? std::string(dir) : std::string(".")) + "/" + name;
+}
 
 RunningProgram::RunningProgram(const Launch& launch) {
   static int serial = 0;
@@ -87,7 +99,7 @@ RunningProgram::RunningProgram(const Launch& launch) {
   ::dup2(err, 2);
   if (launch.private_dev && !make_private_dev()) ::_exit(125);
   if (::chdir(launch.cwd.c_str()) != 0) ::_exit(126);
-  std::signal(SIGXFSZ, SIG_DFL);
+  std::signal(SIGXFSZ, launch.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
   if (launch.file_size_limit > 0) set_limit(RLIMIT_FSIZE, launch.file_size_limit);
   if (launch.address_space_limit > 0) set_limit(RLIMIT_AS, launch.address_space_limit);
   if (launch.user) {

@@ -1,20 +1,32 @@
-// Running a built program the way the failure tests need it: in the
-// background, so that the test can send it a signal at a point it chooses;
-// with its standard output on a pipe; under resource limits that keep their
-// default signals; as another user; with a /dev of its own.
+// Running a built program in a test: the one runner of the tests. run()
+// starts it and waits for its end; a RunningProgram runs in the background,
+// so that the test can send it a signal at a point it chooses. A Launch
+// says how: the working folder, standard output on a pipe or in a file,
+// resource limits, another user, a /dev of its own, added environment.
 #pragma once
 
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "common/testing/test_support.h"
-
 namespace xv::testing {
+
+namespace fs = std::filesystem;
+
+// The path of a program built by this project: in $XV_BIN_DIR, which CTest
+// sets for every test (the current folder without it).
+std::string program(const std::string& name);
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
 
 struct Launch {
   Launch(std::vector<std::string> program_and_arguments, fs::path working_directory)
@@ -22,8 +34,11 @@ struct Launch {
 
   std::vector<std::string> argv;  // argv[0] is the program's path
   fs::path cwd;
-  bool stdout_to_pipe = false;   // else to a file, as run() does
-  long file_size_limit = 0;      // RLIMIT_FSIZE (SIGXFSZ keeps its default action)
+  bool stdout_to_pipe = false;  // else to a file, as run() does
+  long file_size_limit = 0;     // RLIMIT_FSIZE
+  // SIGXFSZ ignored, so that a write past the file-size limit fails (EFBIG)
+  // as on a full disk; otherwise the signal keeps its default action.
+  bool ignore_file_size_signal = false;
   long address_space_limit = 0;  // RLIMIT_AS
   std::optional<uid_t> user;     // run as this user and group (needs root)
   // In a mount namespace of its own with a fresh /dev holding only null and
@@ -56,6 +71,17 @@ class RunningProgram {
 };
 
 inline RunResult run(const Launch& launch) { return RunningProgram(launch).finish(); }
+
+// Runs `args` (args[0] is the program's path) in `cwd`, with stdin from
+// /dev/null, and waits for its end; `file_size_limit` > 0 sets RLIMIT_FSIZE
+// (a full disk: the write fails, SIGXFSZ is ignored).
+inline RunResult run(const std::vector<std::string>& args, const fs::path& cwd,
+                     long file_size_limit = 0) {
+  Launch launch(args, cwd);
+  launch.file_size_limit = file_size_limit;
+  launch.ignore_file_size_signal = true;
+  return run(launch);
+}
 
 // Whether the programs are built with a sanitizer that an address space
 // limit (RLIMIT_AS) does not go with: AddressSanitizer, or ThreadSanitizer

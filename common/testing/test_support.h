@@ -1,9 +1,9 @@
-// Helpers for tests that work with files and run the programs.
+// Helpers for tests that work with files and run the programs: a fresh
+// folder per test (TempDirTest), reading and writing whole files, and the
+// program runner (running_program.h).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/platform/input_file.h"
+#include "common/testing/running_program.h"
 
 namespace xv::testing {
 
@@ -39,15 +40,24 @@ inline void write_file(const fs::path& p, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A fresh directory per test, removed afterwards.
-class TempDirTest : public ::testing::Test {
+// A fresh folder per test (named after the test, made by mkdtemp, so two
+// runs never share one), removed afterwards with whatever the test left in it
+// (permissions it took away are given back first).
+template <typename Base = ::testing::Test>
+class TempDirFixture : public Base {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("xv_" + std::string(info->test_suite_name()) + "_" +
-                                        info->name() + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    std::string name = "xv_" + std::string(info->test_suite_name()) + "_" + info->name() + "_";
+    std::replace(name.begin(), name.end(), '/', '_');  // parameterized tests' names
+    name.resize(std::min<std::size_t>(name.size(), 200));
+    std::string pattern = (fs::temp_directory_path() / name).string() + "XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << pattern;
+    dir_ = pattern;
+    // Open to other users, as a folder made by mkdir is: some tests run a
+    // program as another user in it.
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
   }
   void TearDown() override {
     std::error_code ec;
@@ -68,20 +78,6 @@ class TempDirTest : public ::testing::Test {
   fs::path dir_;
 };
 
-// Path of a program built by this project (CTest sets XV_BIN_DIR).
-inline std::string program(const std::string& name) {
-  const char* dir = std::getenv("XV_BIN_DIR");
-  return (dir != nullptr ? std::string(dir) : std::string(".")) + "/" + name;
-}
-
-struct RunResult {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out;
-  std::string err;
-};
-
-// Runs `args` (args[0] is the program path) in `cwd`, with stdin from
-// /dev/null; `file_size_limit` > 0 sets RLIMIT_FSIZE (a full disk) for it.
-RunResult run(const std::vector<std::string>& args, const fs::path& cwd, long file_size_limit = 0);
+class TempDirTest : public TempDirFixture<> {};
 
 }  // namespace xv::testing

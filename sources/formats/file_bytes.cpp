@@ -1,10 +1,9 @@
 #include "sources/formats/file_bytes.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 
+#include "common/platform/file_info.h"
 #include "common/platform/input_file.h"
 
 namespace xv::sources {
@@ -27,8 +26,8 @@ Status read_file_bytes(const std::string& path, std::string& bytes) {
 }
 
 bool is_file(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  platform::FileInfo info;
+  return platform::file_info(path, info).ok() && info.kind != platform::FileKind::directory;
 }
 
 std::string without_suffix(const std::string& path, const std::string& suffix) {

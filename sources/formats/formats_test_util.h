@@ -12,7 +12,9 @@
 namespace xv::sources::testing {
 
 inline std::string fixture(const std::string& name) {
-  return std::string(XV_SOURCE_DIR) + "/sources/formats/testdata/" + name;
+  // (append, not +: GCC 12 reports a false -Warray-bounds for
+  // std::string(...) + "..." + name where the first string is short)
+  return std::string(XV_SOURCE_DIR).append("/sources/formats/testdata/").append(name);
 }
 
 using Entries = std::vector<std::pair<std::string, std::string>>;

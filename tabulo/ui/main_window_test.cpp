@@ -26,18 +26,21 @@
 using xv::tabulo::MainWindow;
 namespace form = xv::tabulo::form;
 
-namespace {
-
-// What a message box showed before the test closed it.
+// What a message box showed before the test closed it. (Outside the
+// anonymous namespace: the test class's lambdas capture it, and in a unity
+// build GCC warns about a type with external linkage, the test class, that
+// uses one with internal linkage.)
 struct SeenBox {
   bool shown = false;
   QString title;
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButtons buttons{};
   bool modal = false;
   bool wait_cursor = false;
 };
+
+namespace {
 
 // Clicks the button, which opens a modal message box (the export's, once
 // the export has run on its thread); a timer notes what the box shows and
@@ -61,7 +64,8 @@ SeenBox click_and_close_box(QAbstractButton* button) {
   });
   timer.start();
   QTest::mouseClick(button, Qt::LeftButton);
-  QTest::qWaitFor([&] { return seen.shown; }, 60000);
+  // (On a timeout seen.shown stays false, which the callers check.)
+  static_cast<void>(QTest::qWaitFor([&] { return seen.shown; }, 60000));
   return seen;
 }
 
@@ -288,7 +292,7 @@ class MainWindowTest : public QObject {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || !box->isVisible()) return;
       timer.stop();
-      seen = {true, box->windowTitle(), box->text()};
+      seen = {.shown = true, .title = box->windowTitle(), .text = box->text()};
       box->button(QMessageBox::Ok)->click();
     });
     timer.start();

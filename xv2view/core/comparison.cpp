@@ -66,8 +66,8 @@ ComparisonOutcome compare_with(std::shared_ptr<const Dictionary> open, const std
   const auto building = [&](double done) { return !progress || progress(done * 0.6); };
   OpenOutcome opened = open_dictionary(old_path, contact_link, building);
   if (!opened.dictionary) {
-    outcome.error = opened.error;
-    outcome.cancelled = opened.cancelled;
+    outcome.error = opened.status.message();
+    outcome.cancelled = opened.status.is(StatusKind::cancelled);
     return outcome;
   }
   std::shared_ptr<const Dictionary> old_dictionary = std::move(opened.dictionary);

@@ -28,7 +28,7 @@ TEST_F(ComparisonTest, SaysWhatXv2toolDiffSays) {
   test::keyindex_file(dir_, "NEW", "new");
 
   OpenOutcome opened = open_dictionary(path("new.xv2").string(), XV2VIEW_CONTACT_LINK);
-  ASSERT_TRUE(opened.dictionary) << opened.error;
+  ASSERT_TRUE(opened.dictionary) << opened.status.message();
   const ComparisonOutcome outcome =
       compare_with(std::move(opened.dictionary), path("old.xv1").string(), XV2VIEW_CONTACT_LINK);
   ASSERT_TRUE(outcome.comparison) << outcome.error;

@@ -2,23 +2,25 @@
 
 #include <utility>
 
+#include "xv2view/core/source_build.h"
+
 namespace xv::xv2view {
 
 OpenOutcome open_dictionary(const std::string& path, const std::string& contact_link,
                             const std::function<bool(double)>& progress) {
   OpenOutcome outcome;
-  const SourceKind kind = source_kind(path);
+  const SourceKind kind = is_export_source(path) ? SourceKind::database : source_kind(path);
   if (kind == SourceKind::key_index) {
     format::KeyIndexView::OpenResult opened =
         format::KeyIndexView::open(path, /*require_key_index=*/false);
     if (!opened) {
-      outcome.error = opened.error.status.message();
+      outcome.status = opened.error.status;
       return outcome;
     }
     // Only a file with a key index file's header is one; a file with faults
     // behind its header opens, to show them.
     if (const std::string reason = opened.view->not_key_index_reason(); !reason.empty()) {
-      outcome.error = path + " is not a dictionary: " + reason;
+      outcome.status = Status::bad_input(path + " is not a dictionary: " + reason);
       return outcome;
     }
     outcome.dictionary = std::make_unique<Dictionary>(path, kind, std::move(*opened.view));
@@ -26,11 +28,11 @@ OpenOutcome open_dictionary(const std::string& path, const std::string& contact_
   }
 
   BuildOptions options{label_for(path), contact_link, progress};
-  BuildResult built = kind == SourceKind::packed ? build_from_packed(path, options)
-                                                 : build_from_text(path, options);
+  BuildResult built = kind == SourceKind::packed     ? build_from_packed(path, options)
+                      : kind == SourceKind::database ? build_from_source(path, options)
+                                                     : build_from_text(path, options);
   if (!built.status) {
-    outcome.cancelled = built.cancelled;
-    outcome.error = built.status.message();
+    outcome.status = built.cancelled ? Status::cancelled(built.status.message()) : built.status;
     return outcome;
   }
   format::KeyIndexView view(built.index->bytes());

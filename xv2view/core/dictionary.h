@@ -16,7 +16,7 @@ namespace xv::xv2view {
 class Dictionary {
  public:
   Dictionary(std::string path, SourceKind kind, format::KeyIndexView view,
-             std::unique_ptr<MemoryFile> memory = nullptr)
+             std::unique_ptr<platform::MemoryFile> memory = nullptr)
       : path_(std::move(path)), kind_(kind), memory_(std::move(memory)), view_(std::move(view)) {}
 
   const std::string& path() const { return path_; }
@@ -33,14 +33,13 @@ class Dictionary {
  private:
   std::string path_;
   SourceKind kind_;
-  std::unique_ptr<MemoryFile> memory_;  // holds the bytes of view_ when built in memory
+  std::unique_ptr<platform::MemoryFile> memory_;  // holds the bytes of view_ when built in memory
   format::KeyIndexView view_;
 };
 
 struct OpenOutcome {
   std::unique_ptr<Dictionary> dictionary;  // set on success
-  std::string error;                       // the message otherwise
-  bool cancelled = false;
+  Status status;  // why not otherwise (kind cancelled when the progress callback stopped it)
 };
 
 // Opens `path` by its kind (source_kind()). A key index file is mapped and

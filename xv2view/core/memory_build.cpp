@@ -1,20 +1,16 @@
 #include "xv2view/core/memory_build.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <unistd.h>
-
-#include <sys/stat.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "common/platform/file_copy.h"
+#include "common/platform/file_info.h"
 #include "common/platform/input_file.h"
+#include "common/platform/pipe.h"
 #include "common/platform/thread.h"
 #include "common/platform/writable_file.h"
 #include "common/status.h"
@@ -28,14 +24,6 @@ namespace {
 std::string_view file_name(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string lower_extension(std::string_view path) {
-  const std::string_view name = file_name(path);
-  const std::size_t dot = name.rfind('.');
-  std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext;
 }
 
 // Text written by the conversion to a stream, gathered in a string.
@@ -58,49 +46,6 @@ class TextSink {
   std::FILE* stream_;
 };
 
-// Copies the staging file's records into the key index, as
-// platform::copy_file does, and gives back the staging file's memory behind
-// the copy as it goes (a hole punched into it), so that the records are not
-// held twice in memory at the end of a build.
-Status copy_releasing_input(const platform::CopyRange& range) {
-  constexpr std::uint64_t kChunk = std::uint64_t{8} << 20;
-  const auto failed = [&](bool reading, int error_number) {
-    return Status::system_error(reading ? "cannot read" : "cannot write",
-                                reading ? range.in_name : range.out_name, error_number);
-  };
-  std::unique_ptr<char[]> buffer;  // where the kernel cannot copy
-  for (std::uint64_t done = 0; done < range.length;) {
-    const std::uint64_t want = std::min(range.length - done, kChunk);
-    loff_t in_at = static_cast<loff_t>(done);
-    loff_t out_at = static_cast<loff_t>(range.out_start + done);
-    ssize_t n = buffer ? -1
-                       : ::copy_file_range(range.in_fd, &in_at, range.out_fd, &out_at,
-                                           static_cast<std::size_t>(want), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kChunk);
-      n = ::pread(range.in_fd, buffer.get(), static_cast<std::size_t>(want),
-                  static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return failed(true, errno);
-      for (ssize_t put = 0; put < n;) {
-        const ssize_t w =
-            ::pwrite(range.out_fd, buffer.get() + put, static_cast<std::size_t>(n - put),
-                     static_cast<off_t>(range.out_start + done) + put);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return failed(false, w < 0 ? errno : EIO);
-        put += w;
-      }
-    }
-    if (n == 0) return failed(true, EIO);  // the staging file is shorter
-    // Failing to give the memory back early costs memory, nothing else.
-    static_cast<void>(::fallocate(range.in_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
-                                  static_cast<off_t>(done), static_cast<off_t>(n)));
-    done += static_cast<std::uint64_t>(n);
-  }
-  return {};
-}
-
 // Converts the packed dictionary `input` (named `input_name`, about
 // `input_size` bytes) into a key index in memory. The conversion stops
 // (cancelled) when `stop` is set, or when options.progress says so.
@@ -108,8 +53,8 @@ BuildResult convert_in_memory(std::FILE* input, const std::string& input_name,
                               std::uint64_t input_size, const BuildOptions& options,
                               const std::atomic<bool>* stop = nullptr) {
   BuildResult result;
-  auto index = std::make_unique<MemoryFile>();
-  MemoryFile staging;
+  auto index = std::make_unique<platform::MemoryFile>();
+  platform::MemoryFile staging;
   if (Status s = index->create("xv2view-index"); !s) {
     result.status = s;
     return result;
@@ -127,7 +72,7 @@ BuildResult convert_in_memory(std::FILE* input, const std::string& input_name,
   conversion.console = nullptr;
   conversion.diagnostics = diagnostics.stream();
   conversion.sync = false;
-  conversion.record_copy = copy_releasing_input;
+  conversion.record_copy = platform::copy_releasing_input;
   if (options.progress || stop != nullptr) {
     conversion.progress = [&](std::uint32_t, std::uint64_t bytes) {
       if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
@@ -171,6 +116,14 @@ FilePtr open_source(const std::string& path, BuildResult& result) {
 
 }  // namespace
 
+std::string lower_extension(std::string_view path) {
+  const std::string_view name = file_name(path);
+  const std::size_t dot = name.rfind('.');
+  std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext;
+}
+
 SourceKind source_kind(std::string_view path) {
   const std::string ext = lower_extension(path);
   if (ext == "xv1") return SourceKind::packed;
@@ -211,28 +164,17 @@ struct PackedBuild {
 PackedBuild pack_and_convert(std::FILE* in, const std::string& path, std::uint64_t text_size,
                              bool from_utf8, const BuildOptions& options) {
   PackedBuild out;
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    out.built.status = Status::from_errno("cannot make a pipe for", path);
-    return out;
-  }
-  static_cast<void>(::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20));  // fewer, larger handovers
-  FilePtr packed_in(::fdopen(ends[0], "rb"));
-  if (!packed_in) {
-    out.built.status = Status::from_errno("cannot read the pipe for", path);
-    ::close(ends[0]);
-    ::close(ends[1]);
+  platform::Pipe pipe;
+  if (Status s = pipe.open(path, 1 << 20); !s) {  // 1 MiB: fewer, larger handovers
+    out.built.status = std::move(s);
     return out;
   }
   std::atomic<bool> malformed{false};
-  const auto pack = [&, write_end = ends[1]] {
+  const auto pack = [&] {
     // A conversion that stops early closes its end: the write then fails
     // with EPIPE, and SIGPIPE (for this thread only) stays blocked.
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-    platform::DescriptorFile packed(write_end, "the packed dictionary in memory", true);
+    platform::block_sigpipe_in_this_thread();
+    platform::DescriptorFile packed(pipe.take_write_end(), "the packed dictionary in memory", true);
     linepack::PackOptions pack_options;
     pack_options.from_utf8 = from_utf8;
     out.packed =
@@ -248,18 +190,17 @@ PackedBuild pack_and_convert(std::FILE* in, const std::string& path, std::uint64
     Status no_thread;
     std::jthread packer = platform::start_thread("xv2view-pack", pack, &no_thread);
     if (!packer.joinable()) {
-      ::close(ends[1]);
       out.built.status = std::move(no_thread);
       return out;
     }
     // The reading end closes before the packer is joined, also when the
     // conversion throws: a packer still writing gets EPIPE instead of waiting.
     struct CloseFirst {
-      FilePtr& file;
-      ~CloseFirst() { file.reset(); }
-    } close_first{packed_in};
+      platform::Pipe& pipe;
+      ~CloseFirst() { pipe.close_read_end(); }
+    } close_first{pipe};
     // The packed size is not known before the end: the text's size stands in.
-    out.built = convert_in_memory(packed_in.get(), path, text_size, options, &malformed);
+    out.built = convert_in_memory(pipe.read_end(), path, text_size, options, &malformed);
   }
   return out;
 }
@@ -270,9 +211,8 @@ BuildResult build_from_text(const std::string& path, const BuildOptions& options
   BuildResult result;
   const FilePtr in = open_source(path, result);
   if (!in) return result;
-  struct stat st {};
-  const std::uint64_t text_size =
-      ::fstat(::fileno(in.get()), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  const auto info = platform::file_info(in.get());
+  const std::uint64_t text_size = info ? info->size : 0;
 
   // UTF-8 first: a Windows-1250 text with Polish letters is almost never
   // valid UTF-8 (its first Polish letter stops the packing and the

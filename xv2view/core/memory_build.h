@@ -10,14 +10,18 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform/memory_file.h"
 #include "common/status.h"
-#include "xv2view/core/memory_file.h"
 
 namespace xv::xv2view {
 
+// The extension of the file name in `path`, in lower case; "" without one.
+std::string lower_extension(std::string_view path);
+
 // The kinds of file the viewer opens, told by the name's extension
-// (.xv1 packed, .xv0 and .txt text, anything else a key index file).
-enum class SourceKind { key_index, packed, text };
+// (.xv1 packed, .xv0 and .txt text, anything else a key index file;
+// database: a source the export reads, see source_build.h).
+enum class SourceKind { key_index, packed, text, database };
 SourceKind source_kind(std::string_view path);
 
 // How a text dictionary was read.
@@ -37,7 +41,7 @@ struct BuildOptions {
 struct BuildResult {
   Status status;
   bool cancelled = false;
-  std::unique_ptr<MemoryFile> index;  // the key index file, mapped; set when status is ok
+  std::unique_ptr<platform::MemoryFile> index;  // the key index file, mapped; set when status is ok
   std::uint32_t records = 0;
   TextEncoding encoding = TextEncoding::none;
   std::uint64_t substitutions = 0;  // UTF-8 characters outside Windows-1250, packed as '?'

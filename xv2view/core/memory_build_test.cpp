@@ -95,7 +95,7 @@ TEST_F(MemoryBuildTest, AMissingFileIsAnErrorNamingIt) {
   for (const char* name : {"none.xv1", "none.txt", "none.xv2"}) {
     const OpenOutcome o = open_dictionary(path(name).string(), XV2VIEW_CONTACT_LINK);
     EXPECT_EQ(o.dictionary, nullptr);
-    EXPECT_NE(o.error.find(name), std::string::npos) << o.error;
+    EXPECT_NE(o.status.message().find(name), std::string::npos) << o.status.message();
   }
 }
 
@@ -139,11 +139,12 @@ TEST_F(MemoryBuildTest, DamagedFilesGiveProblemsNotACrash) {
     const std::string not_key_index = format::KeyIndexView(bytes).not_key_index_reason();
     if (!not_key_index.empty()) {
       EXPECT_EQ(o.dictionary, nullptr);
-      EXPECT_EQ(o.error, path("damaged.xv2").string() + " is not a dictionary: " + not_key_index);
+      EXPECT_EQ(o.status.message(),
+                path("damaged.xv2").string() + " is not a dictionary: " + not_key_index);
       ++unsound;
       continue;
     }
-    ASSERT_NE(o.dictionary, nullptr) << o.error;
+    ASSERT_NE(o.dictionary, nullptr) << o.status.message();
     const format::KeyIndexView& view = o.dictionary->view();
     const format::VerifyReport report = format::verify(view);
     if (!report.sound()) ++unsound;
@@ -166,7 +167,7 @@ TEST_F(MemoryBuildTest, AFileCutShortWhileOpenIsReported) {
   xv::testing::write_file(path("dict.xv1"), test::packed(entries));
   test::keyindex_file(dir_, "PL", "dict");
   const OpenOutcome o = open_dictionary(path("dict.xv2").string(), XV2VIEW_CONTACT_LINK);
-  ASSERT_NE(o.dictionary, nullptr) << o.error;
+  ASSERT_NE(o.dictionary, nullptr) << o.status.message();
   Phone phone;
   phone.set_view(&o.dictionary->view());
   EXPECT_FALSE(phone.file_changed().has_value());

@@ -10,6 +10,7 @@
 #include "format/packed_record.h"
 #include "keyindex/label.h"
 #include "linepack/line_packer.h"
+#include "xv2view/core/source_build.h"
 
 namespace xv::xv2view {
 namespace {
@@ -84,6 +85,14 @@ Status copy_file_bytes(const std::string& path, AtomicFile& out) {
   }
 }
 
+Status export_source_to(const std::string& source, const std::string& target, std::uint64_t* size) {
+  if (Status s = export_source(source, target); !s) return s;
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(target, error);
+  if (size != nullptr) *size = error ? 0 : bytes;
+  return {};
+}
+
 }  // namespace
 
 Status save_key_index(const Dictionary& dictionary, const std::string& typed_label,
@@ -131,6 +140,9 @@ Status export_packed(const Dictionary& dictionary, const std::string& target, st
     case SourceKind::key_index:
       s = packed_from_key_index(dictionary, out);
       break;
+    case SourceKind::database:
+      out.discard();  // the export replaces the target itself
+      return export_source_to(dictionary.path(), target, size);
   }
   if (!s) return s;
   return commit(out, size);

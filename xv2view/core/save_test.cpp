@@ -23,7 +23,7 @@ class SaveTest : public xv::testing::TempDirTest {
   }
   std::unique_ptr<Dictionary> open(const std::string& name) {
     OpenOutcome o = open_dictionary(path(name).string(), XV2VIEW_CONTACT_LINK);
-    EXPECT_NE(o.dictionary, nullptr) << o.error;
+    EXPECT_NE(o.dictionary, nullptr) << o.status.message();
     return std::move(o.dictionary);
   }
   std::vector<test::Entry> entries_;

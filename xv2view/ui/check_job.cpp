@@ -2,8 +2,7 @@
 
 #include <QThread>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include "common/platform/thread.h"
 
 namespace xv::xv2view {
 
@@ -11,7 +10,7 @@ CheckJob::CheckJob(std::shared_ptr<const Dictionary> dictionary, QObject* parent
     : QObject(parent), dictionary_(std::move(dictionary)) {
   thread_ = QThread::create([this, d = dictionary_] {
     // Below the window's thread, which must answer each key press at once.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    platform::run_in_background();
     auto result = std::make_shared<CheckResult>();
     result->report = format::verify(d->view());
     if (cancelled_) return;

@@ -15,6 +15,7 @@ namespace xv::xv2view {
 
 namespace {
 constexpr std::size_t kBars = 10;  // lengths 1..9, then 10 and more
+constexpr double kAxisStart = 0.5;
 
 QString length_name(std::size_t index) {
   return index + 1 < kBars ? QString::number(index + 1) : QStringLiteral("%1+").arg(kBars);
@@ -22,7 +23,9 @@ QString length_name(std::size_t index) {
 }  // namespace
 
 LengthChart::LengthChart(QWidget* parent)
-    : QChartView(parent),
+    // The chart given here, which the view owns: setChart() would let go of
+    // the default chart without deleting it.
+    : QChartView(new QChart, parent),
       bars_(kBars, 0),
       set_(new QBarSet(tr("key sequences"))),
       count_axis_(new QLogValueAxis) {
@@ -30,7 +33,7 @@ LengthChart::LengthChart(QWidget* parent)
   setMinimumSize(320, 190);
   setRenderHint(QPainter::Antialiasing);
 
-  auto* chart = new QChart;
+  QChart* chart = this->chart();
   chart->legend()->hide();
   chart->setMargins(QMargins(2, 2, 2, 2));
   chart->setBackgroundRoundness(0);
@@ -43,6 +46,7 @@ LengthChart::LengthChart(QWidget* parent)
   for (std::size_t i = 0; i < kBars; ++i) names << length_name(i);
   lengths->append(names);
   lengths->setTitleText(tr("entries on the same keys"));
+  lengths->setTruncateLabels(false);  // "10+" whole, not "1..."
   chart->addAxis(lengths, Qt::AlignBottom);
   series->attachAxis(lengths);
 
@@ -52,7 +56,6 @@ LengthChart::LengthChart(QWidget* parent)
   count_axis_->setTitleText(tr("key sequences"));
   chart->addAxis(count_axis_, Qt::AlignLeft);
   series->attachAxis(count_axis_);
-  setChart(chart);
 
   connect(set_, &QBarSet::hovered, this, [this](bool status, int index) {
     if (status)
@@ -69,13 +72,14 @@ void LengthChart::setLengths(const std::map<std::uint64_t, std::uint64_t>& lengt
     if (length == 0) continue;
     bars_[std::min<std::size_t>(static_cast<std::size_t>(length), kBars) - 1] += count;
   }
-  // A logarithmic axis has no zero: an empty bar is drawn below the axis.
+  // A logarithmic axis has no zero: the axis starts at 0.5, so that a bar
+  // of 1 shows, and an empty bar is drawn at its start, with no height.
   set_->remove(0, set_->count());
   for (const std::uint64_t count : bars_) {
-    set_->append(count == 0 ? 0.5 : static_cast<double>(count));
+    set_->append(count == 0 ? kAxisStart : static_cast<double>(count));
   }
   const double top = static_cast<double>(*std::max_element(bars_.begin(), bars_.end()));
-  count_axis_->setRange(1, std::max(10.0, std::pow(10.0, std::ceil(std::log10(top + 1)))));
+  count_axis_->setRange(kAxisStart, std::max(10.0, std::pow(10.0, std::ceil(std::log10(top + 1)))));
 }
 
 QString LengthChart::barToolTip(int index) const {

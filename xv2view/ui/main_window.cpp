@@ -25,6 +25,7 @@
 #include "format/folding.h"
 #include "xv2view/core/phone_faults.h"
 #include "xv2view/core/save.h"
+#include "xv2view/core/source_build.h"
 #include "xv2view/core/text_search.h"
 #include "xv2view/core/unreachable_report.h"
 #include "xv2view/core/word_search.h"
@@ -42,7 +43,9 @@ namespace {
 QString title_for(const Dictionary& d) {
   const QString name = QFileInfo(QString::fromStdString(d.path())).fileName();
   if (!d.built_in_memory()) return name;
-  const QString from = d.encoding == TextEncoding::utf8     ? MainWindow::tr("UTF-8 text")
+  const QString from = d.kind() == SourceKind::database
+                           ? QString::fromStdString(export_source_description(d.path()))
+                       : d.encoding == TextEncoding::utf8   ? MainWindow::tr("UTF-8 text")
                        : d.encoding == TextEncoding::cp1250 ? MainWindow::tr("Windows-1250 text")
                                                             : MainWindow::tr("packed dictionary");
   return MainWindow::tr("%1 (%2, key index built in memory, no file written)").arg(name, from);
@@ -141,8 +144,8 @@ MainWindow::MainWindow(QWidget* parent)
     if (index == 0) phone_->setFocus();
   });
   show_idle(
-      tr("Open a key index file (.xv2), a packed dictionary (.xv1) or a text dictionary "
-         "(.xv0, .txt): File > Open, or drop it here."));
+      tr("Open a key index file (.xv2), a packed (.xv1) or text (.xv0, .txt) dictionary, or a "
+         "source such as an Access database: File > Open, or drop it here."));
   resize(860, 640);
   phone_->setFocus();
 }
@@ -227,7 +230,8 @@ void MainWindow::update_recent_menu() {
 void MainWindow::choose_file() {
   const QString path = QFileDialog::getOpenFileName(
       this, tr("Open a dictionary"), QString(),
-      tr("Dictionaries (*.xv2 *.xv1 *.xv0 *.txt);;Key index files (*.xv2);;All files (*)"));
+      tr("Dictionaries (*.xv2 *.xv1 *.xv0 *.txt *.mdb *.accdb *.sqlite *.sqlite3 *.db *.csv *.tsv "
+         "*.ods *.xlsx *.index *.ifo);;Key index files (*.xv2);;All files (*)"));
   if (!path.isEmpty()) openFile(path);
 }
 
@@ -255,10 +259,11 @@ void MainWindow::show_opened(const std::shared_ptr<OpenOutcome>& outcome) {
   open_job_.release()->deleteLater();  // this runs inside its signal
   const std::optional<PhoneState> restore = std::exchange(reloading_, std::nullopt);
   if (!outcome->dictionary) {
-    const QString message = outcome->cancelled ? tr("Opening %1 was cancelled.").arg(path)
-                                               : QString::fromStdString(outcome->error);
+    const bool cancelled = outcome->status.is(StatusKind::cancelled);
+    const QString message = cancelled ? tr("Opening %1 was cancelled.").arg(path)
+                                      : QString::fromStdString(outcome->status.message());
     show_idle(message);
-    if (!outcome->cancelled) {
+    if (!cancelled) {
       auto* box =
           new QMessageBox(QMessageBox::Warning, tr("xv2view"), message, QMessageBox::Ok, this);
       box->setAttribute(Qt::WA_DeleteOnClose);

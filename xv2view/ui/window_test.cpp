@@ -46,6 +46,7 @@ class WindowTest : public QObject {
   void notADictionaryLeavesTheOpenOneAndRecentFiles();
   void windowHasItsIcon();
   void savedForThePhoneAndExportedAsKeyindexAndLinepackWrite();
+  void accessDatabaseSavedForThePhoneAsTabuloAndKeyindexWrite();
   void reloadKeepsKeysAndEntryAndAChangeOnTheDiskIsNoticed();
   void wordWithNoKeysSearchesNothingAndAnotherFileClearsTheSearch();
   void statisticsShowHeaderChartFaultsAndWarnings();
@@ -330,6 +331,28 @@ void WindowTest::savedForThePhoneAndExportedAsKeyindexAndLinepackWrite() {
   QVERIFY(window.statusText().contains(QStringLiteral("the open dictionary's source")));
 }
 
+void WindowTest::accessDatabaseSavedForThePhoneAsTabuloAndKeyindexWrite() {
+  const QString database = QStringLiteral(XV_SOURCE_DIR "/tabulo/testdata/dictionary.mdb");
+  run(QStringLiteral("Tabulo"),
+      {QStringLiteral("--db"), database, QStringLiteral("--out"), QStringLiteral("tabulo.xv1")});
+  run(QStringLiteral("keyindex"), {QStringLiteral("MDB"), QStringLiteral("tabulo")});
+  MainWindow window;
+  open(window, database);
+  QVERIFY2(window.windowTitle().startsWith(QStringLiteral("dictionary.mdb (an Access database, key "
+                                                          "index built in memory")),
+           qPrintable(window.windowTitle()));
+  QSignalSpy written(&window, &MainWindow::fileWritten);
+  const QString saved = dir_.filePath(QStringLiteral("from-mdb.xv2"));
+  window.saveForPhoneTo(QStringLiteral("MDB"), saved);
+  QVERIFY(written.wait(30000));
+  QVERIFY2(written.last().at(0).toBool(), qPrintable(window.statusText()));
+  const auto bytes = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+  };
+  QCOMPARE(bytes(saved), bytes(dir_.filePath(QStringLiteral("tabulo.xv2"))));
+}
+
 void WindowTest::reloadKeepsKeysAndEntryAndAChangeOnTheDiskIsNoticed() {
   const QString copy = dir_.filePath(QStringLiteral("reloaded.txt"));
   QFile::remove(copy);
@@ -354,9 +377,9 @@ void WindowTest::reloadKeepsKeysAndEntryAndAChangeOnTheDiskIsNoticed() {
   QTRY_VERIFY_WITH_TIMEOUT(window.changedNotice()->isVisible(), 10000);
 
   QSignalSpy shown(&window, &MainWindow::dictionaryShown);
-  // The notice's Reload button (File > Reload, F5, does the same).
-  click(window, window.changedNotice()->findChild<QPushButton*>(QStringLiteral("reloadButton")));
-  QVERIFY2(shown.wait(30000), qPrintable(window.statusText()));
+  type_key(window, Qt::Key_F5);
+  // (It may have been shown while the key was still being delivered.)
+  QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 30000);
   QVERIFY(!window.changedNotice()->isVisible());
   QCOMPARE(window.findChild<QLabel*>(QStringLiteral("keys"))->text(), QStringLiteral("725"));
   QCOMPARE(title->text(), chosen);

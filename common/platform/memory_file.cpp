@@ -1,4 +1,4 @@
-#include "xv2view/core/memory_file.h"
+#include "common/platform/memory_file.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 #include "common/status.h"
 
-namespace xv::xv2view {
+namespace xv::platform {
 
 MemoryFile::~MemoryFile() {
   stream_.reset();
@@ -56,4 +56,4 @@ Status MemoryFile::map() {
   return {};
 }
 
-}  // namespace xv::xv2view
+}  // namespace xv::platform

@@ -10,7 +10,7 @@
 #include "common/platform/input_file.h"
 #include "common/status.h"
 
-namespace xv::xv2view {
+namespace xv::platform {
 
 class MemoryFile {
  public:
@@ -45,4 +45,4 @@ class MemoryFile {
   std::string_view bytes_;
 };
 
-}  // namespace xv::xv2view
+}  // namespace xv::platform
