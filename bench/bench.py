@@ -500,6 +500,11 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
              "`cp --reflink=never`)")
     L.append(f"- Load average before / after: {load_before[0]:.2f} / {load_after[0]:.2f}\n")
     L.append("## Verdict\n")
+    busy = max(load_before[0], load_after[0])
+    if busy > 1.5:
+        L.append(f"Measured on a busy machine (load average up to {busy:.1f} on "
+                 f"{m['cores']} cores): wall-clock figures and ratios are not the idle ones the "
+                 "targets are meant for; programs that overlap work on two threads lose most.\n")
     if targets:
         L += targets.table()
         L.append("")
@@ -592,6 +597,11 @@ def write_results(root, m, runs, guard_runs, rows, tab, drift, fsync_s, one_m, l
         L.append("Skipped: Tabulo or mdb-export "
                  "is missing.\n")
     L += bench_xv2view.section(xv)
+    profile = os.path.join(root, "bench", "PROFILE.md")
+    if os.path.exists(profile):
+        L.append("## Profile findings\n")
+        with open(profile) as f:
+            L.append(f.read())
     L.append("## Scaling\n")
     if plot_ok:
         L.append("![wall time against dictionary size](scaling.png)\n")

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/platform/file_identity.h"
@@ -13,6 +14,7 @@
 #include "common/platform/mapped_file.h"
 #include "common/platform/read_only_file.h"
 #include "sources/export_errors.h"
+#include "sources/jet4_text.h"
 #include "sources/libmdb_messages.h"
 #include "sources/source_files.h"
 
@@ -104,6 +106,39 @@ bool is_readable_type(int type) {
   }
 }
 
+// The bytes of a memo that lies in a single row of a long-value page, found
+// in the mapped file as libmdb finds them (mdb_find_pg_row, mdb_find_row)
+// but without copying the page through its page buffers: seven copies of a
+// 4 KiB page per memo. Null where anything is out of the ordinary (another
+// kind of memo, page 0, a page past the end, an encrypted file, a row
+// offset with flags or out of place): libmdb then reads it itself.
+const char* single_row_memo(const MdbHandle* mdb, const void* mapping, std::size_t mapping_size,
+                            void* row_page, int start, int size, std::size_t& length) {
+  if (size < kMemoOverhead || mdb->f->db_key != 0) return nullptr;
+  const auto memo = static_cast<std::uint32_t>(mdb_get_int32(row_page, start));
+  if ((memo & kMemoInline) != 0 || (memo & kMemoSingleRow) == 0) return nullptr;
+  const auto pg_row = static_cast<std::uint32_t>(mdb_get_int32(row_page, start + 4));
+  const std::size_t page_number = pg_row >> 8;
+  const std::size_t row = pg_row & 0xff;
+  const auto page_size = static_cast<std::size_t>(mdb->fmt->pg_size);
+  if (page_number == 0 || page_size == 0 || page_number + 1 > mapping_size / page_size) {
+    return nullptr;
+  }
+  auto* const page = const_cast<char*>(static_cast<const char*>(mapping) + page_number * page_size);
+  const std::size_t row_table = mdb->fmt->row_count_offset;
+  if (row_table + 4 + 2 * row > page_size) return nullptr;
+  const int row_start = mdb_get_int16(page, static_cast<int>(row_table + 2 + 2 * row));
+  const int next =
+      row == 0 ? static_cast<int>(page_size)
+               : mdb_get_int16(page, static_cast<int>(row_table + 2 * row)) & kRowOffsetMask;
+  if ((row_start & ~kRowOffsetMask) != 0 || row_start >= static_cast<int>(page_size) ||
+      row_start > next || next > static_cast<int>(page_size)) {
+    return nullptr;
+  }
+  length = static_cast<std::size_t>(next - row_start);
+  return page + row_start;
+}
+
 }  // namespace
 
 struct AccessTable::Handles {
@@ -125,7 +160,10 @@ struct AccessTable::Handles {
   std::vector<std::string> values;  // the current row's converted values
   std::size_t rows_read = 0;
   bool row_unreadable = false;  // the current row could not be cracked again
-  LibmdbMessages messages;      // what libmdb printed while it read
+  // An Access 2000 (Jet 4) file, and libmdb converting text to UTF-8 (no
+  // MDBICONV given): long values may be converted here (jet4_text.h).
+  bool plain_utf8 = false;
+  LibmdbMessages messages;  // what libmdb printed while it read
 };
 
 AccessTable::AccessTable() : handles_(std::make_unique<Handles>()) {}
@@ -179,6 +217,8 @@ ExportResult AccessTable::open_database(const std::string& path) {
     close();
     return not_a_database_error(path);
   }
+  handles_->plain_utf8 =
+      handles_->mdb->f->jet_version == MDB_VER_JET4 && std::getenv("MDBICONV") == nullptr;
   if (mdb_read_catalog(handles_->mdb, MDB_TABLE) == nullptr) {
     close();
     return not_a_database_error(path);
@@ -342,20 +382,41 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, ExportResult& 
   mdb_set_bind_size(h.mdb, bind_size);
   const LibmdbMessages::Catch caught(h.messages);
   const std::size_t failed_before = h.messages.failed_reads();
-  char* text = mdb_col_to_string(h.mdb, h.mdb->pg_buf, field.start, column->col_type, field.siz);
-  if (text != nullptr && h.messages.failed_reads() != failed_before) {
-    // A memo whose pages could not all be read: libmdb gives what it found.
+  std::size_t memo_length = 0;
+  const char* const memo = column->col_type != MDB_MEMO
+                               ? nullptr
+                               : single_row_memo(h.mdb, h.mapping, h.mapping_size, h.mdb->pg_buf,
+                                                 field.start, field.siz, memo_length);
+  // What libmdb's conversion gives for the memo, made here without iconv
+  // where the text is plain (jet4_text_to_utf8); otherwise libmdb's.
+  const bool converted_here =
+      memo != nullptr && h.plain_utf8 &&
+      jet4_text_to_utf8(reinterpret_cast<const unsigned char*>(memo), memo_length, out) &&
+      out.size() + 1 < bind_size;
+  if (!converted_here) {
+    out.clear();
+    char* text = nullptr;
+    if (memo != nullptr) {
+      // libmdb's own conversion of those bytes, as mdb_col_to_string makes it.
+      text = static_cast<char*>(g_malloc(bind_size));
+      mdb_unicode2ascii(h.mdb, memo, memo_length, text, bind_size);
+    } else {
+      text = mdb_col_to_string(h.mdb, h.mdb->pg_buf, field.start, column->col_type, field.siz);
+    }
+    if (text != nullptr && h.messages.failed_reads() != failed_before) {
+      // A memo whose pages could not all be read: libmdb gives what it found.
+      g_free(text);
+      text = nullptr;
+    }
+    if (text == nullptr) {
+      failed_name_ = column->name;
+      failure = read_failed();
+      return std::nullopt;
+    }
+    out.assign(text, std::strlen(text));
     g_free(text);
-    text = nullptr;
   }
-  if (text == nullptr) {
-    failed_name_ = column->name;
-    failure = read_failed();
-    return std::nullopt;
-  }
-  const std::size_t length = std::strlen(text);
-  out.assign(text, length);
-  g_free(text);
+  const std::size_t length = out.size();
   if (3 * utf8_characters(out) + 2 < stored) {
     // Each character takes at most three stored bytes (a compression switch
     // and two bytes of UTF-16, after the 2-byte compression mark); fewer

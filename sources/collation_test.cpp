@@ -1,11 +1,14 @@
 #include "sources/collation.h"
 
 #include "sources/row_table.h"
+#include "sources/table_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -211,6 +214,78 @@ TEST(TitleOrder, GeneratedPolishWordsFollowTheAlphabet) {
   std::vector<std::string> expected;
   for (const std::size_t row : expected_rows) expected.push_back(*titles[row]);
   EXPECT_EQ(sorted("pl", titles), expected);
+}
+
+// Titles whose sort keys share long beginnings, many of them equal: the
+// table's order is that of a stable sort of the rows by their whole keys.
+TEST(TitleOrder, LongSharedBeginningsSortByTheWholeKey) {
+  TitleCollator collator;
+  ASSERT_TRUE(collator.open("").ok());
+  std::mt19937 random(8);
+  const std::string tails[] = {"", "a", "A", "b", "ab", "aB", "ba", "-a", "a-", "ż"};
+  Values titles;
+  for (int i = 0; i < 2000; ++i) {
+    if (i % 97 == 0) {
+      titles.push_back(std::nullopt);
+      continue;
+    }
+    titles.push_back(std::string(random() % 2 ? "abcdefghijklmnop" : "abcdefgh") +
+                     tails[random() % std::size(tails)] + tails[random() % std::size(tails)]);
+  }
+  std::vector<std::string> keys;
+  for (const auto& t : titles) {
+    std::string key;
+    if (t) collator.append_key(*t, key);
+    keys.push_back(key);
+  }
+  std::vector<std::uint32_t> expected(titles.size());
+  for (std::uint32_t i = 0; i < expected.size(); ++i) expected[i] = i;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  EXPECT_EQ(order("", titles), expected);
+}
+
+// The same rows through a RowSink that stores them itself and one that
+// stores them on its own thread: the same table, row for row, and the same
+// count of characters written as '?' (Nulls, empty cells and characters
+// outside Windows-1250 among them; several batches of rows).
+TEST(RowSinkTest, InTheBackgroundGivesTheSameTable) {
+  const std::optional<std::string> cells[] = {std::nullopt, "",     "a",    "żaba",         "Zebra",
+                                              "ω-x",        "Łódź", "一二", "text of a row"};
+  std::vector<std::array<std::optional<std::string>, 3>> input;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    input.push_back({cells[(i * 7) % std::size(cells)], cells[(i * 5 + 1) % std::size(cells)],
+                     cells[(i * 3 + 2) % std::size(cells)]});
+  }
+  TitleCollator collator;
+  ASSERT_TRUE(collator.open("pl").ok());
+  std::vector<std::string> tables[2];
+  std::size_t substitutions[2] = {};
+  for (const bool background : {false, true}) {
+    RowTable rows(collator);
+    ExportResult counts;
+    RowSink sink(rows, counts);
+    if (background) sink.in_background();
+    for (const auto& row : input) {
+      const auto cell = [](const std::optional<std::string>& c) -> Cell {
+        return c ? Cell(*c) : Cell();
+      };
+      sink.add(cell(row[0]), cell(row[1]), cell(row[2]));
+    }
+    sink.finish();
+    rows.sort();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const StoredRow r = rows[i];
+      tables[background].push_back(std::to_string(static_cast<int>(r.null)) + "|" +
+                                   std::string(r.title) + "|" + std::string(r.text) + "|" +
+                                   std::string(r.sort_title));
+    }
+    substitutions[background] = counts.substitutions;
+  }
+  EXPECT_EQ(tables[0].size(), input.size());
+  EXPECT_EQ(tables[1], tables[0]);
+  EXPECT_EQ(substitutions[1], substitutions[0]);
+  EXPECT_GT(substitutions[0], 0u);
 }
 
 }  // namespace

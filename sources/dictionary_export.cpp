@@ -58,7 +58,11 @@ ExportResult read_access_rows(AccessTable& table, RowTable& rows, ExportResult& 
                               const ExportProgress& progress) {
   const std::size_t total = table.row_count();
   rows.reserve(total);
+  // libmdb reads the rows on this thread while another converts them and
+  // makes their sort keys.
   RowSink sink(rows, counts);
+  sink.in_background();
+  std::size_t added = 0;
   ExportResult failure;
   while (table.next_row()) {
     const auto sort_title = table.value(kTitle, failure);
@@ -72,9 +76,11 @@ ExportResult read_access_rows(AccessTable& table, RowTable& rows, ExportResult& 
       count_libmdb_substitutions(table, kTitleLexon, *title_value, counts);
       count_libmdb_substitutions(table, kTextLexon, *text_value, counts);
     }
-    if (progress && rows.size() % kProgressEvery == 0) progress(rows.size(), total);
+    ++added;
+    if (progress && added % kProgressEvery == 0) progress(added, total);
   }
-  if (progress) progress(rows.size(), total);
+  sink.finish();
+  if (progress) progress(added, total);
   // libmdb ends a table quietly at a page it cannot read; a damaged file
   // must not pass for a shorter dictionary, nor one that another program
   // changed while it was read for a consistent one.

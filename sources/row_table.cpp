@@ -1,7 +1,9 @@
 #include "sources/row_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace xv::sources {
 
@@ -126,13 +128,34 @@ void RowTable::sort_rows(std::vector<Position>& rows, At at) {
   // Positions grow with the order of adding, so they break ties the way a
   // stable sort would, without its buffer. A Null Title has an empty key,
   // which sorts before every other key (none is empty).
-  std::sort(rows.begin(), rows.end(), [&](Position a, Position b) {
+  //
+  // Each row is sorted with the first 8 bytes of its key beside it (as a
+  // big-endian number, zeros past the key's end: the same order as the
+  // keys' own where those bytes differ), so that most comparisons read no
+  // row; equal beginnings compare the whole keys.
+  struct Entry {
+    std::uint64_t head;
+    Position position;
+  };
+  std::vector<Entry> entries(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     unsigned kind = 0;
-    const std::string_view ka = key_of(at(a), kind);
-    const std::string_view kb = key_of(at(b), kind);
+    const std::string_view key = key_of(at(rows[i]), kind);
+    std::uint64_t head = 0;
+    for (std::size_t b = 0; b < 8; ++b) {
+      head = head << 8 | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+    }
+    entries[i] = {head, rows[i]};
+  }
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    unsigned kind = 0;
+    const std::string_view ka = key_of(at(a.position), kind);
+    const std::string_view kb = key_of(at(b.position), kind);
     const int c = ka.compare(kb);  // char_traits<char> compares as unsigned char
-    return c != 0 ? c < 0 : a < b;
+    return c != 0 ? c < 0 : a.position < b.position;
   });
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = entries[i].position;
 }
 
 void RowTable::sort() {

@@ -1,8 +1,15 @@
 #include "sources/table_rows.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <thread>
+#include <vector>
 
+#include "common/buffer_ring.h"
 #include "common/cp1250.h"
+#include "common/platform/thread.h"
+#include "common/status.h"
 #include "sources/export_errors.h"
 
 namespace xv::sources {
@@ -24,13 +31,128 @@ std::size_t converted(std::string_view utf8, std::string& out) {
 
 }  // namespace
 
+// The rows in flight: the caller copies each row's cells into a batch, the
+// thread stores the batches in turn.
+class RowSink::Background {
+ public:
+  struct Batch {
+    static constexpr std::size_t kRows = 512;
+    std::string bytes;  // the cells' bytes, back to back
+    struct Row {
+      std::size_t at[3];
+      std::size_t size[3];
+      bool present[3];
+    };
+    std::vector<Row> rows;
+  };
+
+  explicit Background(RowSink& sink) : sink_(sink) {}
+
+  void start(Status* why) {
+    thread_ = platform::start_thread(
+        "export-rows", [this] { run(); }, why);
+  }
+  bool running() const { return thread_.joinable(); }
+
+  void add(Cell sort_title, Cell title, Cell text) {
+    if (batch_ == nullptr) {
+      batch_ = ring_.acquire();
+      if (batch_ == nullptr) return;  // the thread has stopped: finish() says why
+      batch_->bytes.clear();
+      batch_->rows.clear();
+    }
+    Batch::Row row{};
+    const Cell cells[3] = {sort_title, title, text};
+    for (std::size_t c = 0; c < 3; ++c) {
+      row.present[c] = cells[c].has_value();
+      if (!cells[c]) continue;
+      row.at[c] = batch_->bytes.size();
+      row.size[c] = cells[c]->size();
+      batch_->bytes.append(*cells[c]);
+    }
+    batch_->rows.push_back(row);
+    if (batch_->rows.size() == Batch::kRows) publish();
+  }
+
+  // The characters written as '?' in the rows stored.
+  std::uint64_t finish() {
+    if (batch_ != nullptr) publish();
+    ring_.finish();
+    if (thread_.joinable()) thread_.join();
+    if (failed_) std::rethrow_exception(failed_);
+    return substitutions_;
+  }
+
+  ~Background() {
+    ring_.stop();  // an export that ends early drops the rows in flight
+  }
+
+ private:
+  void publish() {
+    ring_.publish();
+    batch_ = nullptr;
+  }
+
+  void run() {
+    try {
+      while (Batch* batch = ring_.take()) {
+        for (const Batch::Row& row : batch->rows) {
+          Cell cells[3];
+          for (std::size_t c = 0; c < 3; ++c) {
+            if (row.present[c])
+              cells[c] = std::string_view(batch->bytes).substr(row.at[c], row.size[c]);
+          }
+          substitutions_ += sink_.store(cells[0], cells[1], cells[2]);
+        }
+        ring_.give_back();
+      }
+    } catch (...) {
+      failed_ = std::current_exception();
+      ring_.stop();
+    }
+  }
+
+  RowSink& sink_;
+  BufferRing<Batch, 4> ring_;
+  Batch* batch_ = nullptr;  // being filled by the caller
+  std::exception_ptr failed_;
+  std::uint64_t substitutions_ = 0;  // the thread's count, taken by finish()
+  std::jthread thread_;              // last: joined before the ring goes
+};
+
+RowSink::RowSink(RowTable& table, ExportResult& counts) : table_(table), counts_(counts) {}
+
+RowSink::~RowSink() = default;
+
+void RowSink::in_background() {
+  background_ = std::make_unique<Background>(*this);
+  Status no_thread;
+  background_->start(&no_thread);
+  if (!background_->running()) background_.reset();  // the caller stores the rows itself
+}
+
 void RowSink::add(Cell sort_title, Cell title, Cell text) {
+  if (background_) {
+    background_->add(sort_title, title, text);
+  } else {
+    counts_.substitutions += store(sort_title, title, text);
+  }
+}
+
+void RowSink::finish() {
+  if (!background_) return;
+  const std::unique_ptr<Background> background = std::move(background_);
+  counts_.substitutions += background->finish();
+}
+
+std::uint64_t RowSink::store(Cell sort_title, Cell title, Cell text) {
   if (!text || !title) {
     table_.add_null(sort_title, text ? NullField::title : NullField::text);
-    return;
+    return 0;
   }
-  counts_.substitutions += converted(*title, title_) + converted(*text, text_);
+  const std::uint64_t substitutions = converted(*title, title_) + converted(*text, text_);
   table_.add(sort_title, title_, text_);
+  return substitutions;
 }
 
 bool TableRows::header(const std::vector<std::string>& names) {

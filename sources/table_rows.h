@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,20 +23,43 @@ using Cell = std::optional<std::string_view>;
 
 // Converts rows to Windows-1250 and keeps them in a RowTable, counting the
 // characters written as '?'. Shared by every source.
+//
+// With in_background(), the conversion and the sort keys are made on a
+// thread of their own, in the order the rows were added, while the caller
+// reads the next rows; finish() then waits until every row is in the table.
+// The table and the counts are the same either way.
 class RowSink {
  public:
-  RowSink(RowTable& table, ExportResult& counts) : table_(table), counts_(counts) {}
+  RowSink(RowTable& table, ExportResult& counts);
+  ~RowSink();
+  RowSink(const RowSink&) = delete;
+  RowSink& operator=(const RowSink&) = delete;
+
+  // Converts and stores the rows added from now on on a thread of its own
+  // (where no thread can be had, in the caller as before).
+  void in_background();
+
   // A row's sort title, title and text; a Null title or text makes the row
   // one that fails the export when its turn comes (text checked first).
   void add(Cell sort_title, Cell title, Cell text);
   // Room for about `rows` more rows (a hint).
   void reserve(std::size_t rows) { table_.reserve(table_.size() + rows); }
 
+  // Waits until every row added is in the table and counted; what the
+  // thread threw (out of memory) is thrown here. Needed only after
+  // in_background(), harmless otherwise.
+  void finish();
+
  private:
+  class Background;
+  // Stores a row; returns the characters of it written as '?'.
+  std::uint64_t store(Cell sort_title, Cell title, Cell text);
+
   RowTable& table_;
   ExportResult& counts_;
   std::string title_;  // scratch
   std::string text_;   // scratch
+  std::unique_ptr<Background> background_;
 };
 
 class TableRows {

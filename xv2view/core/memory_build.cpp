@@ -26,14 +26,6 @@ std::string_view file_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string lower_extension(std::string_view path) {
-  const std::string_view name = file_name(path);
-  const std::size_t dot = name.rfind('.');
-  std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext;
-}
-
 // Text written by the conversion to a stream, gathered in a string.
 class TextSink {
  public:
@@ -124,6 +116,14 @@ FilePtr open_source(const std::string& path, BuildResult& result) {
 
 }  // namespace
 
+std::string lower_extension(std::string_view path) {
+  const std::string_view name = file_name(path);
+  const std::size_t dot = name.rfind('.');
+  std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext;
+}
+
 SourceKind source_kind(std::string_view path) {
   const std::string ext = lower_extension(path);
   if (ext == "xv1") return SourceKind::packed;
@@ -193,9 +193,14 @@ PackedBuild pack_and_convert(std::FILE* in, const std::string& path, std::uint64
       out.built.status = std::move(no_thread);
       return out;
     }
+    // The reading end closes before the packer is joined, also when the
+    // conversion throws: a packer still writing gets EPIPE instead of waiting.
+    struct CloseFirst {
+      platform::Pipe& pipe;
+      ~CloseFirst() { pipe.close_read_end(); }
+    } close_first{pipe};
     // The packed size is not known before the end: the text's size stands in.
     out.built = convert_in_memory(pipe.read_end(), path, text_size, options, &malformed);
-    pipe.close_read_end();  // a packer still writing gets EPIPE instead of waiting
   }
   return out;
 }

@@ -15,6 +15,9 @@
 
 namespace xv::xv2view {
 
+// The extension of the file name in `path`, in lower case; "" without one.
+std::string lower_extension(std::string_view path);
+
 // The kinds of file the viewer opens, told by the name's extension
 // (.xv1 packed, .xv0 and .txt text, anything else a key index file;
 // database: a source the export reads, see source_build.h).

@@ -10,14 +10,6 @@
 namespace xv::xv2view {
 namespace {
 
-std::string lower_extension(std::string_view path) {
-  const std::string name = std::filesystem::path(path).filename().string();
-  const std::size_t dot = name.rfind('.');
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext;
-}
-
 // A folder of this process's own under the temporary folder, removed with
 // everything in it when the object goes.
 class PrivateFolder {

@@ -1,0 +1,18 @@
+// The text of an Access 2000 (Jet 4) database as libmdb converts it to
+// UTF-8 (mdb_unicode2ascii with its default character set), for the texts
+// it converts without a fault, made without iconv.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace xv::sources {
+
+// Appends the UTF-8 form of the stored text to `out`: the compressed form
+// (FF FE, then one-byte characters and UCS-2 code units, each 0 byte
+// switching between the two, as libmdb reads it) or plain UCS-2, with no
+// U+0000, no surrogate and no odd byte left over. False, leaving `out` as
+// it was, for anything else: libmdb is then the one to convert it.
+bool jet4_text_to_utf8(const unsigned char* text, std::size_t length, std::string& out);
+
+}  // namespace xv::sources
