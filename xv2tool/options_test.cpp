@@ -160,7 +160,9 @@ TEST(Xv2toolOptions, Table) {
     EXPECT_EQ(parsed.status.is(StatusKind::usage), !c.error.empty());
     if (!c.error.empty() || c.action == Action::help || c.action == Action::version) {
       EXPECT_EQ(options.command, c.command);  // named in the hint
-      if (c.error.empty()) EXPECT_EQ(options.action, c.action);
+      if (c.error.empty()) {
+        EXPECT_EQ(options.action, c.action);
+      }
       if (c.action == Action::help && c.error.empty()) {
         EXPECT_NE(options.help_text.find("Usage: xv2tool"), std::string::npos);
       }
