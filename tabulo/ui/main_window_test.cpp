@@ -339,7 +339,7 @@ class MainWindowTest : public QObject {
       }
       timer.stop();
       progress_with_the_box = progress != nullptr && progress->isVisible();
-      seen = {true, box->windowTitle(), box->text()};
+      seen = {.shown = true, .title = box->windowTitle(), .text = box->text()};
       box->button(QMessageBox::Ok)->click();
     });
     timer.start();

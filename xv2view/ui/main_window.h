@@ -85,8 +85,11 @@ class MainWindow : public QMainWindow {
   void find_in_texts(const QString& word);
   void show_match(std::uint32_t record);
   void save_faults();
+  // Runs `work` off this thread and reports its end; `on_success` runs here
+  // after a success.
   void write_file(const QString& what, const QString& path,
-                  std::function<Status(std::uint64_t* size)> work);
+                  std::function<Status(std::uint64_t* size)> work,
+                  std::function<void()> on_success = {});
   void watch(const QString& path);
   QString remembered_label() const;
   void cancel_work();
