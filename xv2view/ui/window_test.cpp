@@ -251,7 +251,8 @@ void WindowTest::damagedFileOpensToItsProblems() {
   MainWindow window;
   QSignalSpy checked(&window, &MainWindow::checksShown);
   open(window, damaged);
-  QVERIFY(checked.wait(30000));
+  // (The checks of a small file may have ended while open() waited.)
+  QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty(), 30000);
   QCOMPARE(window.tabs()->currentIndex(), 1);
   const auto* problems = window.findChild<QListWidget*>(QStringLiteral("problems"));
   QVERIFY(problems->count() > 0);
@@ -481,7 +482,7 @@ void WindowTest::statisticsShowHeaderChartFaultsAndWarnings() {
   window.resize(860, 647);  // the window's first size
   QSignalSpy checked(&window, &MainWindow::checksShown);
   open(window, path);
-  QVERIFY(checked.wait(30000));
+  QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty(), 30000);  // (it may have come during open())
   window.tabs()->setCurrentIndex(1);
   StatisticsTab* tab = window.statisticsTab();
 
