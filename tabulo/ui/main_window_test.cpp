@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
 #include <unistd.h>
@@ -322,12 +323,12 @@ class MainWindowTest : public QObject {
     control<QLineEdit>("txtDBPath")->setText(database);
     control<QLineEdit>("txtXV1Path")->setText(folder->filePath("moj.xv1"));
     window->set_progress_delay(0);
-    QSemaphore release_export;
-    bool export_held = false;
-    window->set_export_hold([&] {
-      // (A timeout lets a broken window end the test rather than hang it.)
-      export_held = release_export.tryAcquire(1, 60000);
-    });
+    // (Shared with the hold, which outlives this function if the test fails
+    // early; the timeout lets a broken window end the test, not hang it.)
+    const auto release_export = std::make_shared<QSemaphore>();
+    const auto export_held = std::make_shared<std::atomic<bool>>(false);
+    window->set_export_hold(
+        [release_export, export_held] { *export_held = release_export->tryAcquire(1, 60000); });
     const QList<QWidget*> children = window->findChildren<QWidget*>();
 
     bool progress_seen = false;
@@ -345,7 +346,7 @@ class MainWindowTest : public QObject {
           progress_seen = true;
           progress_title = progress->windowTitle();
           progress_label = progress->labelText();
-          release_export.release();
+          release_export->release();
         }
         return;
       }
@@ -357,7 +358,7 @@ class MainWindowTest : public QObject {
     timer.start();
     QTest::mouseClick(control<QPushButton>("cmdLexon_xv1"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(seen.shown, 60000);
-    QVERIFY(export_held);
+    QVERIFY(*export_held);
     QCOMPARE(seen.text, QStringLiteral("Plik xv1 zrobiony!"));
     QVERIFY(progress_seen);
     QCOMPARE(progress_title, QStringLiteral("Tabulo"));
