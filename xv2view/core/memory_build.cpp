@@ -87,7 +87,6 @@ BuildResult convert_in_memory(std::FILE* input, const std::string& input_name,
       options.label,
       {input, input_name, index_file, staging.stream(), "the staging file in memory"}, conversion);
   result.warnings = diagnostics.text();
-  result.cancelled = converted.cancelled;
   if (!converted.status) {
     result.status = converted.status;
     return result;

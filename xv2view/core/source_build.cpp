@@ -78,7 +78,6 @@ BuildResult build_from_source(const std::string& path, const BuildOptions& optio
     return result;
   }
   if (cancelled || (options.progress && !options.progress(0.5))) {
-    result.cancelled = true;
     result.status = Status::cancelled("cancelled");
     return result;
   }

@@ -33,7 +33,7 @@ TEST_F(SourceBuildTest, EverySourceGivesWhatTabuloAndKeyindexWrite) {
     ASSERT_TRUE(is_export_source(source));
     const auto tabulo = xv::testing::run(
         {xv::testing::program("Tabulo"), "--db", source, "--out", path("x.xv1").string()}, dir_);
-    OpenOutcome opened = open_dictionary(source, XV2VIEW_CONTACT_LINK);
+    OpenResult opened = open_dictionary(source, XV2VIEW_CONTACT_LINK);
     if (tabulo.status != 0) {
       // A source the export cannot read (yet): the viewer refuses it with
       // the export's own reason.
@@ -61,7 +61,7 @@ TEST_F(SourceBuildTest, EverySourceGivesWhatTabuloAndKeyindexWrite) {
 
 TEST_F(SourceBuildTest, ASourceThatCannotBeReadSaysWhy) {
   xv::testing::write_file(path("words.csv"), std::string("SQLite format 3\0", 16));
-  const OpenOutcome opened = open_dictionary(path("words.csv").string(), XV2VIEW_CONTACT_LINK);
+  const OpenResult opened = open_dictionary(path("words.csv").string(), XV2VIEW_CONTACT_LINK);
   EXPECT_EQ(opened.dictionary, nullptr);
   EXPECT_NE(opened.status.message().find("words.csv"), std::string::npos)
       << opened.status.message();
