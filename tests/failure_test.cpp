@@ -552,9 +552,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, FailureTable, ::testing::ValuesIn(kCases),
 // The cases that only one program has.
 class ProgramFailure : public testing::TempDirTest {
  protected:
-  void skip_unless_built(const std::string& program) {
-    if (!fs::exists(testing::program(program))) GTEST_SKIP() << program << " is not built";
-  }
+  // (A test skips itself: GTEST_SKIP in a helper would return from the helper only.)
+  static bool built(const std::string& program) { return fs::exists(testing::program(program)); }
   testing::RunResult expect_failure(const std::string& program, const fs::path& cwd,
                                     const std::vector<std::string>& args,
                                     const std::string& message, const fs::path& previous) {
@@ -791,7 +790,7 @@ TEST_F(ProgramFailure, Xv2toolReadsStreamsOnlyAsFarAsTheirHeaderDeclares) {
 // Files that are not Access databases, or are cut short, fail with Access's
 // error (missing files and folders are in the table).
 TEST_F(ProgramFailure, TabuloDatabasesThatCannotBeRead) {
-  skip_unless_built("Tabulo");
+  if (!built("Tabulo")) GTEST_SKIP() << "Tabulo is not built";
   const std::string whole = read_file(tabulo::fixture("dictionary.mdb"));
   ASSERT_GT(whole.size(), 8192u);
   write_file(path("cut.mdb"), whole.substr(0, 8192));
@@ -813,7 +812,7 @@ TEST_F(ProgramFailure, TabuloDatabasesThatCannotBeRead) {
 // Tabulo's window without a display: never an abort (134), but what to do
 // instead, exit status 2, and nothing written.
 TEST_F(ProgramFailure, TabuloWindowWithoutADisplay) {
-  skip_unless_built("Tabulo");
+  if (!built("Tabulo")) GTEST_SKIP() << "Tabulo is not built";
   const std::string no_display =
       "Tabulo: the window needs a display, and DISPLAY and "
       "WAYLAND_DISPLAY are not set; to export without one: ";
