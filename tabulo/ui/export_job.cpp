@@ -12,9 +12,10 @@ ExportJob::ExportJob(std::string database_path, std::string output_path, std::fu
     if (hold) hold();
     const auto report = [this](std::size_t done, std::size_t total) {
       const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
-      if (reported_.exchange(percent) == percent) return;
+      if (reported_.exchange(percent) == percent) return true;
       QMetaObject::invokeMethod(
           this, [this, done, total] { emit progress(done, total); }, Qt::QueuedConnection);
+      return true;
     };
     auto result =
         std::make_shared<const ExportResult>(sources::export_dictionary(database, output, report));
