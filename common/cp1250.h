@@ -33,6 +33,10 @@ std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& code_point)
 // Whether all of `s` is well-formed UTF-8 (ASCII included).
 bool is_utf8(std::string_view s);
 
+// Appends the UTF-8 form of `code_point` to `out` (U+FFFD for a surrogate or
+// a number past U+10FFFF).
+void append_utf8(std::string& out, char32_t code_point);
+
 // The Windows-1250 byte for a Unicode code point, or -1 outside the code page.
 int cp1250_from_code_point(char32_t code_point);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 
 namespace xv {
@@ -70,6 +71,26 @@ TEST(Cp1250, EveryByteSurvivesARoundTripThroughUtf8) {
   EXPECT_EQ(r.substitutions + r.malformed, 0u);
   EXPECT_TRUE(is_utf8(utf8));
   EXPECT_TRUE(is_utf8(""));
+}
+
+// Every code point of every length class encodes to what decode_utf8 reads
+// back, whole; surrogates and numbers past U+10FFFF become U+FFFD.
+TEST(Cp1250, AppendUtf8RoundTripsThroughDecodeUtf8) {
+  for (char32_t cp = 0; cp <= 0x10FFFF; cp += (cp < 0x1000 ? 1 : 97)) {
+    const bool valid = cp < 0xD800 || cp > 0xDFFF;
+    std::string utf8;
+    append_utf8(utf8, cp);
+    char32_t back = 0;
+    ASSERT_EQ(decode_utf8(utf8, 0, back), utf8.size()) << std::hex << std::uint32_t{cp};
+    ASSERT_EQ(std::uint32_t{back}, std::uint32_t{valid ? cp : U'\uFFFD'})
+        << std::hex << std::uint32_t{cp};
+    ASSERT_EQ(utf8.size(), cp < 0x80 ? 1u : cp < 0x800 ? 2u : cp < 0x10000 || !valid ? 3u : 4u);
+  }
+  for (const char32_t cp : {U'\U0010FFFF', char32_t{0x110000}, char32_t{0xFFFFFFFF}}) {
+    std::string utf8;
+    append_utf8(utf8, cp);
+    EXPECT_EQ(utf8, cp == U'\U0010FFFF' ? "\xF4\x8F\xBF\xBF" : "\xEF\xBF\xBD");
+  }
 }
 
 // Random mixes of ASCII runs of every length, Polish letters, characters

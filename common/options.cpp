@@ -114,7 +114,7 @@ ParsedArguments parse_arguments(std::span<const std::string> args,
       if (attached) {
         fail("option '" + std::string(name) + "' takes no value");
       } else if (parsed.status.ok()) {
-        *spec->flag_target = true;
+        *spec->flag_target = spec->flag_value;
       }
       continue;
     }

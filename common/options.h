@@ -2,7 +2,7 @@
 // the options a program knows:
 //
 //   static const OptionSpec kOptions[] = {
-//       OptionSpec::flag("--no-sync", &options.no_sync),
+//       OptionSpec::flag_off("--no-sync", &options.sync),
 //       OptionSpec::with_value("--db", &options.database, "a path"),
 //   };
 //   ParsedArguments parsed = parse_arguments(args, kOptions);
@@ -42,6 +42,13 @@ struct OptionSpec {
     spec.flag_target = given;
     return spec;
   }
+  // "--no-sync" as the opposite of a setting: `*setting` becomes false when
+  // it is on the command line.
+  static OptionSpec flag_off(std::string_view name, bool* setting) {
+    OptionSpec spec = flag(name, setting);
+    spec.flag_value = false;
+    return spec;
+  }
   // "--db": `*value` is set to its value. `what` names the value in the
   // error for a missing one ("--db needs a path"). Given twice, the last
   // value counts, unless `once` makes that an error.
@@ -57,6 +64,7 @@ struct OptionSpec {
 
   std::string_view name;
   bool* flag_target = nullptr;          // for a flag
+  bool flag_value = true;               // what a flag given sets it to
   std::string* value_target = nullptr;  // for an option with a value
   std::string_view what;
   bool once = false;
@@ -70,6 +78,10 @@ struct ParsedArguments {
   // A usage error (kind usage) when the command line is wrong; ok for help
   // and version.
   Status status;
+
+  // Whether the program goes on to its work (and reads the positionals):
+  // neither a usage error nor help or version.
+  bool runs() const { return status.ok() && action == ArgumentAction::run; }
 };
 
 // `args` are the arguments after the program name. Sets the targets of the

@@ -25,19 +25,18 @@ DisplaySettings display_settings(const std::vector<std::string>& args) {
   return settings;
 }
 
-std::string missing_display(const DisplaySettings& settings) {
-  if (settings.platform_argument) return "";
+Status display_status(const DisplaySettings& settings) {
+  if (settings.platform_argument) return {};
   const std::string_view platform = settings.qpa_platform;
   if (platform.starts_with("xcb")) {
-    return settings.display.empty()
-               ? "QT_QPA_PLATFORM is " + settings.qpa_platform + " but DISPLAY is not set"
-               : "";
+    if (!settings.display.empty()) return {};
+    return Status::usage("QT_QPA_PLATFORM is " + settings.qpa_platform + " but DISPLAY is not set");
   }
-  if (!platform.empty()) return "";
+  if (!platform.empty()) return {};
   if (settings.display.empty() && settings.wayland_display.empty()) {
-    return "DISPLAY and WAYLAND_DISPLAY are not set";
+    return Status::usage("DISPLAY and WAYLAND_DISPLAY are not set");
   }
-  return "";
+  return {};
 }
 
 }  // namespace xv

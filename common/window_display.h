@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/status.h"
+
 namespace xv {
 
 // What decides whether a display is there.
@@ -21,11 +23,11 @@ struct DisplaySettings {
 // program name; "--" ends the search for -platform).
 DisplaySettings display_settings(const std::vector<std::string>& args);
 
-// Why a window cannot open with `settings` ("DISPLAY and WAYLAND_DISPLAY are
-// not set"), or an empty string when it may: a platform that needs no
-// display (offscreen, vnc, ...), or one that Qt is left to try. X11 needs
-// DISPLAY; without a platform named, Qt picks X11 or Wayland by the two
-// variables.
-std::string missing_display(const DisplaySettings& settings);
+// Whether a window can open with `settings`: ok for a platform that needs
+// no display (offscreen, vnc, ...) or one that Qt is left to try;
+// otherwise a usage error that says why ("DISPLAY and WAYLAND_DISPLAY are
+// not set"). X11 needs DISPLAY; without a platform named, Qt picks X11 or
+// Wayland by the two variables.
+Status display_status(const DisplaySettings& settings);
 
 }  // namespace xv

@@ -141,8 +141,8 @@ KeyIndexView::OpenResult KeyIndexView::open(const std::string& path, bool requir
   view.storage_ = std::move(storage);
   view.path_ = path;
   if (require_key_index) {
-    const std::string reason = view.not_key_index_reason();
-    if (!reason.empty()) {
+    if (const Status key_index = view.check_key_index(); !key_index) {
+      const std::string& reason = key_index.message();
       error.status = Status::bad_input(path + " is not a key index file (.xv2): " + reason);
       error.problems.push_back({view.has_header() ? kFixed44Offset : 0, reason});
       if (view.has_header() && view.header().fixed44 == kFixed44) {
@@ -181,16 +181,18 @@ void KeyIndexView::read_layout() {
   }
 }
 
-std::string KeyIndexView::not_key_index_reason() const {
+Status KeyIndexView::check_key_index() const {
   if (!has_header()) {
-    return "it is " + std::to_string(file_size()) +
-           " bytes long, shorter than the 76-byte header of a key index file";
+    return Status::bad_input("it is " + std::to_string(file_size()) +
+                             " bytes long, shorter than the 76-byte header of a key index file");
   }
   if (header_.fixed44 != kFixed44) {
-    return "the word at offset 20 is " + std::to_string(header_.fixed44) + ", not 44";
+    return Status::bad_input("the word at offset 20 is " + std::to_string(header_.fixed44) +
+                             ", not 44");
   }
   if (header_.fixed666 != kFixed666) {
-    return "the word at offset 28 is " + std::to_string(header_.fixed666) + ", not 666";
+    return Status::bad_input("the word at offset 28 is " + std::to_string(header_.fixed666) +
+                             ", not 666");
   }
   return {};
 }

@@ -87,9 +87,9 @@ class KeyIndexView {
   const KeyIndexHeader& header() const { return header_; }
   std::uint32_t record_count() const { return header_.record_count; }
 
-  // Empty when the file can be read as a key index file at all; otherwise
-  // why not ("the word at offset 20 is 0, not 44").
-  std::string not_key_index_reason() const;
+  // Ok when the file can be read as a key index file at all; otherwise a
+  // bad_input Status that says why not ("the word at offset 20 is 0, not 44").
+  Status check_key_index() const;
 
   // For a view read from a stream: true when the stream holds more bytes
   // after the last record its offset table names (they were not read).

@@ -49,7 +49,7 @@ TEST(TestIndexBuilder, BuildsTheTwoRecordWorkedExampleByteForByte) {
 TEST(KeyIndexView, ReadsHeaderSlotsAndRecordsOfTheWorkedExample) {
   const std::string bytes = from_hex(kTwoRecordHex);
   const KeyIndexView view(bytes);
-  EXPECT_EQ(view.not_key_index_reason(), "");
+  EXPECT_EQ(view.check_key_index().message(), "");
   const KeyIndexHeader& h = view.header();
   EXPECT_EQ(h.index_mode, 1u);
   EXPECT_EQ(h.label, "PL");
@@ -99,13 +99,14 @@ TEST(KeyIndexView, ClipsEveryCountToTheBytesPresent) {
 }
 
 TEST(KeyIndexView, NamesWhyAFileIsForeign) {
-  EXPECT_NE(KeyIndexView("").not_key_index_reason().find("0 bytes long"), std::string::npos);
+  EXPECT_NE(KeyIndexView("").check_key_index().message().find("0 bytes long"), std::string::npos);
   std::string packed = from_hex(kTwoRecordHex);
   packed[20] = 45;
-  EXPECT_EQ(KeyIndexView(packed).not_key_index_reason(), "the word at offset 20 is 45, not 44");
+  EXPECT_EQ(KeyIndexView(packed).check_key_index().message(),
+            "the word at offset 20 is 45, not 44");
   packed[20] = 44;
   packed[28] = 0;
-  EXPECT_NE(KeyIndexView(packed).not_key_index_reason().find("not 666"), std::string::npos);
+  EXPECT_NE(KeyIndexView(packed).check_key_index().message().find("not 666"), std::string::npos);
 }
 
 // Opening from a path: the file mapped, or a stream read as far as the

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const KeyIndexView reader(xv::fuzz::as_text(data, size));
   const VerifyReport report = verify(reader, 20);
   xv::fuzz::check(report.problems.size() <= report.total, "more problems listed than counted");
-  if (reader.not_key_index_reason().empty()) {
+  if (reader.check_key_index().ok()) {
     const std::string text = format_info(gather_info(reader));
     xv::fuzz::check(!text.empty(), "info printed nothing");
   }

@@ -9,6 +9,7 @@
 #include "common/platform/file_info.h"
 #include "common/platform/ostream_file.h"
 #include "common/platform/terminal.h"
+#include "common/standard_answers.h"
 #include "keyindex/conversion.h"
 #include "keyindex/label.h"
 
@@ -40,23 +41,14 @@ void say(std::FILE* console, std::ostream& err, const std::string& message) {
 }  // namespace
 
 int run(const Parsed& parsed, std::ostream& out, std::ostream& err) {
-  if (!parsed.status) {
-    err << usage_error_text(kProgram, parsed.status.message());
-    return 1;
-  }
+  if (!parsed.status) return answer_usage_error(err, kProgram, parsed.status.message(), 1);
   return run(parsed.options, out, err);
 }
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
-  switch (options.action) {
-    case ArgumentAction::help:
-      out << help_text() << std::flush;
-      return 0;
-    case ArgumentAction::version:
-      out << version_text(KEYINDEX_CONTACT_LINK) << std::flush;
-      return 0;
-    case ArgumentAction::run:
-      break;
+  if (options.action != ArgumentAction::run) {
+    return answer_help_or_version(out, options.action, help_text(),
+                                  version_text(KEYINDEX_CONTACT_LINK));
   }
   platform::OstreamFile console(out);
   platform::OstreamFile diagnostics(err);

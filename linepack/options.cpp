@@ -10,15 +10,13 @@ namespace xv::linepack {
 Parsed parse_options(std::span<const std::string> args) {
   Parsed parsed;
   Options& options = parsed.options;
-  bool no_sync = false;
   const OptionSpec table[] = {
       OptionSpec::flag("--from-utf8", &options.from_utf8),
-      OptionSpec::flag("--no-sync", &no_sync),
+      OptionSpec::flag_off("--no-sync", &options.sync),
   };
   ParsedArguments arguments = parse_arguments(args, table);
   options.action = arguments.action;
-  options.sync = !no_sync;
-  if (!arguments.status.ok() || options.action != ArgumentAction::run) {
+  if (!arguments.runs()) {
     parsed.status = std::move(arguments.status);
     return parsed;
   }

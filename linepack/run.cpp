@@ -8,6 +8,7 @@
 #include "common/platform/atomic_file.h"
 #include "common/platform/file_identity.h"
 #include "common/platform/input_file.h"
+#include "common/standard_answers.h"
 #include "linepack/diagnostics.h"
 #include "linepack/line_packer.h"
 
@@ -75,23 +76,13 @@ int pack(const Options& options, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int run(const Parsed& parsed, std::ostream& out, std::ostream& err) {
-  if (!parsed.status) {
-    err << usage_error_text(kProgram, parsed.status.message()) << std::flush;
-    return 1;
-  }
+  if (!parsed.status) return answer_usage_error(err, kProgram, parsed.status.message(), 1);
   return run(parsed.options, out, err);
 }
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
-  switch (options.action) {
-    case ArgumentAction::help:
-      out << help_text() << std::flush;
-      return 0;
-    case ArgumentAction::version:
-      out << version_text() << std::flush;
-      return 0;
-    case ArgumentAction::run:
-      break;
+  if (options.action != ArgumentAction::run) {
+    return answer_help_or_version(out, options.action, help_text(), version_text());
   }
   try {
     return pack(options, out, err);

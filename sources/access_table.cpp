@@ -3,18 +3,17 @@
 #include <mdbtools.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "common/base_name.h"
 #include "common/platform/file_identity.h"
 #include "common/platform/file_info.h"
 #include "common/platform/mapped_file.h"
 #include "common/platform/read_only_file.h"
+#include "sources/export_errors.h"
 #include "sources/jet4_text.h"
 #include "sources/libmdb_messages.h"
 #include "sources/source_files.h"
@@ -193,36 +192,21 @@ void AccessTable::close() {
   column_names_.clear();
 }
 
-AccessStatus AccessTable::open_database(const std::string& path) {
+ExportResult AccessTable::open_database(const std::string& path) {
   close();
-  failed_name_ = path;
-  if (path.empty()) return AccessStatus::file_not_found;  // no errno to go by
-  platform::FileInfo info;
-  if (const Status named = platform::file_info(path, info); !named) {
-    const int error_number = named.error_number();
-    if (error_number == ENOENT && !platform::is_directory(std::string(parent_folder(path)))) {
-      failed_name_ = parent_folder(path);
-      return AccessStatus::folder_not_found;
-    }
-    if (error_number == ENOTDIR) {
-      failed_name_ = parent_folder(path);
-      return AccessStatus::folder_not_found;
-    }
-    return error_number == EACCES ? AccessStatus::cannot_open : AccessStatus::file_not_found;
-  }
-  if (info.kind == platform::FileKind::directory) return AccessStatus::cannot_open;
-  if (!handles_->file.open(path)) return AccessStatus::cannot_open;
+  database_path_ = path;
+  if (ExportResult opened = open_source_file(path, handles_->file); !opened.ok()) return opened;
   const auto opened = handles_->file.info();
   if (!opened || opened->size == 0) {
     close();
-    return AccessStatus::not_a_database;
+    return not_a_database_error(path);
   }
   handles_->opened = *opened;
   handles_->mapping_size = static_cast<std::size_t>(opened->size);
   handles_->mapped = std::make_unique<MappedFile>();
   if (!handles_->mapped->map(handles_->file.descriptor(), handles_->mapping_size, path).ok()) {
     close();
-    return AccessStatus::cannot_open;
+    return cannot_open_error(path);
   }
   void* const mapping = const_cast<char*>(handles_->mapped->bytes().data());
   handles_->mapping = mapping;
@@ -231,20 +215,20 @@ AccessStatus AccessTable::open_database(const std::string& path) {
   handles_->mdb = mdb_open_buffer(mapping, handles_->mapping_size, MDB_NOFLAGS);
   if (handles_->mdb == nullptr) {
     close();
-    return AccessStatus::not_a_database;
+    return not_a_database_error(path);
   }
   handles_->plain_utf8 =
       handles_->mdb->f->jet_version == MDB_VER_JET4 && std::getenv("MDBICONV") == nullptr;
   if (mdb_read_catalog(handles_->mdb, MDB_TABLE) == nullptr) {
     close();
-    return AccessStatus::not_a_database;
+    return not_a_database_error(path);
   }
   if (handles_->messages.failed_reads() != failed_before) {
     close();
-    return AccessStatus::damaged;  // a catalog read in part would hide tables
+    return damaged_database_error(path);  // a catalog read in part would hide tables
   }
   failed_name_.clear();
-  return AccessStatus::ok;
+  return {};
 }
 
 std::uint16_t AccessTable::lang_id() const {
@@ -260,12 +244,14 @@ bool AccessTable::file_unchanged() const {
   return h.mapped && !h.mapped->cut_short() && h.file.info() == h.opened;
 }
 
-AccessStatus AccessTable::open_table(std::string_view name,
+ExportResult AccessTable::open_table(std::string_view name,
                                      const std::vector<std::string>& columns) {
   Handles& h = *handles_;
   const LibmdbMessages::Catch caught(h.messages);
   failed_name_ = std::string(name);
-  if (h.mdb == nullptr || h.mdb->catalog == nullptr) return AccessStatus::table_not_found;
+  if (h.mdb == nullptr || h.mdb->catalog == nullptr) {
+    return table_not_found_error(failed_name_, database_path_);
+  }
 
   MdbCatalogEntry* entry = nullptr;
   for (guint i = 0; i < h.mdb->catalog->len; ++i) {
@@ -275,12 +261,12 @@ AccessStatus AccessTable::open_table(std::string_view name,
       break;
     }
   }
-  if (entry == nullptr) return AccessStatus::table_not_found;
+  if (entry == nullptr) return table_not_found_error(failed_name_, database_path_);
   h.table = mdb_read_table(entry);
   table_name_ = entry->object_name;
   if (h.table == nullptr || mdb_read_columns(h.table) == nullptr) {
     failed_name_.clear();
-    return AccessStatus::read_failed;
+    return read_failed();
   }
 
   for (const std::string& wanted : columns) {
@@ -294,14 +280,14 @@ AccessStatus AccessTable::open_table(std::string_view name,
     }
     if (found < 0) {
       failed_name_ = wanted;
-      return AccessStatus::column_not_found;
+      return access_column_not_found_error(failed_name_, table_name_, database_path_);
     }
     auto* column =
         static_cast<MdbColumn*>(g_ptr_array_index(h.table->columns, static_cast<guint>(found)));
     column_names_.emplace_back(column->name);
     if (!is_readable_type(column->col_type)) {
       failed_name_ = column->name;
-      return AccessStatus::column_not_text;
+      return column_not_text_error(failed_name_, table_name_, database_path_);
     }
     h.columns.push_back(column);
     h.column_numbers.push_back(found);
@@ -311,7 +297,11 @@ AccessStatus AccessTable::open_table(std::string_view name,
   h.values.resize(columns.size());
   mdb_rewind_table(h.table);
   failed_name_.clear();
-  return AccessStatus::ok;
+  return {};
+}
+
+ExportResult AccessTable::read_failed() const {
+  return read_failed_error(failed_name_, table_name_, database_path_, rows_read(), row_count());
 }
 
 std::size_t AccessTable::rows_read() const { return handles_->rows_read; }
@@ -352,12 +342,11 @@ bool AccessTable::next_row() {
   return true;
 }
 
-std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& status) {
+std::optional<std::string_view> AccessTable::value(std::size_t i, ExportResult& failure) {
   Handles& h = *handles_;
-  status = AccessStatus::ok;
   if (h.row_unreadable) {
-    status = AccessStatus::read_failed;
     failed_name_ = h.columns[i]->name;
+    failure = read_failed();
     return std::nullopt;
   }
   if (h.field_of[i] < 0) return std::nullopt;  // a row written before the column existed
@@ -371,8 +360,8 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
   if (field.siz <= 0) return std::string_view(out);
   if (column->col_type != MDB_TEXT && column->col_type != MDB_MEMO) {
     if (!number_value(h.mdb->pg_buf, field.start, field.siz, column->col_type, out)) {
-      status = AccessStatus::read_failed;
       failed_name_ = column->name;
+      failure = read_failed();
       return std::nullopt;
     }
     return std::string_view(out);
@@ -420,8 +409,8 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
       text = nullptr;
     }
     if (text == nullptr) {
-      status = AccessStatus::read_failed;
       failed_name_ = column->name;
+      failure = read_failed();
       return std::nullopt;
     }
     out.assign(text, std::strlen(text));
@@ -434,13 +423,13 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, AccessStatus& 
     // characters than that means libmdb could not follow the
     // value to all of its pages (a damaged or truncated file) and gave
     // what it found.
-    status = AccessStatus::read_failed;
     failed_name_ = column->name;
+    failure = read_failed();
     return std::nullopt;
   }
   if (length + 1 >= bind_size) {
-    status = AccessStatus::value_cut;
     failed_name_ = column->name;
+    failure = value_cut_error(failed_name_, table_name_, database_path_);
   }
   return std::string_view(out);
 }

@@ -2,7 +2,10 @@
 // through libmdb.
 //
 // libmdb's own messages on stderr are caught (libmdb_messages.h): a read it
-// reports as failed becomes a status here, and nothing of it is printed.
+// reports as failed becomes a failure here, and nothing of it is printed.
+// A failure is an ExportResult: its Status (kind, and words that name the
+// database, table or column) and the number Access users know for it
+// (export_errors.h).
 //
 // libmdb's bound-column interface is not used: it reports an empty string
 // and a Null alike and cuts values at its bind size. Each row is cracked
@@ -23,21 +26,9 @@
 #include <string_view>
 #include <vector>
 
-namespace xv::sources {
+#include "sources/dictionary_export.h"
 
-enum class AccessStatus {
-  ok,
-  folder_not_found,  // the database path's folder does not exist
-  file_not_found,    // the database file does not exist
-  cannot_open,       // exists but cannot be read (permissions, a folder)
-  not_a_database,    // libmdb does not recognise the file
-  damaged,           // libmdb recognises it but cannot read its catalog whole
-  table_not_found,
-  column_not_found,
-  column_not_text,  // a selected column holds binary data (OLE object, binary)
-  read_failed,      // a value could not be read, or fewer rows than declared
-  value_cut,        // a value filled the conversion buffer and may be cut
-};
+namespace xv::sources {
 
 class AccessTable {
  public:
@@ -46,8 +37,10 @@ class AccessTable {
   AccessTable(const AccessTable&) = delete;
   AccessTable& operator=(const AccessTable&) = delete;
 
-  // Opens the database at `path`. On failure everything is closed again.
-  AccessStatus open_database(const std::string& path);
+  // Opens the database at `path`. On failure everything is closed again:
+  // a missing folder or file, a file that cannot be read, a file libmdb does
+  // not recognise (kUnrecognizedFormat), a catalog that cannot be read whole.
+  ExportResult open_database(const std::string& path);
 
   // The sort-order language id of the open database (1033 = General).
   std::uint16_t lang_id() const;
@@ -61,9 +54,10 @@ class AccessTable {
   bool file_unchanged() const;
 
   // Opens the table called `name` (any case) and selects `columns` (any
-  // case), which later calls address by their position in this list. On
-  // failure failed_name() names the missing table or column.
-  AccessStatus open_table(std::string_view name, const std::vector<std::string>& columns);
+  // case), which later calls address by their position in this list. A
+  // failure names the missing table or column, or the column that is not
+  // text.
+  ExportResult open_table(std::string_view name, const std::vector<std::string>& columns);
 
   // The table's name as stored in the database.
   const std::string& table_name() const { return table_name_; }
@@ -71,8 +65,10 @@ class AccessTable {
   const std::string& column_name(std::size_t i) const { return column_names_[i]; }
   // How many reads libmdb reported as failed so far (libmdb_messages.h).
   std::size_t failed_reads() const;
-  // What open_database/open_table/next_row/value could not find or read.
-  const std::string& failed_name() const { return failed_name_; }
+  // The failure "cannot read the table after N of M rows", naming the
+  // column of the last failed value() (or table) when there was one: for a
+  // table that ends early or a file that changed while it was read.
+  ExportResult read_failed() const;
 
   // The number of rows the table header declares.
   std::size_t row_count() const;
@@ -86,8 +82,9 @@ class AccessTable {
   // Selected column `i` of the current row: std::nullopt for a Null, else
   // the value in UTF-8 (a number, date or Yes/No as text: 12, 2.5,
   // 2024-03-01, TRUE), valid until the next call for the same column or the
-  // next row. `status` is set to value_cut when the value may be incomplete.
-  std::optional<std::string_view> value(std::size_t i, AccessStatus& status);
+  // next row. A value that cannot be read, or may be incomplete, sets
+  // `failure` (which is left as it is otherwise).
+  std::optional<std::string_view> value(std::size_t i, ExportResult& failure);
 
   // The stored form of selected column `i` of the current row (see
   // stored_text.h), which value() converts: for a memo, its pieces on the
@@ -104,7 +101,8 @@ class AccessTable {
   std::unique_ptr<Handles> handles_;
   std::string table_name_;
   std::vector<std::string> column_names_;
-  std::string failed_name_;
+  std::string database_path_;
+  std::string failed_name_;  // the table or column a failure names
 };
 
 }  // namespace xv::sources

@@ -28,16 +28,16 @@ class AccessTableTest : public xv::testing::TempDirTest {
     fs::copy_file(access_fixture("dictionary.mdb"), database_);
   }
 
-  // Reads every row as the export does, to the first status that is not ok.
-  AccessStatus read_all(AccessTable& table) {
-    AccessStatus status = AccessStatus::ok;
+  // Reads every row as the export does, to the first failure.
+  ExportResult read_all(AccessTable& table) {
+    ExportResult failure;
     while (table.next_row()) {
       for (std::size_t column = 0; column < 3; ++column) {
-        table.value(column, status);
-        if (status != AccessStatus::ok) return status;
+        table.value(column, failure);
+        if (!failure.ok()) return failure;
       }
     }
-    return status;
+    return failure;
   }
 
   fs::path folder_, database_;
@@ -51,9 +51,8 @@ TEST_F(AccessTableTest, ADatabaseCutShortWhileReadFailsToRead) {
     fs::copy_file(access_fixture("dictionary.mdb"), database_,
                   fs::copy_options::overwrite_existing);
     AccessTable table;
-    ASSERT_EQ(table.open_database(database_.string()), AccessStatus::ok);
-    ASSERT_EQ(table.open_table("dictionary", {"titlelexon", "textlexon", "title"}),
-              AccessStatus::ok);
+    ASSERT_TRUE(table.open_database(database_.string()).ok());
+    ASSERT_TRUE(table.open_table("dictionary", {"titlelexon", "textlexon", "title"}).ok());
     ASSERT_TRUE(table.file_unchanged());
     ASSERT_EQ(::truncate(database_.c_str(), cut), 0);
     read_all(table);  // reads past the new end: no SIGBUS
@@ -63,9 +62,9 @@ TEST_F(AccessTableTest, ADatabaseCutShortWhileReadFailsToRead) {
 
 TEST_F(AccessTableTest, AWholeDatabaseReadsWholeAndUnchanged) {
   AccessTable table;
-  ASSERT_EQ(table.open_database(database_.string()), AccessStatus::ok);
-  ASSERT_EQ(table.open_table("dictionary", {"titlelexon", "textlexon", "title"}), AccessStatus::ok);
-  EXPECT_EQ(read_all(table), AccessStatus::ok);
+  ASSERT_TRUE(table.open_database(database_.string()).ok());
+  ASSERT_TRUE(table.open_table("dictionary", {"titlelexon", "textlexon", "title"}).ok());
+  EXPECT_TRUE(read_all(table).ok());
   EXPECT_EQ(table.rows_read(), 17u);
   EXPECT_TRUE(table.file_unchanged());
 }
@@ -74,13 +73,13 @@ TEST_F(AccessTableTest, AWholeDatabaseReadsWholeAndUnchanged) {
 // the number it shows, as every value of the export is text.
 TEST_F(AccessTableTest, ANumberColumnReadsAsItsDigits) {
   AccessTable table;
-  ASSERT_EQ(table.open_database(database_.string()), AccessStatus::ok);
-  ASSERT_EQ(table.open_table("Dictionary", {"id", "titlelexon"}), AccessStatus::ok);
+  ASSERT_TRUE(table.open_database(database_.string()).ok());
+  ASSERT_TRUE(table.open_table("Dictionary", {"id", "titlelexon"}).ok());
   std::vector<std::string> ids;
-  AccessStatus status = AccessStatus::ok;
+  ExportResult failure;
   while (table.next_row()) {
-    const auto id = table.value(0, status);
-    ASSERT_EQ(status, AccessStatus::ok);
+    const auto id = table.value(0, failure);
+    ASSERT_TRUE(failure.ok()) << failure.description();
     ASSERT_TRUE(id.has_value());
     ids.emplace_back(*id);
   }

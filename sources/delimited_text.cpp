@@ -89,24 +89,6 @@ Status scan(int fd, const std::string& name, DelimitedRead& read) {
   return {};
 }
 
-void append_utf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Turns the file's blocks into UTF-8.
 class Decoder {
  public:
@@ -143,7 +125,7 @@ class Decoder {
   // What is left at the end of the file.
   std::string_view finish() {
     out_.clear();
-    if (high_ != 0 || have_byte_) append_utf8(0xFFFD, out_);
+    if (high_ != 0 || have_byte_) append_utf8(out_, 0xFFFD);
     high_ = 0;
     have_byte_ = false;
     return out_;
@@ -153,19 +135,19 @@ class Decoder {
   void unit_(char32_t unit) {
     if (high_ != 0) {
       if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        append_utf8(0x10000 + ((high_ - 0xD800) << 10) + (unit - 0xDC00), out_);
+        append_utf8(out_, 0x10000 + ((high_ - 0xD800) << 10) + (unit - 0xDC00));
         high_ = 0;
         return;
       }
-      append_utf8(0xFFFD, out_);
+      append_utf8(out_, 0xFFFD);
       high_ = 0;
     }
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       high_ = unit;
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      append_utf8(0xFFFD, out_);
+      append_utf8(out_, 0xFFFD);
     } else {
-      append_utf8(unit, out_);
+      append_utf8(out_, unit);
     }
   }
 

@@ -49,15 +49,13 @@ void count_libmdb_substitutions(AccessTable& table, std::size_t column, std::str
 
 // A failure while the database is read; when the file has changed under
 // the reading (cut short, or written to), the failure is that change.
-ExportResult read_error(AccessStatus status, const std::string& database_path,
-                        const AccessTable& table) {
-  return database_error(table.file_unchanged() ? status : AccessStatus::read_failed, database_path,
-                        table);
+ExportResult read_error(ExportResult failure, const AccessTable& table) {
+  return table.file_unchanged() ? std::move(failure) : table.read_failed();
 }
 
 // Reads every row of the Access table into `rows`.
-ExportResult read_access_rows(AccessTable& table, const std::string& database_path, RowTable& rows,
-                              ExportResult& counts, const ExportProgress& progress) {
+ExportResult read_access_rows(AccessTable& table, RowTable& rows, ExportResult& counts,
+                              const ExportProgress& progress) {
   const std::size_t total = table.row_count();
   rows.reserve(total);
   // libmdb reads the rows on this thread while another converts them and
@@ -65,45 +63,47 @@ ExportResult read_access_rows(AccessTable& table, const std::string& database_pa
   RowSink sink(rows, counts);
   sink.in_background();
   std::size_t added = 0;
-  AccessStatus status = AccessStatus::ok;
-  const auto failed = [&] { return status != AccessStatus::ok; };
+  ExportResult failure;
   while (table.next_row()) {
-    const auto sort_title = table.value(kTitle, status);
-    if (failed()) return read_error(status, database_path, table);
-    const auto text_value = table.value(kTextLexon, status);
-    if (failed()) return read_error(status, database_path, table);
-    const auto title_value = table.value(kTitleLexon, status);
-    if (failed()) return read_error(status, database_path, table);
+    const auto sort_title = table.value(kTitle, failure);
+    if (!failure.ok()) return read_error(std::move(failure), table);
+    const auto text_value = table.value(kTextLexon, failure);
+    if (!failure.ok()) return read_error(std::move(failure), table);
+    const auto title_value = table.value(kTitleLexon, failure);
+    if (!failure.ok()) return read_error(std::move(failure), table);
     sink.add(sort_title, title_value, text_value);
     if (title_value && text_value) {
       count_libmdb_substitutions(table, kTitleLexon, *title_value, counts);
       count_libmdb_substitutions(table, kTextLexon, *text_value, counts);
     }
     ++added;
-    if (progress && added % kProgressEvery == 0) progress(added, total);
+    if (progress && added % kProgressEvery == 0 && !progress(added, total)) {
+      return cancelled_error();
+    }
   }
   sink.finish();
-  if (progress) progress(added, total);
+  if (progress && !progress(added, total)) return cancelled_error();
   // libmdb ends a table quietly at a page it cannot read; a damaged file
   // must not pass for a shorter dictionary, nor one that another program
   // changed while it was read for a consistent one.
   if (table.rows_read() != total || table.failed_reads() != 0 || !table.file_unchanged()) {
-    return database_error(AccessStatus::read_failed, database_path, table);
+    return table.read_failed();
   }
   return success();
 }
 
 // Refuses an output that is a folder or names the source; opens the
 // temporary file the output is written to.
-ExportResult open_output(const std::string& output_path, bool names_source, AtomicFile& file) {
+ExportResult open_output(const std::string& output_path, bool names_source, AtomicFile& file,
+                         std::vector<std::string>& removed_leftovers) {
   if (output_path.empty() || platform::is_directory(output_path)) {
     return output_error(EISDIR, output_path);
   }
   // Replacing a name of the source would destroy it.
   if (names_source) return output_is_database_error(output_path);
-  if (const Status opened = file.open(output_path); !opened) {
-    return output_error(opened.error_number(), output_path);
-  }
+  const Status opened = file.open(output_path);
+  removed_leftovers = file.removed_leftovers();
+  if (!opened) return output_error(opened.error_number(), output_path);
   std::FILE* const out = file.stream();
   if (out == nullptr) return output_error(file.status().error_number(), output_path);
   std::setvbuf(out, nullptr, _IOFBF, kOutputBuffer);
@@ -137,29 +137,34 @@ ExportResult finish(ExportResult written, ExportResult& read) {
   return std::move(read);
 }
 
-ExportResult run_access_export(const ExportRequest& request) {
+ExportResult run_access_export(const ExportRequest& request,
+                               std::vector<std::string>& removed_leftovers) {
   const std::string& database_path = request.source_path;
   const std::string& output_path = request.output_path;
   AccessTable table;
-  AccessStatus status = table.open_database(database_path);
-  if (status == AccessStatus::not_a_database) {
+  ExportResult database = table.open_database(database_path);
+  if (database.error_number == kUnrecognizedFormat) {
     SourceFiles files;
-    std::string failed;
-    if (files.open(database_path, failed) == AccessStatus::ok) {
-      const std::string why =
-          signature_mismatch(SourceKind::access, database_path, files.first_bytes(kSignatureBytes));
-      if (!why.empty()) return wrong_kind_error(why);
+    if (files.open(database_path).ok()) {
+      if (const Status signature = check_signature(SourceKind::access, database_path,
+                                                   files.first_bytes(kSignatureBytes));
+          !signature) {
+        return wrong_kind_error(signature.message());
+      }
     }
   }
-  if (status != AccessStatus::ok) return database_error(status, database_path, table);
+  if (!database.ok()) return database;
 
   AtomicFile file;
-  if (ExportResult opened = open_output(output_path, table.is_database_file(output_path), file);
+  if (ExportResult opened =
+          open_output(output_path, table.is_database_file(output_path), file, removed_leftovers);
       !opened.ok()) {
     return opened;
   }
-  status = table.open_table(kTable, {"titlelexon", "textLexon", "title"});
-  if (status != AccessStatus::ok) return read_error(status, database_path, table);
+  if (ExportResult opened = table.open_table(kTable, {"titlelexon", "textLexon", "title"});
+      !opened.ok()) {
+    return read_error(std::move(opened), table);
+  }
 
   TitleCollator collator;
   if (Status opened = collator.open(collation_locale(table.lang_id())); !opened) {
@@ -167,8 +172,7 @@ ExportResult run_access_export(const ExportRequest& request) {
   }
   RowTable rows(collator);
   ExportResult read;
-  if (ExportResult failed = read_access_rows(table, database_path, rows, read, request.progress);
-      !failed.ok()) {
+  if (ExportResult failed = read_access_rows(table, rows, read, request.progress); !failed.ok()) {
     return failed;
   }
   ExportResult written = write_rows(file, rows, table.column_name(kTitleLexon),
@@ -178,23 +182,21 @@ ExportResult run_access_export(const ExportRequest& request) {
   return finish(std::move(written), read);
 }
 
-ExportResult run_source_export(SourceKind kind, const ExportRequest& request) {
+ExportResult run_source_export(SourceKind kind, const ExportRequest& request,
+                               std::vector<std::string>& removed_leftovers) {
   const std::string& path = request.source_path;
   SourceFiles files;
-  std::string failed_name;
-  if (const AccessStatus opened = files.open(path, failed_name); opened != AccessStatus::ok) {
-    return source_open_error(opened, path, failed_name);
-  }
-  if (const std::string why = signature_mismatch(kind, path, files.first_bytes(kSignatureBytes));
-      !why.empty()) {
-    return wrong_kind_error(why);
+  if (ExportResult opened = files.open(path); !opened.ok()) return opened;
+  if (const Status signature = check_signature(kind, path, files.first_bytes(kSignatureBytes));
+      !signature) {
+    return wrong_kind_error(signature.message());
   }
   for (const std::string& companion : companion_files(kind, path)) {
     files.watch_if_present(companion);
   }
   AtomicFile file;
-  if (ExportResult opened =
-          open_output(request.output_path, files.is_one_of(request.output_path), file);
+  if (ExportResult opened = open_output(request.output_path, files.is_one_of(request.output_path),
+                                        file, removed_leftovers);
       !opened.ok()) {
     return opened;
   }
@@ -218,25 +220,29 @@ ExportResult run_source_export(SourceKind kind, const ExportRequest& request) {
   return finish(std::move(written), read);
 }
 
-ExportResult run_export(const ExportRequest& request) {
+ExportResult run_export(const ExportRequest& request, std::vector<std::string>& removed_leftovers) {
   const SourceKind kind = source_kind_from_extension(request.source_path);
   if (kind == SourceKind::access) {
     if (request.sort) return sort_usage_error(request.source_path);
-    return run_access_export(request);
+    return run_access_export(request, removed_leftovers);
   }
-  return run_source_export(kind, request);
+  return run_source_export(kind, request, removed_leftovers);
 }
 
 }  // namespace
 
 ExportResult export_dictionary(const ExportRequest& request) {
+  std::vector<std::string> removed_leftovers;
+  ExportResult result;
   try {
-    return run_export(request);
+    result = run_export(request, removed_leftovers);
   } catch (const std::bad_alloc&) {
-    return export_error(7, Status::io("Out of memory"));
+    result = export_error(7, Status::io("Out of memory"));
   } catch (const std::exception& e) {
-    return export_error(51, Status::io(std::string("Internal error: ") + e.what()));
+    result = export_error(51, Status::io(std::string("Internal error: ") + e.what()));
   }
+  result.removed_leftovers = std::move(removed_leftovers);
+  return result;
 }
 
 ExportResult export_dictionary(const std::string& source_path, const std::string& output_path,

@@ -41,14 +41,20 @@ struct ExportResult {
   // The source's own description (dictd's 00-database-* entries, the
   // fields of a StarDict .ifo), in the source's order.
   std::vector<std::pair<std::string, std::string>> info;
+  // Temporary files of the output left by earlier exports that did not
+  // finish (a SIGKILL, a power loss), removed when the output was opened;
+  // set whether the export then succeeded or not.
+  std::vector<std::string> removed_leftovers;
 
   bool ok() const { return status.ok(); }
   const std::string& description() const { return status.message(); }
 };
 
 // Called now and then while rows are read; rows_total is the count the
-// source declares (for a text file: an estimate; 0 when unknown).
-using ExportProgress = std::function<void(std::size_t rows_done, std::size_t rows_total)>;
+// source declares (for a text file: an estimate; 0 when unknown). Returning
+// false stops the export there: it fails with a Status of kind cancelled,
+// and, as on any failure, leaves the output as it was.
+using ExportProgress = std::function<bool(std::size_t rows_done, std::size_t rows_total)>;
 
 struct ExportRequest {
   std::string source_path;

@@ -15,75 +15,78 @@ ExportResult export_error(long number, Status status) {
   return result;
 }
 
-ExportResult source_open_error(AccessStatus status, const std::string& path,
-                               const std::string& name) {
-  switch (status) {
-    case AccessStatus::folder_not_found:
-      return export_error(
-          3044, Status::not_found(quoted(name) +
-                                  " is not a valid path. Make sure that the path name is "
-                                  "spelled correctly and that you are connected to the server "
-                                  "on which the file resides."));
-    case AccessStatus::file_not_found:
-      return export_error(3024, Status::not_found("Could not find file " + quoted(path) + "."));
-    default:
-      return export_error(
-          3051,
-          Status::io("The Microsoft Jet database engine cannot open the file " + quoted(path) +
-                     ". It is already opened exclusively by another user, "
-                     "or you need permission to view its data."));
-  }
+ExportResult cancelled_error() {
+  return export_error(3059, Status::cancelled("Operation canceled by user."));
 }
 
-ExportResult database_error(AccessStatus status, const std::string& database_path,
-                            const AccessTable& table) {
-  const std::string& name = table.failed_name();
-  const std::string in_file = " in the database " + quoted(database_path);
-  switch (status) {
-    case AccessStatus::ok:
-      break;
-    case AccessStatus::folder_not_found:
-    case AccessStatus::file_not_found:
-    case AccessStatus::cannot_open:
-      return source_open_error(status, database_path, name);
-    case AccessStatus::not_a_database:
-      return export_error(
-          3343, Status::bad_input("Unrecognized database format " + quoted(database_path) + "."));
-    case AccessStatus::damaged:
-      return export_error(3049, Status::bad_input("Cannot open database " + quoted(database_path) +
-                                                  ". It may not be a database that your "
-                                                  "application recognizes, or the file may be "
-                                                  "corrupt."));
-    case AccessStatus::table_not_found:
-      return table_not_found_error(name, database_path);
-    case AccessStatus::column_not_found:
-      return export_error(
-          3265,
-          Status::bad_input("Item cannot be found in the collection corresponding to the "
-                            "requested name or ordinal: column " +
-                            quoted(name) + " of table " + quoted(table.table_name()) + in_file));
-    case AccessStatus::column_not_text:
-      return export_error(13, Status::bad_input("Type mismatch: column " + quoted(name) +
-                                                " of table " + quoted(table.table_name()) +
-                                                in_file + " holds values that are not text"));
-    case AccessStatus::read_failed:
-      return export_error(
-          3049,
-          Status::bad_input(
-              "Cannot read " + (name.empty() ? "" : "column " + quoted(name) + " of ") + "table " +
-              quoted(table.table_name()) + in_file + " after " + std::to_string(table.rows_read()) +
-              " of " + std::to_string(table.row_count()) + " rows. The file may be damaged."));
-    case AccessStatus::value_cut:
-      return export_error(3163, Status::bad_input("A value of column " + quoted(name) +
-                                                  " of table " + quoted(table.table_name()) +
-                                                  in_file + " is too long to be read whole"));
-  }
-  return export_error(3049,
-                      Status::bad_input("Cannot open database " + quoted(database_path) + "."));
+ExportResult folder_not_found_error(const std::string& folder) {
+  return export_error(
+      3044, Status::not_found(quoted(folder) +
+                              " is not a valid path. Make sure that the path name is "
+                              "spelled correctly and that you are connected to the server "
+                              "on which the file resides."));
+}
+
+ExportResult file_not_found_error(const std::string& path) {
+  return export_error(3024, Status::not_found("Could not find file " + quoted(path) + "."));
+}
+
+ExportResult cannot_open_error(const std::string& path) {
+  return export_error(
+      3051, Status::io("The Microsoft Jet database engine cannot open the file " + quoted(path) +
+                       ". It is already opened exclusively by another user, "
+                       "or you need permission to view its data."));
+}
+
+ExportResult not_a_database_error(const std::string& path) {
+  return export_error(kUnrecognizedFormat,
+                      Status::bad_input("Unrecognized database format " + quoted(path) + "."));
+}
+
+ExportResult damaged_database_error(const std::string& path) {
+  return export_error(3049, Status::bad_input("Cannot open database " + quoted(path) +
+                                              ". It may not be a database that your "
+                                              "application recognizes, or the file may be "
+                                              "corrupt."));
+}
+
+ExportResult access_column_not_found_error(const std::string& column, const std::string& table,
+                                           const std::string& path) {
+  return export_error(
+      3265, Status::bad_input("Item cannot be found in the collection corresponding to the "
+                              "requested name or ordinal: column " +
+                              quoted(column) + " of table " + quoted(table) + " in the database " +
+                              quoted(path)));
+}
+
+ExportResult column_not_text_error(const std::string& column, const std::string& table,
+                                   const std::string& path) {
+  return export_error(13, Status::bad_input("Type mismatch: column " + quoted(column) +
+                                            " of table " + quoted(table) + " in the database " +
+                                            quoted(path) + " holds values that are not text"));
+}
+
+ExportResult read_failed_error(const std::string& column, const std::string& table,
+                               const std::string& path, std::size_t rows_read,
+                               std::size_t row_count) {
+  return export_error(
+      3049, Status::bad_input("Cannot read " +
+                              (column.empty() ? "" : "column " + quoted(column) + " of ") +
+                              "table " + quoted(table) + " in the database " + quoted(path) +
+                              " after " + std::to_string(rows_read) + " of " +
+                              std::to_string(row_count) + " rows. The file may be damaged."));
+}
+
+ExportResult value_cut_error(const std::string& column, const std::string& table,
+                             const std::string& path) {
+  return export_error(3163, Status::bad_input("A value of column " + quoted(column) + " of table " +
+                                              quoted(table) + " in the database " + quoted(path) +
+                                              " is too long to be read whole"));
 }
 
 ExportResult wrong_kind_error(const std::string& why) {
-  return export_error(3343, Status::bad_input("Unrecognized database format: " + why + "."));
+  return export_error(kUnrecognizedFormat,
+                      Status::bad_input("Unrecognized database format: " + why + "."));
 }
 
 ExportResult table_not_found_error(const std::string& table, const std::string& path) {

@@ -2,10 +2,10 @@
 // with the error number Access and Visual Basic users know for it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "sources/access_table.h"
 #include "sources/dictionary_export.h"
 #include "sources/row_table.h"
 
@@ -13,14 +13,38 @@ namespace xv::sources {
 
 ExportResult export_error(long number, Status status);
 
-// A failure to open the database or to find the table or a column.
-ExportResult database_error(AccessStatus status, const std::string& database_path,
-                            const AccessTable& table);
+// The number of "Unrecognized database format", the failure of a file that
+// is not the kind its name says.
+inline constexpr long kUnrecognizedFormat = 3343;
 
-// A source file that cannot be opened: `status` is one of folder_not_found
-// (`name` the folder), file_not_found or cannot_open.
-ExportResult source_open_error(AccessStatus status, const std::string& path,
-                               const std::string& name);
+// 3044: a source path whose folder `folder` does not exist.
+ExportResult folder_not_found_error(const std::string& folder);
+// 3024: a source file that does not exist.
+ExportResult file_not_found_error(const std::string& path);
+// 3051: a source file that exists but cannot be read (permissions, a folder).
+ExportResult cannot_open_error(const std::string& path);
+// 3343: a file that the Access reader does not recognise.
+ExportResult not_a_database_error(const std::string& path);
+// 3049: an Access database whose catalog cannot be read whole.
+ExportResult damaged_database_error(const std::string& path);
+
+// 3265: a column `column` missing from table `table` of the Access database `path`.
+ExportResult access_column_not_found_error(const std::string& column, const std::string& table,
+                                           const std::string& path);
+// 13: a selected column of an Access table that holds binary data.
+ExportResult column_not_text_error(const std::string& column, const std::string& table,
+                                   const std::string& path);
+// 3049: a value, or the table, that could not be read (`column` empty: the
+// table), after `rows_read` of the `row_count` rows the table declares.
+ExportResult read_failed_error(const std::string& column, const std::string& table,
+                               const std::string& path, std::size_t rows_read,
+                               std::size_t row_count);
+// 3163: a value too long to be read whole.
+ExportResult value_cut_error(const std::string& column, const std::string& table,
+                             const std::string& path);
+
+// 3059: an export that its progress callback stopped (kind cancelled).
+ExportResult cancelled_error();
 
 // 3343: a file that is not the kind its name says (`why` says what it is).
 ExportResult wrong_kind_error(const std::string& why);

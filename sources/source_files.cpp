@@ -4,29 +4,32 @@
 
 #include "common/base_name.h"
 #include "common/platform/file_identity.h"
+#include "sources/export_errors.h"
 
 namespace xv::sources {
 
-AccessStatus SourceFiles::open(const std::string& path, std::string& failed_name) {
-  failed_name = path;
-  if (path.empty()) return AccessStatus::file_not_found;
+ExportResult open_source_file(const std::string& path, platform::ReadOnlyFile& file) {
+  if (path.empty()) return file_not_found_error(path);  // no errno to go by
   platform::FileInfo info;
   if (const Status named = platform::file_info(path, info); !named) {
     const int error_number = named.error_number();
     if ((error_number == ENOENT && !platform::is_directory(std::string(parent_folder(path)))) ||
         error_number == ENOTDIR) {
-      failed_name = parent_folder(path);
-      return AccessStatus::folder_not_found;
+      return folder_not_found_error(std::string(parent_folder(path)));
     }
-    return error_number == EACCES ? AccessStatus::cannot_open : AccessStatus::file_not_found;
+    return error_number == EACCES ? cannot_open_error(path) : file_not_found_error(path);
   }
-  if (info.kind == platform::FileKind::directory) return AccessStatus::cannot_open;
+  if (info.kind == platform::FileKind::directory) return cannot_open_error(path);
+  if (!file.open(path)) return cannot_open_error(path);
+  return {};
+}
+
+ExportResult SourceFiles::open(const std::string& path) {
   File file;
-  if (!file.file.open(path)) return AccessStatus::cannot_open;
+  if (ExportResult opened = open_source_file(path, file.file); !opened.ok()) return opened;
   file.opened = file.file.info().value_or(platform::FileInfo{});
   files_.insert(files_.begin(), std::move(file));
-  failed_name.clear();
-  return AccessStatus::ok;
+  return {};
 }
 
 void SourceFiles::watch_if_present(const std::string& path) {

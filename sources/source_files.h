@@ -9,9 +9,14 @@
 
 #include "common/platform/file_info.h"
 #include "common/platform/read_only_file.h"
-#include "sources/access_table.h"
+#include "sources/dictionary_export.h"
 
 namespace xv::sources {
+
+// Opens `path` into `file` as a source is opened; or fails with the folder
+// that does not exist (3044), the file that does not exist (3024), or a file
+// that cannot be read or is a folder (3051).
+ExportResult open_source_file(const std::string& path, platform::ReadOnlyFile& file);
 
 class SourceFiles {
  public:
@@ -20,10 +25,8 @@ class SourceFiles {
   SourceFiles(const SourceFiles&) = delete;
   SourceFiles& operator=(const SourceFiles&) = delete;
 
-  // Opens the source's main file read-only. On failure returns
-  // folder_not_found (`failed_name` the folder), file_not_found or
-  // cannot_open, as the Access reader does.
-  AccessStatus open(const std::string& path, std::string& failed_name);
+  // Opens the source's main file read-only (open_source_file()).
+  ExportResult open(const std::string& path);
   // Watches `path` too (a file read beside the main one) when it exists.
   void watch_if_present(const std::string& path);
 

@@ -157,19 +157,21 @@ Signature read_signature(std::string_view bytes) {
   return s;
 }
 
-std::string signature_mismatch(SourceKind kind, const std::string& path,
-                               std::string_view first_bytes) {
+Status check_signature(SourceKind kind, const std::string& path, std::string_view first_bytes) {
   const Signature s = read_signature(first_bytes);
   const std::string head = "'" + path + "' is not " + source_kind_description(kind) + ": it ";
   if (s.known && s.kind != kind) {
-    return head + "is " + source_kind_description(s.kind) + " (name it " + extension_hint(s.kind) +
-           ")";
+    return Status::bad_input(head + "is " + source_kind_description(s.kind) + " (name it " +
+                             extension_hint(s.kind) + ")");
   }
-  if (s.known) return "";
-  if (is_text_kind(kind)) return s.binary ? head + "holds binary data, not text" : "";
-  if (kind == SourceKind::access) return "";  // libmdb judges the rest, as it always did
-  if (kind == SourceKind::sqlite && first_bytes.empty()) return "";  // an empty database
-  return head + (first_bytes.empty() ? "is empty" : "does not start as one does");
+  if (s.known) return {};
+  if (is_text_kind(kind)) {
+    return s.binary ? Status::bad_input(head + "holds binary data, not text") : Status();
+  }
+  if (kind == SourceKind::access) return {};  // libmdb judges the rest, as it always did
+  if (kind == SourceKind::sqlite && first_bytes.empty()) return {};  // an empty database
+  return Status::bad_input(head +
+                           (first_bytes.empty() ? "is empty" : "does not start as one does"));
 }
 
 }  // namespace xv::sources

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/status.h"
+
 namespace xv::sources {
 
 enum class SourceKind { access, sqlite, csv, tsv, ods, xlsx, dictd, stardict };
@@ -37,9 +39,9 @@ struct Signature {
 };
 Signature read_signature(std::string_view first_bytes);
 
-// An empty string when `first_bytes` fit `kind`; otherwise why not, e.g.
-// "'words.csv' is not CSV text: it is an SQLite database (name it .sqlite)".
-std::string signature_mismatch(SourceKind kind, const std::string& path,
-                               std::string_view first_bytes);
+// Ok when `first_bytes` fit `kind`; otherwise a bad_input Status that says
+// why not, e.g. "'words.csv' is not CSV text: it is an SQLite database
+// (name it .sqlite)".
+Status check_signature(SourceKind kind, const std::string& path, std::string_view first_bytes);
 
 }  // namespace xv::sources

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/platform/file_info.h"
+#include "sources/export_errors.h"
 
 namespace xv::sources {
 
@@ -35,17 +36,23 @@ std::string file_uri(const std::string& path, const char* query) {
   return uri + "?" + query;
 }
 
-SqliteFailure failure_of(int code) {
+std::string single_quoted(const std::string& s) { return "'" + s + "'"; }
+
+// A failed SQLite call, by its result code; `message` says what SQLite said.
+ExportResult failure_of(int code, const std::string& path, const std::string& message) {
   switch (code & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      return SqliteFailure::busy;
+      return busy_error(path, "locked by another program");
     case SQLITE_NOTADB:
-      return SqliteFailure::not_a_database;
+      return wrong_kind_error(single_quoted(path) + " is not an SQLite database");
     case SQLITE_CORRUPT:
-      return SqliteFailure::damaged;
+      return export_error(
+          3049, Status::bad_input("Cannot read the database " + single_quoted(path) + ": " +
+                                  message + ". The file may be damaged."));
     default:
-      return SqliteFailure::io;
+      return export_error(
+          3049, Status::io("Cannot read the database " + single_quoted(path) + ": " + message));
   }
 }
 
@@ -59,14 +66,9 @@ std::string shortest(double v) {
 
 namespace {
 
-Status read_table(const std::string& path, const char* mode, const std::string& table,
-                  const SqliteRead& options, const SqliteHeaderFn& on_header,
-                  const SqliteRowFn& on_row, SqliteFailure& failure, int& open_code) {
-  failure = SqliteFailure::none;
-  const auto fail = [&](SqliteFailure kind, const std::string& message) {
-    failure = kind;
-    return kind == SqliteFailure::io ? Status::io(message) : Status::bad_input(message);
-  };
+ExportResult read_table(const std::string& path, const char* mode, const std::string& table,
+                        const SqliteRead& options, const SqliteHeaderFn& on_header,
+                        const SqliteRowFn& on_row, int& open_code) {
   sqlite3* raw = nullptr;
   // mode=ro: SQLite never writes the database file. A database in WAL mode
   // on a medium where its -shm file cannot be made is opened as immutable
@@ -75,14 +77,14 @@ Status read_table(const std::string& path, const char* mode, const std::string& 
                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   std::unique_ptr<sqlite3, CloseDb> db(raw);
   if (rc != SQLITE_OK) {
-    return fail(failure_of(rc), "cannot open '" + path + "': " + sqlite3_errstr(rc));
+    return failure_of(rc, path, "cannot open '" + path + "': " + sqlite3_errstr(rc));
   }
   sqlite3_busy_timeout(db.get(), options.busy_timeout_ms);
   sqlite3_extended_result_codes(db.get(), 1);
 
   const auto error_of = [&](int code) {
     open_code = code;
-    return fail(failure_of(code), "'" + path + "': " + sqlite3_errmsg(db.get()));
+    return failure_of(code, path, "'" + path + "': " + sqlite3_errmsg(db.get()));
   };
   // One read transaction: a writer that commits meanwhile is not seen.
   rc = sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr);
@@ -97,7 +99,7 @@ Status read_table(const std::string& path, const char* mode, const std::string& 
   if (rc != SQLITE_OK) {
     if ((rc & 0xFF) == SQLITE_ERROR &&
         std::string(sqlite3_errmsg(db.get())).find("no such table") != std::string::npos) {
-      return fail(SqliteFailure::no_table, "no table '" + table + "' in '" + path + "'");
+      return table_not_found_error(table, path);
     }
     return error_of(rc);
   }
@@ -127,9 +129,9 @@ Status read_table(const std::string& path, const char* mode, const std::string& 
           cells[at] = numbers[at];
           break;
         case SQLITE_BLOB:
-          return fail(SqliteFailure::blob, "column '" + names[at] + "' of table '" + table +
-                                               "' in the database '" + path +
-                                               "' holds binary data (a BLOB), not text");
+          return type_error("column '" + names[at] + "' of table '" + table +
+                            "' in the database '" + path +
+                            "' holds binary data (a BLOB), not text");
         default: {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), i));
           const int bytes = sqlite3_column_bytes(stmt.get(), i);
@@ -147,18 +149,18 @@ Status read_table(const std::string& path, const char* mode, const std::string& 
 
 }  // namespace
 
-Status read_sqlite_table(const std::string& path, const std::string& table,
-                         const SqliteRead& options, const SqliteHeaderFn& on_header,
-                         const SqliteRowFn& on_row, SqliteFailure& failure) {
+ExportResult read_sqlite_table(const std::string& path, const std::string& table,
+                               const SqliteRead& options, const SqliteHeaderFn& on_header,
+                               const SqliteRowFn& on_row) {
   int code = SQLITE_OK;
-  Status status = read_table(path, "mode=ro", table, options, on_header, on_row, failure, code);
+  ExportResult status = read_table(path, "mode=ro", table, options, on_header, on_row, code);
   // A database in WAL mode needs its -shm file, which a reader cannot make
   // on a read-only medium; without a -wal file there is nothing it would
   // add, so the file is read as immutable.
   const int primary = code & 0xFF;
   if (!status.ok() && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) &&
       !platform::exists(path + "-wal")) {
-    status = read_table(path, "immutable=1", table, options, on_header, on_row, failure, code);
+    status = read_table(path, "immutable=1", table, options, on_header, on_row, code);
   }
   return status;
 }

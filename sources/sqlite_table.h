@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/status.h"
+#include "sources/dictionary_export.h"
 #include "sources/table_rows.h"
 
 namespace xv::sources {
@@ -19,18 +19,18 @@ struct SqliteRead {
   int busy_timeout_ms = 2000;
 };
 
-// What went wrong, beside the Status's words.
-enum class SqliteFailure { none, not_a_database, damaged, busy, no_table, blob, io };
-
-// Called with the column names first (an empty span of cells), then with
-// each row's cells; false stops the reading. `column` names a BLOB cell's
-// column when the failure is blob.
+// Called with the column names first, then with each row's cells; false
+// stops the reading.
 using SqliteHeaderFn = std::function<bool(const std::vector<std::string>& names)>;
 using SqliteRowFn = std::function<bool(std::span<const Cell> cells)>;
 
-// Reads every row of `table` (any case) of the database at `path`.
-Status read_sqlite_table(const std::string& path, const std::string& table,
-                         const SqliteRead& options, const SqliteHeaderFn& on_header,
-                         const SqliteRowFn& on_row, SqliteFailure& failure);
+// Reads every row of `table` (any case) of the database at `path`. A
+// failure says what went wrong with the number Access users know for it
+// (export_errors.h): a file that is not an SQLite database (3343), a
+// damaged one or a failed read (3049), a database another program holds
+// locked (3045), no such table (3078), a BLOB cell (13).
+ExportResult read_sqlite_table(const std::string& path, const std::string& table,
+                               const SqliteRead& options, const SqliteHeaderFn& on_header,
+                               const SqliteRowFn& on_row);
 
 }  // namespace xv::sources

@@ -2,11 +2,11 @@
 #include <iostream>
 
 #include "common/options.h"
+#include "common/platform/terminal.h"
 #include "xv2tool/run.h"
-#include "xv2tool/terminal_text.h"
 
 int main(int argc, char** argv) {
   auto parsed = xv::xv2tool::parse_options(xv::arguments_after_program(argc, argv));
-  parsed.options.codeset = xv::xv2tool::terminal_codeset();
+  parsed.options.codeset = xv::platform::locale_codeset();
   return xv::xv2tool::run(parsed, std::cout, std::cerr);
 }

@@ -26,8 +26,8 @@ constexpr std::string_view kMainHelp =
     "  --               after a command: end of its options (for a file name\n"
     "                   that starts with '-')\n"
     "\n"
-    "Exit status: 0 success, 1 a file that cannot be read or is not sound,\n"
-    "2 a usage error.\n";
+    "Exit status: 0 success, 1 a file that cannot be read or is not sound, or a\n"
+    "word (lookup --word) that searches nothing, 2 a usage error.\n";
 
 constexpr std::string_view kInfoHelp =
     "Usage: xv2tool info FILE.xv2\n"
@@ -52,6 +52,8 @@ constexpr std::string_view kLookupHelp =
     "(UTF-8) takes the keys of WORD instead, folded as keyindex folds titles;\n"
     "when folding ends the word early (at a character no key types), stderr\n"
     "says what was searched and where the word ended (columns in characters).\n"
+    "A word whose first character no key types searches nothing: stderr says\n"
+    "so, nothing is listed and the exit status is 1.\n"
     "\n"
     "  --prefix     also the entries whose keys begin with KEYS, sorted by keys\n"
     "               (shorter first); entries with the same keys in record order\n"

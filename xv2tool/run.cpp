@@ -10,6 +10,7 @@
 #include "common/platform/atomic_file.h"
 #include "common/platform/file_identity.h"
 #include "common/status.h"
+#include "format/dictionary_diff_text.h"
 #include "format/folding.h"
 #include "format/key_index_verify.h"
 #include "format/key_index_view.h"
@@ -82,31 +83,13 @@ int run_verify(const Options& command, std::ostream& out, std::ostream& err) {
   return kExitBadFile;
 }
 
-// Titles and texts for the terminal: UTF-8 with tab, line ends and backslash escaped.
+// Titles and texts for the terminal: UTF-8 with tab, line ends and backslash
+// escaped, as diff shows them.
 std::string shown(std::string_view cp1250, bool raw) {
   if (raw) return std::string(cp1250);
   std::string utf8;
   cp1250_to_utf8(cp1250, utf8);
-  std::string escaped;
-  for (const char c : utf8) {
-    switch (c) {
-      case '\t':
-        escaped += "\\t";
-        break;
-      case '\n':
-        escaped += "\\n";
-        break;
-      case '\r':
-        escaped += "\\r";
-        break;
-      case '\\':
-        escaped += "\\\\";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
+  return format::escape_fields(utf8);
 }
 
 int run_lookup(const Options& command, std::ostream& out, std::ostream& err) {
@@ -159,6 +142,9 @@ int run_unpack(const Options& command, std::ostream& out, std::ostream& err) {
   if (const Status opened = output.open(command.output); !opened) {
     err << "xv2tool: " << opened.message() << "\n";
     return kExitBadFile;
+  }
+  for (const std::string& leftover : output.removed_leftovers()) {
+    err << "xv2tool: " << removed_leftover_note(leftover) << "\n";
   }
   std::FILE* const records = output.stream();
   if (records == nullptr) {

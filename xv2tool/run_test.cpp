@@ -1,5 +1,6 @@
 #include "xv2tool/run.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -178,8 +179,15 @@ TEST_F(Xv2toolRun, LookupVerifyInfoAndUnpack) {
   EXPECT_EQ(run({"info", file}), kExitOk);
   EXPECT_NE(out_.find("records not in the trie:     2 (dropped duplicates)"), std::string::npos);
 
+  // A temporary file left by an unpacking that was killed is removed, and said.
+  const std::string leftover = write(".back.xv1.tmp-Ab12Cd", "left over");
+  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(1));
   const std::string out = (dir_ / "back.xv1").string();
   EXPECT_EQ(run({"unpack", file, out}), kExitOk);
+  EXPECT_EQ(out_, "Wrote 7 records to " + out + "\n");
+  EXPECT_EQ(err_, "xv2tool: removed " + leftover +
+                      ", a temporary file left by an earlier run that did not finish\n");
+  EXPECT_FALSE(fs::exists(leftover));
   std::string expected;
   for (const TestRecord& r : records) encode_packed_record(expected, r.title, r.text);
   std::ifstream in(out, std::ios::binary);

@@ -1,28 +1,15 @@
 #include "xv2tool/terminal_text.h"
 
 #include <iconv.h>
-#include <langinfo.h>
 
-#include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <string>
 
 #include "common/cp1250.h"
+#include "common/platform/terminal.h"
 
 namespace xv::xv2tool {
 namespace {
-
-// "UTF-8", "utf8" -> "UTF8": letters and digits only, upper case.
-std::string plain_name(std::string_view codeset) {
-  std::string name;
-  for (const char c : codeset) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-  }
-  return name;
-}
 
 // `utf8` in `codeset` through iconv, '?' for a character it lacks; the
 // UTF-8 itself when iconv does not know the character set.
@@ -53,24 +40,12 @@ std::string convert(const std::string& utf8, std::string_view codeset) {
 
 }  // namespace
 
-std::string terminal_codeset() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string previous = current != nullptr ? current : "C";
-  std::string codeset;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) codeset = ::nl_langinfo(CODESET);
-  std::setlocale(LC_CTYPE, previous.c_str());
-  return codeset;
-}
-
 std::string text_for_terminal(std::string_view cp1250, std::string_view codeset) {
-  const std::string name = plain_name(codeset);
+  const std::string name = platform::codeset_key(codeset);
   if (name == "CP1250" || name == "WINDOWS1250") return std::string(cp1250);
   std::string utf8;
   cp1250_to_utf8(cp1250, utf8);
-  if (name.empty() || name == "UTF8" || name == "ANSIX341968" || name == "ASCII" ||
-      name == "USASCII") {
-    return utf8;
-  }
+  if (platform::codeset_takes_utf8(codeset)) return utf8;
   return convert(utf8, codeset);
 }
 

@@ -10,12 +10,8 @@
 
 namespace xv::xv2tool {
 
-// The character set of the user's locale (nl_langinfo(CODESET) under
-// setlocale(LC_CTYPE, "")), e.g. "UTF-8"; the program's locale is left as
-// it was.
-std::string terminal_codeset();
-
-// `cp1250` in the character set `codeset`.
+// `cp1250` in the character set `codeset` (the locale's:
+// platform::locale_codeset()).
 std::string text_for_terminal(std::string_view cp1250, std::string_view codeset);
 
 }  // namespace xv::xv2tool

@@ -21,9 +21,8 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     out << version_text();
     return 0;
   }
-  const std::string missing = missing_display(display_settings(options.toolkit_args));
-  if (!missing.empty()) {
-    err << "xv2view: the viewer needs a display (" << missing
+  if (const Status display = display_status(display_settings(options.toolkit_args)); !display) {
+    err << "xv2view: the viewer needs a display (" << display.message()
         << "); without one, use xv2tool: xv2tool info FILE.xv2, xv2tool lookup FILE.xv2 KEYS\n";
     return kExitNoDisplay;
   }

@@ -221,11 +221,7 @@ class ContentHandler {
 
 Status read_ods_rows(std::string_view bytes, const std::string& name, SheetRows& sheet) {
   const std::string what = name + ": not a readable OpenDocument spreadsheet (.ods)";
-  try {
-    orcus::zip_archive_stream_blob stream(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                          bytes.size());
-    orcus::zip_archive archive(&stream);
-    archive.load();
+  return read_archive(bytes, name, what, [&](const orcus::zip_archive& archive) -> Status {
     std::vector<unsigned char> buffer;
     if (read_member(archive, "mimetype", buffer)) {
       const std::string_view type(reinterpret_cast<const char*>(buffer.data()), buffer.size());
@@ -243,14 +239,8 @@ Status read_ods_rows(std::string_view bytes, const std::string& name, SheetRows&
     parse_padded<orcus::sax_ns_parser<ContentHandler>>(buffer, context, handler);
     if (!handler.has_tables()) return Status::bad_input(what + ": it holds no sheet");
     sheet = std::move(handler.chosen());
-  } catch (const std::bad_alloc&) {
-    return Status::bad_input(name + ": out of memory");
-  } catch (const std::exception& e) {
-    return Status::bad_input(what + ": " + e.what());
-  } catch (...) {
-    return Status::bad_input(what);
-  }
-  return {};
+    return {};
+  });
 }
 
 }  // namespace xv::sources

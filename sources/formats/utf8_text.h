@@ -1,20 +1,16 @@
-// Small UTF-8 helpers for the dictionary readers.
+// Small UTF-8 helpers for the dictionary readers; the checks and the
+// encoding of a code point are common/cp1250.h's.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace xv::sources {
+#include "common/cp1250.h"
 
-// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or
-// code points past U+10FFFF).
-bool is_utf8(std::string_view text);
+namespace xv::sources {
 
 // `text` as UTF-8: itself when it is UTF-8, else read as ISO 8859-1 (what
 // older dictionaries without a UTF-8 mark hold).
 std::string as_utf8(std::string_view text);
-
-// Appends the UTF-8 form of `code_point` (U+FFFD for one that is not valid).
-void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace xv::sources

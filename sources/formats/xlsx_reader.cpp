@@ -313,12 +313,7 @@ std::string folder_of(const std::string& member) {
 
 Status read_xlsx_rows(std::string_view bytes, const std::string& name, SheetRows& sheet) {
   const std::string what = name + ": not a readable Excel workbook (.xlsx)";
-  try {
-    orcus::zip_archive_stream_blob stream(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                          bytes.size());
-    orcus::zip_archive archive(&stream);
-    archive.load();
-
+  return read_archive(bytes, name, what, [&](const orcus::zip_archive& archive) -> Status {
     RelationsHandler package;
     parse_member(archive, "_rels/.rels", package);
     const auto main = package.by_type.find("officeDocument");
@@ -360,14 +355,8 @@ Status read_xlsx_rows(std::string_view bytes, const std::string& name, SheetRows
     if (!parse_member(archive, sheet_path, cells)) {
       return Status::bad_input(what + ": no " + sheet_path + " for sheet '" + chosen.first + "'");
     }
-  } catch (const std::bad_alloc&) {
-    return Status::bad_input(name + ": out of memory");
-  } catch (const std::exception& e) {
-    return Status::bad_input(what + ": " + e.what());
-  } catch (...) {
-    return Status::bad_input(what);
-  }
-  return {};
+    return {};
+  });
 }
 
 }  // namespace xv::sources

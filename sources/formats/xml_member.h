@@ -4,11 +4,39 @@
 
 #include <orcus/sax_parser.hpp>
 #include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
 
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/status.h"
+
 namespace xv::sources {
+
+// Runs `read` over the ZIP archive that `bytes` hold and returns what it
+// returns; what the archive or an XML parser throws becomes a bad_input
+// Status: "`what`: <the reason>", or "`name`: out of memory".
+template <typename Read>
+Status read_archive(std::string_view bytes, const std::string& name, const std::string& what,
+                    const Read& read) {
+  try {
+    orcus::zip_archive_stream_blob stream(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                          bytes.size());
+    orcus::zip_archive archive(&stream);
+    archive.load();
+    return read(archive);
+  } catch (const std::bad_alloc&) {
+    return Status::bad_input(name + ": out of memory");
+  } catch (const std::exception& e) {
+    return Status::bad_input(what + ": " + e.what());
+  } catch (...) {
+    return Status::bad_input(what);
+  }
+}
 
 // Reads the member `name` into `buffer`; false when the archive has none.
 inline bool read_member(const orcus::zip_archive& archive, std::string_view name,

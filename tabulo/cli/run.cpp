@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/options.h"
+#include "common/platform/atomic_file.h"
 #include "common/platform/file_identity.h"
 #include "common/platform/file_info.h"
 #include "common/platform/ostream_file.h"
@@ -34,8 +35,14 @@ int run_export(const Options& options, std::ostream& out, std::ostream& err) {
     request.source_path = options.database_path;
     request.output_path = options.output_path;
     if (!options.sort.empty()) request.sort = sources::parse_sort_order(options.sort);
-    request.progress = [&meter](std::size_t done, std::size_t total) { meter.update(done, total); };
+    request.progress = [&meter](std::size_t done, std::size_t total) {
+      meter.update(done, total);
+      return true;
+    };
     result = sources::export_dictionary(request);
+  }
+  for (const std::string& leftover : result.removed_leftovers) {
+    err << "Tabulo: " << removed_leftover_note(leftover) << "\n";
   }
   if (result.status.is(StatusKind::usage)) {
     return print(err, usage_error_text("Tabulo", result.description()), kExitUsage);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -102,11 +104,20 @@ TEST_F(TabuloExport, ExportsOrReportsTheError) {
   EXPECT_TRUE(failed.err.ends_with(") in procedure cmdLexon_xv1_Click of Form frmMain\n"));
   EXPECT_EQ(read_file(out).substr(0, 7), std::string("\x03\0\0\0ala", 7));  // kept
 
+  // A temporary file left by an export that was killed is removed, and said.
+  const std::string leftover = path(".moj.xv1.tmp-Ab12Cd").string();
+  xv::testing::write_file(leftover, "left over");
+  std::filesystem::last_write_time(
+      leftover, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   const Answer replaced = run_with({"--db", fixture("dictionary.mdb"), "--out=" + out});
   EXPECT_EQ(replaced.status, 0);
   EXPECT_EQ(replaced.out, "Plik xv1 zrobiony!\n");
-  EXPECT_EQ(replaced.err,
-            "Tabulo: 3 characters outside Windows-1250 were written as '?' (an emoji as two)\n");
+  EXPECT_EQ(
+      replaced.err,
+      "Tabulo: removed " + leftover +
+          ", a temporary file left by an earlier run that did not finish\n"
+          "Tabulo: 3 characters outside Windows-1250 were written as '?' (an emoji as two)\n");
+  EXPECT_FALSE(std::filesystem::exists(leftover));
 
   // Other sources: --sort, --verbose, the encoding read said on stderr;
   // --sort for an Access database is a usage error.

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <cstdio>
+
+#include "common/platform/atomic_file.h"
 #include "sources/dictionary_export.h"
 #include "sources/source_kind.h"
 #include "tabulo/ui/app_identity.h"
@@ -119,6 +122,8 @@ void MainWindow::show_help() {
 
 void MainWindow::set_progress_delay(int milliseconds) { progress_delay_ms_ = milliseconds; }
 
+void MainWindow::set_export_hold(std::function<void()> hold) { export_hold_ = std::move(hold); }
+
 // The export runs on a thread of its own; a second click while it runs does
 // nothing. An export that takes more than a moment shows its progress in a
 // box of its own above the window (a busy bar while the row count is not
@@ -135,7 +140,8 @@ void MainWindow::run_export() {
   progress_->setMinimumDuration(progress_delay_ms_);
   progress_->setAutoClose(false);
   progress_->setAutoReset(false);
-  export_job_ = std::make_unique<ExportJob>(local_path(database_path_), local_path(output_path_));
+  export_job_ = std::make_unique<ExportJob>(local_path(database_path_), local_path(output_path_),
+                                            export_hold_);
   connect(export_job_.get(), &ExportJob::progress, this, &MainWindow::show_progress);
   connect(export_job_.get(), &ExportJob::finished, this, &MainWindow::finish_export);
 }
@@ -152,6 +158,11 @@ void MainWindow::finish_export(std::shared_ptr<const ExportResult> result) {
   delete progress_;
   progress_ = nullptr;
   QGuiApplication::restoreOverrideCursor();
+  // The window's texts stay as they are; what the export removed is said on
+  // stderr, as the command line says it.
+  for (const std::string& leftover : result->removed_leftovers) {
+    std::fprintf(stderr, "Tabulo: %s\n", removed_leftover_note(leftover).c_str());
+  }
   show_export_report(this, *result);
 }
 

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "common/options.h"
+#include "common/window_display.h"
+#include "tabulo/cli/no_display_message.h"
 #include "tabulo/cli/options.h"
-#include "tabulo/cli/window_display.h"
 #include "tabulo/ui/app_identity.h"
 #include "tabulo/ui/main_window.h"
 

@@ -6,9 +6,9 @@
 
 namespace xv::xv2view {
 
-OpenOutcome open_dictionary(const std::string& path, const std::string& contact_link,
-                            const std::function<bool(double)>& progress) {
-  OpenOutcome outcome;
+OpenResult open_dictionary(const std::string& path, const std::string& contact_link,
+                           const std::function<bool(double)>& progress) {
+  OpenResult outcome;
   const SourceKind kind = is_export_source(path) ? SourceKind::database : source_kind(path);
   if (kind == SourceKind::key_index) {
     format::KeyIndexView::OpenResult opened =
@@ -19,8 +19,8 @@ OpenOutcome open_dictionary(const std::string& path, const std::string& contact_
     }
     // Only a file with a key index file's header is one; a file with faults
     // behind its header opens, to show them.
-    if (const std::string reason = opened.view->not_key_index_reason(); !reason.empty()) {
-      outcome.status = Status::bad_input(path + " is not a dictionary: " + reason);
+    if (const Status key_index = opened.view->check_key_index(); !key_index) {
+      outcome.status = Status::bad_input(path + " is not a dictionary: " + key_index.message());
       return outcome;
     }
     outcome.dictionary = std::make_unique<Dictionary>(path, kind, std::move(*opened.view));
@@ -32,7 +32,7 @@ OpenOutcome open_dictionary(const std::string& path, const std::string& contact_
                       : kind == SourceKind::database ? build_from_source(path, options)
                                                      : build_from_text(path, options);
   if (!built.status) {
-    outcome.status = built.cancelled ? Status::cancelled(built.status.message()) : built.status;
+    outcome.status = built.status;
     return outcome;
   }
   format::KeyIndexView view(built.index->bytes());

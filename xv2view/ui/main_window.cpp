@@ -254,7 +254,7 @@ void MainWindow::reload() {
   openFile(open_path_);
 }
 
-void MainWindow::show_opened(const std::shared_ptr<OpenOutcome>& outcome) {
+void MainWindow::show_opened(const std::shared_ptr<OpenResult>& outcome) {
   const QString path = open_job_ ? open_job_->path() : QString();
   open_job_.release()->deleteLater();  // this runs inside its signal
   const std::optional<PhoneState> restore = std::exchange(reloading_, std::nullopt);
@@ -443,15 +443,17 @@ void MainWindow::saveForPhoneTo(const QString& label, const QString& path) {
     const QString message =
         tr("Not saved: %1 is damaged (see the Statistics tab).").arg(open_path_);
     show_idle(message);
-    emit fileWritten(false, message);
+    emit fileWritten(Status::bad_input(message.toStdString()));
     return;
   }
-  QSettings().setValue(label_key(open_path_), label);
-  write_file(tr("Saving %1 for the phone...").arg(QFileInfo(path).fileName()), path,
-             [d = dictionary_, label = label.toStdString(),
-              target = path.toStdString()](std::uint64_t* size) {
-               return save_key_index(*d, label, XV2VIEW_CONTACT_LINK, target, size);
-             });
+  write_file(
+      tr("Saving %1 for the phone...").arg(QFileInfo(path).fileName()), path,
+      [d = dictionary_, label = label.toStdString(),
+       target = path.toStdString()](std::uint64_t* size) {
+        return save_key_index(*d, label, XV2VIEW_CONTACT_LINK, target, size);
+      },
+      // The label saved is the one offered next time for this file.
+      [key = label_key(open_path_), label] { QSettings().setValue(key, label); });
 }
 
 void MainWindow::exportPacked() {
@@ -473,28 +475,32 @@ void MainWindow::exportPackedTo(const QString& path) {
 }
 
 void MainWindow::write_file(const QString& what, const QString& path,
-                            std::function<Status(std::uint64_t* size)> work) {
+                            std::function<Status(std::uint64_t* size)> work,
+                            std::function<void()> on_success) {
   if (file_job_) return;  // one write at a time
   auto size = std::make_shared<std::uint64_t>(0);
   file_job_ =
       std::make_unique<FileJob>([work = std::move(work), size] { return work(size.get()); });
-  connect(file_job_.get(), &FileJob::finished, this, [this, path, size](const Status& status) {
-    file_job_.release()->deleteLater();  // this runs inside its signal
-    if (!status) {
-      // The previous file, if any, is as it was.
-      const QString message = tr("Not saved: %1").arg(QString::fromStdString(status.message()));
-      show_idle(message);
-      auto* box =
-          new QMessageBox(QMessageBox::Warning, tr("xv2view"), message, QMessageBox::Ok, this);
-      box->setAttribute(Qt::WA_DeleteOnClose);
-      box->open();
-      emit fileWritten(false, message);
-      return;
-    }
-    const QString message = tr("Saved %1 (%2).").arg(path, size_text(*size));
-    show_idle(message);
-    emit fileWritten(true, message);
-  });
+  connect(file_job_.get(), &FileJob::finished, this,
+          [this, path, size, on_success = std::move(on_success)](const Status& status) {
+            file_job_.release()->deleteLater();  // this runs inside its signal
+            if (!status) {
+              // The previous file, if any, is as it was.
+              const QString message =
+                  tr("Not saved: %1").arg(QString::fromStdString(status.message()));
+              show_idle(message);
+              auto* box = new QMessageBox(QMessageBox::Warning, tr("xv2view"), message,
+                                          QMessageBox::Ok, this);
+              box->setAttribute(Qt::WA_DeleteOnClose);
+              box->open();
+              emit fileWritten(Status::io(message.toStdString(), status.error_number()));
+              return;
+            }
+            if (on_success) on_success();
+            const QString message = tr("Saved %1 (%2).").arg(path, size_text(*size));
+            show_idle(message);
+            emit fileWritten(Status());
+          });
   status_->setText(what);
   progress_->setRange(0, 0);
   progress_->show();

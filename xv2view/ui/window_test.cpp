@@ -4,14 +4,18 @@
 // widgets. The expected lists come from xv2tool lookup on the .xv2 that
 // linepack and keyindex make of the sample.
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QLocale>
 #include <QLogValueAxis>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -21,6 +25,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -33,6 +38,14 @@
 #include "xv2view/ui/statistics_tab.h"
 
 namespace xv::xv2view {
+namespace {
+
+// Whether the last save or export that `written` (a spy on fileWritten) saw succeeded.
+bool written_ok(const QSignalSpy& written) {
+  return !written.isEmpty() && written.last().at(0).value<Status>().ok();
+}
+
+}  // namespace
 
 class WindowTest : public QObject {
   Q_OBJECT
@@ -47,6 +60,7 @@ class WindowTest : public QObject {
   void windowHasItsIcon();
   void savedForThePhoneAndExportedAsKeyindexAndLinepackWrite();
   void accessDatabaseSavedForThePhoneAsTabuloAndKeyindexWrite();
+  void saveForThePhoneAsksForTheLabelThenTheFile();
   void reloadKeepsKeysAndEntryAndAChangeOnTheDiskIsNoticed();
   void wordWithNoKeysSearchesNothingAndAnotherFileClearsTheSearch();
   void statisticsShowHeaderChartFaultsAndWarnings();
@@ -83,6 +97,7 @@ void WindowTest::initTestCase() {
   QStandardPaths::setTestModeEnabled(true);  // recent files go to a test location
   QCoreApplication::setOrganizationName(QStringLiteral("xvtools-test"));
   RecentFiles().clear();
+  QSettings().remove(QStringLiteral("labels"));
   QVERIFY(dir_.isValid());
   sample_text_ = QStringLiteral(XV_SOURCE_DIR "/examples/pl-en.txt");
   run(QStringLiteral("linepack"),
@@ -244,11 +259,17 @@ void WindowTest::damagedFileOpensToItsProblems() {
   MainWindow window;
   QSignalSpy checked(&window, &MainWindow::checksShown);
   open(window, damaged);
-  QVERIFY(checked.wait(30000));
+  // (The checks of a small file may have ended while open() waited.)
+  QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty(), 30000);
   QCOMPARE(window.tabs()->currentIndex(), 1);
   const auto* problems = window.findChild<QListWidget*>(QStringLiteral("problems"));
   QVERIFY(problems->count() > 0);
   QVERIFY(problems->item(0)->text().startsWith(QStringLiteral("offset ")));
+  // Counts a damaged structure cannot give are not shown as zeros.
+  const QString counts = window.findChild<QLabel*>(QStringLiteral("faultsCount"))->text();
+  QVERIFY2(counts.startsWith(QStringLiteral("In a damaged file the entries the phone cannot "
+                                            "reach are not known")),
+           qPrintable(counts));
 }
 
 void WindowTest::droppedFileOpensAndIsRemembered() {
@@ -298,12 +319,14 @@ void WindowTest::windowHasItsIcon() {
 
 void WindowTest::savedForThePhoneAndExportedAsKeyindexAndLinepackWrite() {
   MainWindow window;
+  QSignalSpy checked(&window, &MainWindow::checksShown);
   open(window, sample_text_);
+  if (checked.isEmpty()) QVERIFY(checked.wait(30000));  // its status would follow the save's
   QSignalSpy written(&window, &MainWindow::fileWritten);
   const QString saved = dir_.filePath(QStringLiteral("saved.xv2"));
   window.saveForPhoneTo(QStringLiteral("PL-EN"), saved);
   QVERIFY(written.wait(30000));
-  QCOMPARE(written.last().at(0).toBool(), true);
+  QVERIFY(written_ok(written));
   QCOMPARE(window.statusText(),
            QStringLiteral("Saved %1 (%2 bytes).")
                .arg(saved, QLocale().toString(QFileInfo(sample_index_).size())));
@@ -320,14 +343,14 @@ void WindowTest::savedForThePhoneAndExportedAsKeyindexAndLinepackWrite() {
   // A failure keeps the previous file and says why, in place of "Saved".
   window.saveForPhoneTo(QStringLiteral("A LABEL TOO LONG FOR IT"), saved);
   QVERIFY(written.wait(30000));
-  QCOMPARE(written.last().at(0).toBool(), false);
+  QVERIFY(!written_ok(written));
   QVERIFY2(window.statusText().startsWith(QStringLiteral("Not saved: the label")),
            qPrintable(window.statusText()));
   QCOMPARE(bytes(saved), bytes(sample_index_));
   // Never over the open source.
   window.exportPackedTo(sample_text_);
   QVERIFY(written.wait(30000));
-  QCOMPARE(written.last().at(0).toBool(), false);
+  QVERIFY(!written_ok(written));
   QVERIFY(window.statusText().contains(QStringLiteral("the open dictionary's source")));
 }
 
@@ -345,12 +368,58 @@ void WindowTest::accessDatabaseSavedForThePhoneAsTabuloAndKeyindexWrite() {
   const QString saved = dir_.filePath(QStringLiteral("from-mdb.xv2"));
   window.saveForPhoneTo(QStringLiteral("MDB"), saved);
   QVERIFY(written.wait(30000));
-  QVERIFY2(written.last().at(0).toBool(), qPrintable(window.statusText()));
+  QVERIFY2(written_ok(written), qPrintable(window.statusText()));
   const auto bytes = [](const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
   };
   QCOMPARE(bytes(saved), bytes(dir_.filePath(QStringLiteral("tabulo.xv2"))));
+}
+
+// Ctrl+Shift+S: the label dialog (the label typed, Enter), then the save
+// dialog (a full path typed, Enter); the label is remembered for the file.
+void WindowTest::saveForThePhoneAsksForTheLabelThenTheFile() {
+  QSettings().remove(QStringLiteral("labels"));  // no label saved before for any file
+  MainWindow window;
+  open(window, sample_text_);
+  const QString saved = dir_.filePath(QStringLiteral("dialogs.xv2"));
+  QStringList seen;
+  QSignalSpy written(&window, &MainWindow::fileWritten);
+  // Answers the dialogs as they come (each is modal): the label, then the
+  // file (a new one each time, so that no question about replacing comes).
+  QTimer answer;
+  connect(&answer, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (auto* label = qobject_cast<QInputDialog*>(dialog)) {
+      seen << label->textValue();
+      auto* edit = label->findChild<QLineEdit*>();
+      edit->selectAll();
+      QTest::keyClicks(edit, QStringLiteral("PL-EN"));
+      QTest::keyClick(edit, Qt::Key_Return);
+    } else if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+      auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      edit->clear();
+      QTest::keyClicks(edit, seen.size() == 1 ? saved : saved + QStringLiteral(".again.xv2"));
+      QTest::keyClick(edit, Qt::Key_Return);
+    }
+  });
+  answer.start(50);
+  type_key(window, Qt::Key_S, QString(), Qt::ControlModifier | Qt::ShiftModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), 30000);
+  QVERIFY2(written_ok(written), qPrintable(window.statusText()));
+  QCOMPARE(seen, QStringList{QStringLiteral("pl-en")});  // the file's name, at first
+  QFile out(saved);
+  QFile expected(sample_index_);
+  QVERIFY(out.open(QIODevice::ReadOnly) && expected.open(QIODevice::ReadOnly));
+  QCOMPARE(out.readAll(), expected.readAll());
+
+  // The label saved is offered the next time.
+  written.clear();
+  window.activateWindow();  // no window manager gives it back after the dialogs
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  type_key(window, Qt::Key_S, QString(), Qt::ControlModifier | Qt::ShiftModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), 30000);
+  QCOMPARE(seen.last(), QStringLiteral("PL-EN"));
 }
 
 void WindowTest::reloadKeepsKeysAndEntryAndAChangeOnTheDiskIsNoticed() {
@@ -421,7 +490,7 @@ void WindowTest::statisticsShowHeaderChartFaultsAndWarnings() {
   window.resize(860, 647);  // the window's first size
   QSignalSpy checked(&window, &MainWindow::checksShown);
   open(window, path);
-  QVERIFY(checked.wait(30000));
+  QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty(), 30000);  // (it may have come during open())
   window.tabs()->setCurrentIndex(1);
   StatisticsTab* tab = window.statisticsTab();
 

@@ -1,4 +1,0 @@
-// usage_error_text() now lives in the argument parser's header.
-#pragma once
-
-#include "common/options.h"
