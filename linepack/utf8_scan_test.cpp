@@ -1,0 +1,61 @@
+#include "linepack/utf8_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "common/cp1250.h"
+
+namespace xv::linepack {
+namespace {
+
+// Text made of pieces that put well-formed and malformed sequences at every
+// distance from the 16-, 64- and 128-byte steps of the bulk skips.
+std::string generated_text(std::mt19937& random, std::size_t pieces) {
+  static const std::string_view kPieces[] = {
+      "a", "kot ", "\r\n", std::string_view("\0", 1), "\xC4\x85", "\xE2\x82\xAC",
+      "\xF0\x9F\x98\x80", "\xC5",                              // ą € 😀, a cut ł
+      "\xB9", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",  // Windows-1250 ą,
+                                                               // overlong, surrogate,
+                                                               // past U+10FFFF
+      "\x7F", "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-+*/"};
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> mostly_ascii(0, 9);
+  std::string text;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    const std::size_t which = piece(random);
+    // Malformed pieces rarely, so that many texts are UTF-8 to their end.
+    if (which >= 7 && which <= 11 && mostly_ascii(random) != 0) {
+      text += kPieces[std::size(kPieces) - 1];
+    } else {
+      text += kPieces[which];
+    }
+  }
+  return text;
+}
+
+// The bulk answers equal the byte-by-byte ones, from every start in the
+// text (so every alignment and every length class is met).
+TEST(Utf8Scan, AnswersAsTheByteLoopDoes) {
+  std::mt19937 random(20261214);
+  int utf8_texts = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::string text = generated_text(random, 1 + round % 60);
+    for (std::size_t from = 0; from < text.size(); from += 1 + from / 8) {
+      const std::string_view rest = std::string_view(text).substr(from);
+      std::size_t ascii = 0;
+      while (ascii < rest.size() && static_cast<unsigned char>(rest[ascii]) < 0x80) ++ascii;
+      ASSERT_EQ(ascii_prefix(rest), ascii) << round << " from " << from;
+      ASSERT_EQ(is_utf8_text(rest), is_utf8(rest)) << round << " from " << from;
+      utf8_texts += is_utf8(rest) && ascii < rest.size();
+    }
+  }
+  EXPECT_GT(utf8_texts, 100) << "the texts should hold UTF-8 beyond ASCII often";
+  EXPECT_EQ(ascii_prefix(""), 0u);
+  EXPECT_TRUE(is_utf8_text(""));
+}
+
+}  // namespace
+}  // namespace xv::linepack
