@@ -1,6 +1,5 @@
 // Looking through text for bytes beyond ASCII and checking that it is UTF-8,
-// 16 bytes at a time over runs of ASCII (SSE2 on x86-64, 8-byte words
-// elsewhere), for whole blocks of lines.
+// many bytes at a time, for whole blocks of lines.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +11,12 @@ namespace xv::linepack {
 // size when there is none.
 std::size_t ascii_prefix(std::string_view text);
 
-// Whether `text` is well-formed UTF-8: the same answer as xv::is_utf8, with
-// the runs of ASCII between the other characters skipped in bulk.
+// Whether `text` is well-formed UTF-8: the same answer as xv::is_utf8, 32
+// bytes at a time by AVX2 where the processor has it, else with the runs of
+// ASCII between the other characters skipped in bulk.
 bool is_utf8_text(std::string_view text);
+
+// The same without AVX2, as on processors without it; for tests.
+bool is_utf8_text_baseline(std::string_view text);
 
 }  // namespace xv::linepack
