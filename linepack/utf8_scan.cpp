@@ -44,16 +44,16 @@ std::size_t skip_ascii(std::string_view text, std::size_t i) {
 
 #if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
 #define XV_UTF8_SCAN_AVX2 1
-// Whole pieces of 128 ASCII bytes from the start of `text`, by AVX2.
+// Whole pieces of 256 ASCII bytes from the start of `text`, by AVX2.
 __attribute__((target("avx2"))) std::size_t ascii_pieces_avx2(std::string_view text) {
   const char* const p = text.data();
+  const __m256i high_bits = _mm256_set1_epi8(static_cast<char>(0x80));
   std::size_t i = 0;
-  for (; i + 128 <= text.size(); i += 128) {
+  for (; i + 256 <= text.size(); i += 256) {
     const auto* v = reinterpret_cast<const __m256i*>(p + i);
-    const __m256i high =
-        _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(v), _mm256_loadu_si256(v + 1)),
-                        _mm256_or_si256(_mm256_loadu_si256(v + 2), _mm256_loadu_si256(v + 3)));
-    if (_mm256_movemask_epi8(high) != 0) break;
+    __m256i all = _mm256_loadu_si256(v);
+    for (int k = 1; k < 8; ++k) all = _mm256_or_si256(all, _mm256_loadu_si256(v + k));
+    if (_mm256_testz_si256(all, high_bits) == 0) break;
   }
   return i;
 }

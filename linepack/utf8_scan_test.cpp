@@ -75,6 +75,17 @@ TEST(Utf8Scan, AnswersAsTheByteLoopDoes) {
     }
   }
   EXPECT_GT(utf8_texts, 100) << "the texts should hold UTF-8 beyond ASCII often";
+  // One byte beyond ASCII (a well-formed character, or a cut one) at every
+  // place of a long ASCII run.
+  for (std::size_t at = 0; at < 700; ++at) {
+    for (const std::string_view character : {"\xC4\x85", "\xC4"}) {
+      std::string text(700, 'a');
+      text.replace(at, 1, character);
+      ASSERT_EQ(ascii_prefix(text), at);
+      ASSERT_EQ(is_utf8_text(text), character.size() == 2) << at;
+      ASSERT_EQ(is_utf8_text_baseline(text), character.size() == 2) << at;
+    }
+  }
   EXPECT_EQ(ascii_prefix(""), 0u);
   EXPECT_TRUE(is_utf8_text(""));
   EXPECT_TRUE(is_utf8_text_baseline(""));
