@@ -120,7 +120,7 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& 
 // Returns why it stopped early, if it did (out
 // of memory included, so that the staging thread is still joined).
 Status index_batches(BatchQueue& queue, KeyTrie& trie, ProgressLine* progress,
-                     const ConversionOptions& options, const std::string& input, bool& cancelled) {
+                     const ConversionOptions& options, const std::string& input) {
   std::FILE* const diagnostics = options.diagnostics;
   constexpr std::size_t kPrefetch = KeyTrie::kPrefetchBatch;
   Status status;
@@ -147,7 +147,6 @@ Status index_batches(BatchQueue& queue, KeyTrie& trie, ProgressLine* progress,
       const std::uint64_t input_bytes = batch->input_end;
       queue.give_back();
       if (status.ok() && options.progress && !options.progress(indexed, input_bytes)) {
-        cancelled = true;
         status = Status::cancelled("cancelled");
       }
       if (!status) {
@@ -231,7 +230,7 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
       return result;
     }
     indexing_status = index_batches(queue, trie, console != nullptr ? &progress : nullptr, options,
-                                    streams.input_name, result.cancelled);
+                                    streams.input_name);
   }
   if (!indexing_status || !staging_status) {
     result.status = !indexing_status ? std::move(indexing_status) : std::move(staging_status);

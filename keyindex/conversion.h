@@ -59,7 +59,7 @@ struct ConversionOptions {
   platform::RangeCopy record_copy = platform::copy_file;
   // Called on the indexing thread after each batch of records with the
   // records indexed and the input bytes read so far; returning false cancels
-  // the conversion (its status then says "cancelled").
+  // the conversion (its status is then of kind cancelled).
   std::function<bool(std::uint32_t records, std::uint64_t input_bytes)> progress;
 };
 
@@ -67,7 +67,6 @@ struct ConversionResult {
   Status status;              // why the conversion failed, naming the file
   std::uint32_t records = 0;  // records converted
   Status staging_removal;     // why the staging file could not be deleted at the end
-  bool cancelled = false;     // options.progress asked to stop
   // Temporary files of the output left by runs that did not finish, which
   // were removed (AtomicFile::removed_leftovers).
   std::vector<std::string> removed_leftovers;

@@ -42,16 +42,16 @@ Status StagingFile::create() {
   static_cast<void>(remove());  // a file of an earlier create(), if any
   if (Status s = remove_leftover(); !s) return s;
   int fd = -1;
-  int error_number = 0;  // taken as a number: the creation window allocates nothing
+  Status created;
   {
     const SignalCleanup::Creation creation;
-    fd = platform::create_new_file(path_, error_number);
-    if (fd >= 0) cleanup_.enter(path_);
+    created = platform::create_new_file(path_, "cannot create staging file", fd);
+    if (created) cleanup_.enter(path_);
   }
-  if (fd < 0) {
+  if (!created) {
     // EEXIST: another keyindex made it since the leftover was removed.
-    if (error_number == EEXIST) return in_use(path_);
-    return Status::system_error("cannot create staging file", path_, error_number);
+    if (created.error_number() == EEXIST) return in_use(path_);
+    return created;
   }
   if (Status s = platform::stream_over(fd, file_, "cannot create staging file", path_); !s) {
     static_cast<void>(platform::remove_name(path_, ""));

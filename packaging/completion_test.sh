@@ -73,8 +73,9 @@ expect "Tabulo --db lexon.mdb --out w" "wide.xv1 words.xv1"
 expect "Tabulo --db lexon.mdb -" "-- --db --help --out --sort --verbose --version"
 expect "Tabulo --db lexon.csv --sort " "general polish"
 expect "Tabulo lexon.mdb w" "wide.xv1 words.xv1"
-# xv2view: one dictionary.
+# xv2view: one dictionary, or a source.
 expect "xv2view w" "wide.xv1 words.xv1 words.xv2"
+expect "xv2view l" "lexon.accdb lexon.mdb"
 expect "xv2view n" "notes.txt"
 expect "xv2view --" "-- --help --version"
 expect "xv2view words.xv2 " ""

@@ -77,10 +77,12 @@ ExportResult read_access_rows(AccessTable& table, RowTable& rows, ExportResult& 
       count_libmdb_substitutions(table, kTextLexon, *text_value, counts);
     }
     ++added;
-    if (progress && added % kProgressEvery == 0) progress(added, total);
+    if (progress && added % kProgressEvery == 0 && !progress(added, total)) {
+      return cancelled_error();
+    }
   }
   sink.finish();
-  if (progress) progress(added, total);
+  if (progress && !progress(added, total)) return cancelled_error();
   // libmdb ends a table quietly at a page it cannot read; a damaged file
   // must not pass for a shorter dictionary, nor one that another program
   // changed while it was read for a consistent one.

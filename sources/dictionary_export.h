@@ -51,8 +51,10 @@ struct ExportResult {
 };
 
 // Called now and then while rows are read; rows_total is the count the
-// source declares (for a text file: an estimate; 0 when unknown).
-using ExportProgress = std::function<void(std::size_t rows_done, std::size_t rows_total)>;
+// source declares (for a text file: an estimate; 0 when unknown). Returning
+// false stops the export there: it fails with a Status of kind cancelled,
+// and, as on any failure, leaves the output as it was.
+using ExportProgress = std::function<bool(std::size_t rows_done, std::size_t rows_total)>;
 
 struct ExportRequest {
   std::string source_path;

@@ -344,9 +344,11 @@ TEST_F(ExportTest, OutputPathErrors) {
 
 TEST_F(ExportTest, ReportsProgressUpToTheRowCount) {
   std::vector<std::pair<std::size_t, std::size_t>> calls;
-  ASSERT_TRUE(export_dictionary(
-                  access_fixture("dictionary.mdb"), out_,
-                  [&](std::size_t done, std::size_t total) { calls.emplace_back(done, total); })
+  ASSERT_TRUE(export_dictionary(access_fixture("dictionary.mdb"), out_,
+                                [&](std::size_t done, std::size_t total) {
+                                  calls.emplace_back(done, total);
+                                  return true;
+                                })
                   .ok());
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), std::make_pair(std::size_t{17}, std::size_t{17}));
@@ -383,9 +385,8 @@ TEST_F(ExportTest, ADatabaseThatChangesDuringTheExportIsDamaged) {
   write_file(out_, "the last good dictionary");
   const ExportResult result =
       export_dictionary(database, out_, [&](std::size_t done, std::size_t total) {
-        if (done == total) {
-          ASSERT_EQ(::truncate(database.c_str(), 8192), 0);
-        }
+        if (done == total) EXPECT_EQ(::truncate(database.c_str(), 8192), 0);
+        return true;
       });
   EXPECT_FALSE(result.ok());
   EXPECT_EQ(result.error_number, 3049) << result.description();

@@ -15,6 +15,10 @@ ExportResult export_error(long number, Status status) {
   return result;
 }
 
+ExportResult cancelled_error() {
+  return export_error(3059, Status::cancelled("Operation canceled by user."));
+}
+
 ExportResult folder_not_found_error(const std::string& folder) {
   return export_error(
       3044, Status::not_found(quoted(folder) +

@@ -43,6 +43,9 @@ ExportResult read_failed_error(const std::string& column, const std::string& tab
 ExportResult value_cut_error(const std::string& column, const std::string& table,
                              const std::string& path);
 
+// 3059: an export that its progress callback stopped (kind cancelled).
+ExportResult cancelled_error();
+
 // 3343: a file that is not the kind its name says (`why` says what it is).
 ExportResult wrong_kind_error(const std::string& why);
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -83,6 +84,44 @@ TEST_F(SourceTest, TheSameRowsInEveryKindGiveTheAccessFile) {
       EXPECT_EQ(file_bytes(out_), expected);
     }
     EXPECT_EQ(file_bytes(source), before) << "the source is only read";
+  }
+}
+
+// A progress callback that says stop ends the export at that call, in
+// every kind of source: cancelled, with no output and no temporary file
+// left. The fixtures are smaller than one progress step (their one call
+// comes when every row is read); in the larger CSV the first call comes
+// after the first step, and the rows after it are not read.
+TEST_F(SourceTest, StoppedOnItsFirstProgressCallTheExportIsCancelledAndWritesNothing) {
+  std::string many = "TitleLexon,TextLexon\n";
+  for (int i = 0; i < 10000; ++i) many += "w" + std::to_string(i) + ",t\n";
+  const std::string many_path = folder_ + "/many.csv";
+  put_file(many_path, many);
+  const std::vector<std::string> sources = {access_fixture("dictionary.mdb"),
+                                            source_fixture("hyphens.csv"),
+                                            source_fixture("hyphens.tsv"),
+                                            source_fixture("hyphens.sqlite"),
+                                            source_fixture("hyphens.ods"),
+                                            source_fixture("hyphens.xlsx"),
+                                            source_fixture("hyphens_dictd.index"),
+                                            source_fixture("hyphens_stardict.ifo"),
+                                            many_path};
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    std::vector<std::pair<std::size_t, std::size_t>> calls;
+    const ExportResult result =
+        export_dictionary(source, out_, [&](std::size_t done, std::size_t total) {
+          calls.emplace_back(done, total);
+          return false;
+        });
+    EXPECT_TRUE(result.status.is(StatusKind::cancelled)) << result.description();
+    ASSERT_EQ(calls.size(), 1u);
+    if (source == many_path) EXPECT_LT(calls[0].first, 10000u);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"many.csv"});
   }
 }
 
@@ -463,6 +502,7 @@ TEST_F(SourceTest, ASourceIsNeverLostNorReadWhileItChanges) {
   put_file(out_, "old");
   ExportRequest request{source, out_, std::nullopt, [&](std::size_t, std::size_t) {
                           std::ofstream(source, std::ios::app) << "late,row\n";
+                          return true;
                         }};
   ExportResult result = export_dictionary(request);
   EXPECT_EQ(result.error_number, 3049) << result.description();

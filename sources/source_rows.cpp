@@ -26,23 +26,28 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 // A read that failed in the system (the Status says where and why).
 ExportResult changed_or(const Status& status) { return export_error(3049, status); }
 
-// Progress every so many rows.
+// Progress every so many rows. row() and finish() return false once the
+// callback has asked to stop (and stopped() then says so).
 class Progress {
  public:
   Progress(const ExportProgress& progress, std::size_t total)
       : progress_(progress), total_(total) {}
-  void row() {
-    if (progress_ && ++rows_ % kProgressEvery == 0) progress_(rows_, total_);
+  bool row() {
+    if (progress_ && ++rows_ % kProgressEvery == 0 && !progress_(rows_, total_)) stopped_ = true;
+    return !stopped_;
   }
-  void finish() {
-    if (progress_) progress_(rows_, std::max(total_, rows_));
+  bool finish() {
+    if (progress_ && !progress_(rows_, std::max(total_, rows_))) stopped_ = true;
+    return !stopped_;
   }
+  bool stopped() const { return stopped_; }
   void set_total(std::size_t total) { total_ = total; }
 
  private:
   const ExportProgress& progress_;
   std::size_t total_;
   std::size_t rows_ = 0;
+  bool stopped_ = false;
 };
 
 ExportResult read_delimited_rows(const SourceRead& read, RowSink& sink, ExportResult& result,
@@ -64,11 +69,11 @@ ExportResult read_delimited_rows(const SourceRead& read, RowSink& sink, ExportRe
       return table.header(names);
     }
     table.row(cells);
-    progress.row();
-    return true;
+    return progress.row();
   };
   const Status status = read_delimited(read.files->fd(), read.path,
                                        csv ? Delimiter::csv : Delimiter::tsv, on_row, text);
+  if (progress.stopped()) return cancelled_error();
   if (!table.failure().ok()) return table.failure();
   if (!status.ok()) {
     if (status.is(StatusKind::io)) return changed_or(status);
@@ -77,7 +82,7 @@ ExportResult read_delimited_rows(const SourceRead& read, RowSink& sink, ExportRe
   if (!header_seen) {
     return format_error(quoted(read.path) + " is empty: it has no header row naming its columns");
   }
-  progress.finish();
+  if (!progress.finish()) return cancelled_error();
   result.notes.push_back(read.path + ": " + describe_encoding(text));
   columns.title = table.title_column();
   columns.text = table.text_column();
@@ -92,12 +97,12 @@ ExportResult read_sqlite_rows(const SourceRead& read, RowSink& sink, SourceColum
       [&](const std::vector<std::string>& names) { return table.header(names); },
       [&](std::span<const Cell> cells) {
         table.row(cells);
-        progress.row();
-        return true;
+        return progress.row();
       });
+  if (progress.stopped()) return cancelled_error();
   if (!table.failure().ok()) return table.failure();
   if (!read_result.ok()) return read_result;
-  progress.finish();
+  if (!progress.finish()) return cancelled_error();
   columns.title = table.title_column();
   columns.text = table.text_column();
   return {};
@@ -116,9 +121,9 @@ ExportResult read_spreadsheet_rows(const SourceRead& read, RowSink& sink, Source
     }
     row.assign(cells.begin(), cells.end());
     table.row(row);
-    progress.row();
-    return Status();
+    return progress.row() ? Status() : Status::cancelled("cancelled");
   });
+  if (progress.stopped()) return cancelled_error();
   if (!table.failure().ok()) return table.failure();
   if (!status.ok()) {
     if (status.is(StatusKind::io)) return changed_or(status);
@@ -127,7 +132,7 @@ ExportResult read_spreadsheet_rows(const SourceRead& read, RowSink& sink, Source
   if (!header_seen) {
     return format_error(quoted(read.path) + " has no rows: its first row must name the columns");
   }
-  progress.finish();
+  if (!progress.finish()) return cancelled_error();
   columns.title = table.title_column();
   columns.text = table.text_column();
   return {};
@@ -166,17 +171,19 @@ class EntryRows {
       text = text.substr(0, cut_at);
     }
     sink_.add(entry.headword, entry.headword, text);
-    progress_.row();
-    return {};
+    return progress_.row() ? Status() : Status::cancelled("cancelled");
   }
 
-  void finish() {
+  bool stopped() const { return progress_.stopped(); }
+
+  // False when the progress callback asks to stop here.
+  bool finish() {
     if (cuts_ > kCutNotes) {
       result_.notes.push_back(file_name(read_.path) + ": " + std::to_string(cuts_ - kCutNotes) +
                               " more texts cut to " + std::to_string(format::kMaxTextLength) +
                               " bytes");
     }
-    progress_.finish();
+    return progress_.finish();
   }
 
  private:
@@ -238,8 +245,9 @@ ExportResult read_source_rows(const SourceRead& read, RowSink& sink, ExportResul
       const Status status = read.kind == SourceKind::dictd
                                 ? read_dictd(read.path, on_entry, &info)
                                 : read_stardict(read.path, on_entry, &info);
+      if (rows.stopped()) return cancelled_error();
       if (!status.ok()) return entry_failure(status);
-      rows.finish();
+      if (!rows.finish()) return cancelled_error();
       result.info = std::move(info.items);
       return {};
     }

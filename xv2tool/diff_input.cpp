@@ -1,39 +1,16 @@
 #include "xv2tool/diff_input.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <utility>
 
 #include "common/platform/file_identity.h"
 #include "common/platform/file_info.h"
 #include "common/platform/input_file.h"
-#include "common/platform/memory_file.h"
-#include "common/platform/writable_file.h"
-#include "keyindex/conversion.h"
+#include "keyindex/memory_conversion.h"
 
 namespace xv::xv2tool {
 namespace {
-
-// What the conversion writes as warnings, gathered in memory.
-class Gathered {
- public:
-  Gathered() : stream_(::open_memstream(&buffer_, &size_)) {}
-  Gathered(const Gathered&) = delete;
-  Gathered& operator=(const Gathered&) = delete;
-  ~Gathered() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    std::free(buffer_);
-  }
-  std::FILE* stream() const { return stream_; }
-  std::string text() {
-    if (stream_ != nullptr) std::fflush(stream_);
-    return buffer_ != nullptr ? std::string(buffer_, size_) : std::string();
-  }
-
- private:
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* stream_;
-};
 
 // The label keyindex is given for a base name: the file name up to its
 // first '.', at most the 15 bytes the header holds.
@@ -78,34 +55,18 @@ Status DiffInput::open(const std::string& path) {
 Status DiffInput::build(const std::string& path) {
   FilePtr input;
   if (Status s = open_input_file(path, input); !s) return s;
-  // The key index is written by its descriptor and mapped (the mapping
-  // outlives the file's descriptors); the staging file as a stream.
-  platform::MemoryFile index, staging;
-  for (auto [file, name] :
-       {std::pair{&index, "xv2tool-diff-index"}, {&staging, "xv2tool-diff-staging"}}) {
-    if (Status s = file->create(name); !s) {
-      return Status::system_error("cannot build the key index of", path, s.error_number());
-    }
-  }
-  std::setvbuf(input.get(), nullptr, _IONBF, 0);
-  std::setvbuf(staging.stream(), nullptr, _IONBF, 0);
-
-  Gathered diagnostics;
-  keyindex::ConversionOptions options;
+  keyindex::MemoryConversionOptions options;
+  options.label = label_for(path);
   options.contact_link = XV2TOOL_CONTACT_LINK;
-  options.console = nullptr;
-  options.diagnostics = diagnostics.stream();
-  options.sync = false;
-  platform::DescriptorFile output(index.descriptor(), "the key index of " + path + " in memory");
-  const keyindex::ConversionResult converted = keyindex::convert_streams(
-      label_for(path), {input.get(), path, output, staging.stream(), "the staging file in memory"},
-      options);
-  warnings_ = diagnostics.text();
+  keyindex::MemoryConversion converted = keyindex::convert_in_memory(input.get(), path, options);
+  warnings_ = std::move(converted.warnings);
   if (!converted.status) return converted.status;
-
+  // The mapping outlives the file's descriptors.
+  const platform::MemoryFile& index = *converted.index;
+  const std::string name = "the key index of " + path + " in memory";
   const std::optional<platform::FileInfo> info = platform::file_info(index.descriptor());
-  if (!info) return Status::from_errno("cannot read", output.name());
-  if (Status s = mapping_.map(index.descriptor(), info->size, output.name()); !s) return s;
+  if (!info) return Status::from_errno("cannot read", name);
+  if (Status s = mapping_.map(index.descriptor(), info->size, name); !s) return s;
   view_.emplace(mapping_.bytes());
   return {};
 }

@@ -38,29 +38,28 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// The path a chain of symbolic links starting at `path` ends at (`path`
-// itself when it is no link); the file there need not exist. A link inside
-// /proc (/dev/stdout, /dev/fd/N lead there) names an open file rather than a
-// path, so the chain is not followed into it: nullopt with error_number 0.
-// nullopt with ELOOP for a loop or an over-long chain.
-std::optional<std::string> end_of_links(const std::string& path, int& error_number) {
+// Sets `end` to the path a chain of symbolic links starting at `path` ends
+// at (`path` itself when it is no link); the file there need not exist. A
+// link inside /proc (/dev/stdout, /dev/fd/N lead there) names an open file
+// rather than a path, so the chain is not followed into it: `end` is then
+// nullopt. Failure: "cannot create <path>: <why>" (ELOOP for a loop or an
+// over-long chain).
+Status end_of_links(const std::string& path, std::optional<std::string>& end) {
+  end.reset();
   std::string current = path;
   for (int links = 0;; ++links) {
     struct stat status {};
-    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
-    if (links == kMostLinks) {
-      error_number = ELOOP;
-      return std::nullopt;
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      end = std::move(current);
+      return {};
     }
-    if (current.starts_with("/proc/")) {
-      error_number = 0;
-      return std::nullopt;
-    }
+    if (links == kMostLinks) return Status::system_error("cannot create", path, ELOOP);
+    if (current.starts_with("/proc/")) return {};
     std::vector<char> buffer(PATH_MAX + 1);
     const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= buffer.size()) {
-      error_number = length < 0 ? errno : ENAMETOOLONG;
-      return std::nullopt;
+    if (length < 0) return Status::from_errno("cannot create", path);
+    if (static_cast<std::size_t>(length) >= buffer.size()) {
+      return Status::system_error("cannot create", path, ENAMETOOLONG);
     }
     const std::string link(buffer.data(), static_cast<std::size_t>(length));
     current = link.starts_with("/") ? link : folder_of(current) + link;
@@ -196,14 +195,13 @@ Status AtomicFile::open(const std::string& target) {
       !S_ISDIR(status.st_mode)) {
     return open_direct(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
   }
-  int error_number = 0;
-  const std::optional<std::string> destination = end_of_links(target, error_number);
-  if (!destination) {
-    if (error_number == 0) {  // a link into /proc: an open file, written as it is
-      return open_direct(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
-    }
-    status_ = Status::system_error("cannot create", target, error_number);
+  std::optional<std::string> destination;
+  if (Status s = end_of_links(target, destination); !s) {
+    status_ = std::move(s);
     return status_;
+  }
+  if (!destination) {  // a link into /proc: an open file, written as it is
+    return open_direct(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
   }
   return open_temporary(*destination);
 }

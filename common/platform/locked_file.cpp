@@ -22,10 +22,10 @@ Status open_to_inspect(const std::string& path, ReadOnlyFile& file) {
   return {};
 }
 
-int create_new_file(const std::string& path, int& error_number) noexcept {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kNameFlags, 0666);
-  error_number = fd < 0 ? errno : 0;
-  return fd;
+Status create_new_file(const std::string& path, std::string_view what, int& fd) noexcept {
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kNameFlags, 0666);
+  if (fd < 0) return Status::from_errno(what, path);
+  return {};
 }
 
 Status stream_over(int fd, FilePtr& file, std::string_view what, const std::string& path) {

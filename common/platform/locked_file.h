@@ -22,10 +22,10 @@ bool try_lock(int fd);
 Status open_to_inspect(const std::string& path, ReadOnlyFile& file);
 
 // Creates `path` for reading and writing, failing when anything has that
-// name, a symbolic link included (EEXIST). Returns the descriptor, or -1
-// with `error_number` set. Allocates nothing, so it may run within a
-// SignalCleanup::Creation.
-int create_new_file(const std::string& path, int& error_number) noexcept;
+// name, a symbolic link included (error number EEXIST). Sets `fd` to the
+// descriptor, -1 on failure: "<what> <path>: <why>". Allocates nothing when
+// it succeeds, so it may run within a SignalCleanup::Creation.
+Status create_new_file(const std::string& path, std::string_view what, int& fd) noexcept;
 
 // A stream for reading and writing ("w+b") over the
 // descriptor `fd`, which it takes; on failure the descriptor is closed and

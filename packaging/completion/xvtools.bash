@@ -94,11 +94,14 @@ _xv2tool() {
     esac
 }
 
+# The dictionary sources Tabulo exports and xv2view opens.
+_xv_sources="mdb accdb sqlite sqlite3 db csv tsv ods xlsx index ifo"
+
 # Tabulo [DATABASE [FILE]] | Tabulo --db DATABASE --out FILE
 _Tabulo() {
     local cur prev words cword
     _init_completion || return
-    local sources="mdb accdb sqlite sqlite3 db csv tsv ods xlsx index ifo"
+    local sources=$_xv_sources
     case $prev in
         --db) _xv_files $sources; return ;;
         --out) _xv_files xv1; return ;;
@@ -115,7 +118,8 @@ _Tabulo() {
     esac
 }
 
-# xv2view [FILE]: a key index file, or a packed or text dictionary
+# xv2view [FILE]: a key index file, a packed or text dictionary, or a
+# dictionary source
 _xv2view() {
     local cur prev words cword
     _init_completion || return
@@ -124,7 +128,7 @@ _xv2view() {
         COMPREPLY=($(compgen -W "--help --version --" -- "$cur"))
         return
     fi
-    ((_xv_pos == 0)) && _xv_files xv2 xv1 xv0 txt
+    ((_xv_pos == 0)) && _xv_files xv2 xv1 xv0 txt $_xv_sources
 }
 
 complete -F _keyindex keyindex

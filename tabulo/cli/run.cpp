@@ -35,7 +35,10 @@ int run_export(const Options& options, std::ostream& out, std::ostream& err) {
     request.source_path = options.database_path;
     request.output_path = options.output_path;
     if (!options.sort.empty()) request.sort = sources::parse_sort_order(options.sort);
-    request.progress = [&meter](std::size_t done, std::size_t total) { meter.update(done, total); };
+    request.progress = [&meter](std::size_t done, std::size_t total) {
+      meter.update(done, total);
+      return true;
+    };
     result = sources::export_dictionary(request);
   }
   for (const std::string& leftover : result.removed_leftovers) {

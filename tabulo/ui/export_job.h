@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,12 @@ class ExportJob : public QObject {
   Q_OBJECT
 
  public:
-  // Starts export_dictionary(database_path, output_path) at once.
-  ExportJob(std::string database_path, std::string output_path, QObject* parent = nullptr);
+  // Starts export_dictionary(database_path, output_path) at once. A hold,
+  // when given, runs on the export's thread before the export begins, so
+  // that a test can keep the export from ending before it has looked at
+  // the window.
+  ExportJob(std::string database_path, std::string output_path, std::function<void()> hold = {},
+            QObject* parent = nullptr);
   ~ExportJob() override;  // waits for the export to end (it cannot be stopped halfway)
 
  signals:

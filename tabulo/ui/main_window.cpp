@@ -122,6 +122,8 @@ void MainWindow::show_help() {
 
 void MainWindow::set_progress_delay(int milliseconds) { progress_delay_ms_ = milliseconds; }
 
+void MainWindow::set_export_hold(std::function<void()> hold) { export_hold_ = std::move(hold); }
+
 // The export runs on a thread of its own; a second click while it runs does
 // nothing. An export that takes more than a moment shows its progress in a
 // box of its own above the window (a busy bar while the row count is not
@@ -138,7 +140,8 @@ void MainWindow::run_export() {
   progress_->setMinimumDuration(progress_delay_ms_);
   progress_->setAutoClose(false);
   progress_->setAutoReset(false);
-  export_job_ = std::make_unique<ExportJob>(local_path(database_path_), local_path(output_path_));
+  export_job_ = std::make_unique<ExportJob>(local_path(database_path_), local_path(output_path_),
+                                            export_hold_);
   connect(export_job_.get(), &ExportJob::progress, this, &MainWindow::show_progress);
   connect(export_job_.get(), &ExportJob::finished, this, &MainWindow::finish_export);
 }

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -38,6 +39,9 @@ class MainWindow : public QWidget {
 
   // How long an export runs before its progress box appears (half a second).
   void set_progress_delay(int milliseconds);
+  // Runs on each export's thread before the export begins (for tests that
+  // must see the window while an export is still running).
+  void set_export_hold(std::function<void()> hold);
 
  private slots:
   void show_help();
@@ -57,6 +61,7 @@ class MainWindow : public QWidget {
   std::unique_ptr<ExportJob> export_job_;  // while an export runs
   QProgressDialog* progress_ = nullptr;    // shown when an export takes a while
   int progress_delay_ms_ = 500;
+  std::function<void()> export_hold_;
 };
 
 }  // namespace xv::tabulo

@@ -10,11 +10,13 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
 #include <unistd.h>
@@ -312,16 +314,26 @@ class MainWindowTest : public QObject {
 
   // An export that takes longer than the progress delay (here none) shows
   // its progress in a box of its own, gone when the result box comes; the
-  // window's own controls stay as they are.
+  // window's own controls stay as they are. The export is held on its
+  // thread until the progress box has been seen, so a fast export cannot
+  // end before the box appears.
   void a_long_export_shows_its_progress() {
     const QString database = QStringLiteral(XV_SOURCE_DIR "/tabulo/testdata/dictionary_polish.mdb");
     const auto folder = temporary_folder();
     control<QLineEdit>("txtDBPath")->setText(database);
     control<QLineEdit>("txtXV1Path")->setText(folder->filePath("moj.xv1"));
     window->set_progress_delay(0);
+    // (Shared with the hold, which outlives this function if the test fails
+    // early; the timeout lets a broken window end the test, not hang it.)
+    const auto release_export = std::make_shared<QSemaphore>();
+    const auto export_held = std::make_shared<std::atomic<bool>>(false);
+    window->set_export_hold(
+        [release_export, export_held] { *export_held = release_export->tryAcquire(1, 60000); });
     const QList<QWidget*> children = window->findChildren<QWidget*>();
 
     bool progress_seen = false;
+    QString progress_title;
+    QString progress_label;
     bool progress_with_the_box = true;
     SeenBox seen;
     QTimer timer;
@@ -330,10 +342,11 @@ class MainWindowTest : public QObject {
       auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("progress"));
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || !box->isVisible()) {
-        if (progress != nullptr && progress->isVisible()) {
+        if (!progress_seen && progress != nullptr && progress->isVisible()) {
           progress_seen = true;
-          QCOMPARE(progress->windowTitle(), QStringLiteral("Tabulo"));
-          QCOMPARE(progress->labelText(), QStringLiteral("Generowanie pliku XV1..."));
+          progress_title = progress->windowTitle();
+          progress_label = progress->labelText();
+          release_export->release();
         }
         return;
       }
@@ -345,11 +358,14 @@ class MainWindowTest : public QObject {
     timer.start();
     QTest::mouseClick(control<QPushButton>("cmdLexon_xv1"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(seen.shown, 60000);
+    QVERIFY(*export_held);
     QCOMPARE(seen.text, QStringLiteral("Plik xv1 zrobiony!"));
     QVERIFY(progress_seen);
+    QCOMPARE(progress_title, QStringLiteral("Tabulo"));
+    QCOMPARE(progress_label, QStringLiteral("Generowanie pliku XV1..."));
     QVERIFY(!progress_with_the_box);
-    QTest::qWait(10);  // the finished job and box are deleted
-    QCOMPARE(window->findChildren<QWidget*>(), children);
+    // The finished job is deleted later; the boxes are gone already.
+    QTRY_COMPARE(window->findChildren<QWidget*>(), children);
   }
 
   // The job behind the button: progress up to the table's row count, then

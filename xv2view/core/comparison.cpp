@@ -58,26 +58,26 @@ std::string Comparison::text() const {
   return text + format::diff_summary_line(entries_, changed_keys_.size());
 }
 
-ComparisonOutcome compare_with(std::shared_ptr<const Dictionary> open, const std::string& old_path,
-                               const std::string& contact_link,
-                               const std::function<bool(double)>& progress) {
-  ComparisonOutcome outcome;
+ComparisonResult compare_with(std::shared_ptr<const Dictionary> open, const std::string& old_path,
+                              const std::string& contact_link,
+                              const std::function<bool(double)>& progress) {
+  ComparisonResult outcome;
   // Building the other dictionary is the first 60%, its entries the next 20%.
   const auto building = [&](double done) { return !progress || progress(done * 0.6); };
-  OpenOutcome opened = open_dictionary(old_path, contact_link, building);
+  OpenResult opened = open_dictionary(old_path, contact_link, building);
   if (!opened.dictionary) {
-    outcome.error = opened.status.message();
-    outcome.cancelled = opened.status.is(StatusKind::cancelled);
+    outcome.status = std::move(opened.status);
     return outcome;
   }
   std::shared_ptr<const Dictionary> old_dictionary = std::move(opened.dictionary);
   if (progress && !progress(0.6)) {
-    outcome.cancelled = true;
+    outcome.status = Status::cancelled("cancelled");
     return outcome;
   }
   for (const Dictionary* d : {old_dictionary.get(), open.get()}) {
     if (const Status key_index = d->view().check_key_index(); !key_index) {
-      outcome.error = d->path() + " is not a key index file (.xv2): " + key_index.message();
+      outcome.status =
+          Status::bad_input(d->path() + " is not a key index file (.xv2): " + key_index.message());
       return outcome;
     }
   }
@@ -87,11 +87,11 @@ ComparisonOutcome compare_with(std::shared_ptr<const Dictionary> open, const std
   };
   format::EntryDiff entries = format::diff_entries(old_dictionary->view(), open->view());
   if (entries.problem) {
-    outcome.error = where(*entries.problem);
+    outcome.status = Status::bad_input(where(*entries.problem));
     return outcome;
   }
   if (progress && !progress(0.8)) {
-    outcome.cancelled = true;
+    outcome.status = Status::cancelled("cancelled");
     return outcome;
   }
   std::vector<std::string> changed_keys;
@@ -100,7 +100,7 @@ ComparisonOutcome compare_with(std::shared_ptr<const Dictionary> open, const std
         old_dictionary->view(), open->view(),
         [&](const format::KeyListChange& change) { changed_keys.emplace_back(change.digits); });
     if (keys.problem) {
-      outcome.error = where(*keys.problem);
+      outcome.status = Status::bad_input(where(*keys.problem));
       return outcome;
     }
   }

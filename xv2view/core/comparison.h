@@ -55,18 +55,17 @@ class Comparison {
   std::vector<std::string> changed_keys_;
 };
 
-struct ComparisonOutcome {
+struct ComparisonResult {
   std::shared_ptr<const Comparison> comparison;  // set on success
-  std::string error;                             // the message otherwise
-  bool cancelled = false;
+  Status status;  // why not otherwise (kind cancelled when the progress callback stopped it)
 };
 
 // Opens `old_path` (as open_dictionary() does: a .xv1 or text dictionary is
 // built in memory) and compares the open dictionary with it. A file that
 // is not a key index file, or that the comparison cannot read through, is
-// an error naming it.
-ComparisonOutcome compare_with(std::shared_ptr<const Dictionary> open, const std::string& old_path,
-                               const std::string& contact_link,
-                               const std::function<bool(double)>& progress = {});
+// an error naming it; `progress` (0..1) returning false cancels.
+ComparisonResult compare_with(std::shared_ptr<const Dictionary> open, const std::string& old_path,
+                              const std::string& contact_link,
+                              const std::function<bool(double)>& progress = {});
 
 }  // namespace xv::xv2view

@@ -27,11 +27,11 @@ TEST_F(ComparisonTest, SaysWhatXv2toolDiffSays) {
   xv::testing::write_file(path("new.xv1"), test::packed(new_entries));
   test::keyindex_file(dir_, "NEW", "new");
 
-  OpenOutcome opened = open_dictionary(path("new.xv2").string(), XV2VIEW_CONTACT_LINK);
+  OpenResult opened = open_dictionary(path("new.xv2").string(), XV2VIEW_CONTACT_LINK);
   ASSERT_TRUE(opened.dictionary) << opened.status.message();
-  const ComparisonOutcome outcome =
+  const ComparisonResult outcome =
       compare_with(std::move(opened.dictionary), path("old.xv1").string(), XV2VIEW_CONTACT_LINK);
-  ASSERT_TRUE(outcome.comparison) << outcome.error;
+  ASSERT_TRUE(outcome.comparison) << outcome.status.message();
   const Comparison& c = *outcome.comparison;
 
   const auto printed = xv::testing::run(
@@ -68,13 +68,14 @@ TEST_F(ComparisonTest, AFileThatIsNotAKeyIndexIsRefusedByName) {
   xv::testing::write_file(path("new.xv1"), test::packed(test::generated(3, 20)));
   test::keyindex_file(dir_, "NEW", "new");
   xv::testing::write_file(path("junk.xv2"), "not a dictionary");
-  OpenOutcome opened = open_dictionary(path("new.xv2").string(), XV2VIEW_CONTACT_LINK);
+  OpenResult opened = open_dictionary(path("new.xv2").string(), XV2VIEW_CONTACT_LINK);
   ASSERT_TRUE(opened.dictionary);
-  const ComparisonOutcome outcome =
+  const ComparisonResult outcome =
       compare_with(std::move(opened.dictionary), path("junk.xv2").string(), XV2VIEW_CONTACT_LINK);
   EXPECT_FALSE(outcome.comparison);
-  EXPECT_EQ(outcome.error.rfind(path("junk.xv2").string() + " is not a dictionary", 0), 0u)
-      << outcome.error;
+  EXPECT_EQ(outcome.status.message().rfind(path("junk.xv2").string() + " is not a dictionary", 0),
+            0u)
+      << outcome.status.message();
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 namespace xv::xv2view {
 
-OpenOutcome open_dictionary(const std::string& path, const std::string& contact_link,
-                            const std::function<bool(double)>& progress) {
-  OpenOutcome outcome;
+OpenResult open_dictionary(const std::string& path, const std::string& contact_link,
+                           const std::function<bool(double)>& progress) {
+  OpenResult outcome;
   const SourceKind kind = is_export_source(path) ? SourceKind::database : source_kind(path);
   if (kind == SourceKind::key_index) {
     format::KeyIndexView::OpenResult opened =
@@ -32,7 +32,7 @@ OpenOutcome open_dictionary(const std::string& path, const std::string& contact_
                       : kind == SourceKind::database ? build_from_source(path, options)
                                                      : build_from_text(path, options);
   if (!built.status) {
-    outcome.status = built.cancelled ? Status::cancelled(built.status.message()) : built.status;
+    outcome.status = built.status;
     return outcome;
   }
   format::KeyIndexView view(built.index->bytes());

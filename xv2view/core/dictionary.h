@@ -37,7 +37,7 @@ class Dictionary {
   format::KeyIndexView view_;
 };
 
-struct OpenOutcome {
+struct OpenResult {
   std::unique_ptr<Dictionary> dictionary;  // set on success
   Status status;  // why not otherwise (kind cancelled when the progress callback stopped it)
 };
@@ -47,7 +47,7 @@ struct OpenOutcome {
 // opens (verify tells what is wrong); a file that cannot be read, or whose
 // header is not a key index file's (a picture named .xv2), fails. `progress` (0..1, false cancels)
 // is called while a dictionary is built in memory.
-OpenOutcome open_dictionary(const std::string& path, const std::string& contact_link,
-                            const std::function<bool(double)>& progress = {});
+OpenResult open_dictionary(const std::string& path, const std::string& contact_link,
+                           const std::function<bool(double)>& progress = {});
 
 }  // namespace xv::xv2view

@@ -14,7 +14,7 @@
 #include "common/platform/thread.h"
 #include "common/platform/writable_file.h"
 #include "common/status.h"
-#include "keyindex/conversion.h"
+#include "keyindex/memory_conversion.h"
 #include "linepack/diagnostics.h"
 #include "linepack/line_packer.h"
 
@@ -26,26 +26,6 @@ std::string_view file_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Text written by the conversion to a stream, gathered in a string.
-class TextSink {
- public:
-  TextSink() : stream_(::open_memstream(&buffer_, &size_)) {}
-  ~TextSink() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    std::free(buffer_);
-  }
-  std::FILE* stream() const { return stream_; }
-  std::string text() {
-    if (stream_ != nullptr) std::fflush(stream_);
-    return buffer_ != nullptr ? std::string(buffer_, size_) : std::string();
-  }
-
- private:
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* stream_;
-};
-
 // Converts the packed dictionary `input` (named `input_name`, about
 // `input_size` bytes) into a key index in memory. The conversion stops
 // (cancelled) when `stop` is set, or when options.progress says so.
@@ -53,25 +33,9 @@ BuildResult convert_in_memory(std::FILE* input, const std::string& input_name,
                               std::uint64_t input_size, const BuildOptions& options,
                               const std::atomic<bool>* stop = nullptr) {
   BuildResult result;
-  auto index = std::make_unique<platform::MemoryFile>();
-  platform::MemoryFile staging;
-  if (Status s = index->create("xv2view-index"); !s) {
-    result.status = s;
-    return result;
-  }
-  if (Status s = staging.create("xv2view-staging"); !s) {
-    result.status = s;
-    return result;
-  }
-  std::setvbuf(input, nullptr, _IONBF, 0);
-  std::setvbuf(staging.stream(), nullptr, _IONBF, 0);
-
-  TextSink diagnostics;
-  keyindex::ConversionOptions conversion;
+  keyindex::MemoryConversionOptions conversion;
+  conversion.label = options.label;
   conversion.contact_link = options.contact_link;
-  conversion.console = nullptr;
-  conversion.diagnostics = diagnostics.stream();
-  conversion.sync = false;
   conversion.record_copy = platform::copy_releasing_input;
   if (options.progress || stop != nullptr) {
     conversion.progress = [&](std::uint32_t, std::uint64_t bytes) {
@@ -82,22 +46,18 @@ BuildResult convert_in_memory(std::FILE* input, const std::string& input_name,
                                                                   static_cast<double>(input_size)));
     };
   }
-  platform::DescriptorFile index_file(index->descriptor(), "the key index in memory");
-  const keyindex::ConversionResult converted = keyindex::convert_streams(
-      options.label,
-      {input, input_name, index_file, staging.stream(), "the staging file in memory"}, conversion);
-  result.warnings = diagnostics.text();
-  result.cancelled = converted.cancelled;
+  keyindex::MemoryConversion converted = keyindex::convert_in_memory(input, input_name, conversion);
+  result.warnings = std::move(converted.warnings);
   if (!converted.status) {
-    result.status = converted.status;
+    result.status = std::move(converted.status);
     return result;
   }
-  if (Status s = index->map(); !s) {
+  if (Status s = converted.index->map(); !s) {
     result.status = s;
     return result;
   }
   result.records = converted.records;
-  result.index = std::move(index);
+  result.index = std::move(converted.index);
   return result;
 }
 

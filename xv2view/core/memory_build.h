@@ -39,8 +39,7 @@ struct BuildOptions {
 };
 
 struct BuildResult {
-  Status status;
-  bool cancelled = false;
+  Status status;  // of kind cancelled when options.progress stopped the build
   std::unique_ptr<platform::MemoryFile> index;  // the key index file, mapped; set when status is ok
   std::uint32_t records = 0;
   TextEncoding encoding = TextEncoding::none;

@@ -85,15 +85,14 @@ TEST_F(MemoryBuildTest, CancelStopsTheBuild) {
     const BuildResult built = source_kind(name) == SourceKind::text
                                   ? build_from_text(path(name).string(), o)
                                   : build_from_packed(path(name).string(), o);
-    EXPECT_TRUE(built.cancelled);
-    EXPECT_FALSE(built.status.ok());
+    EXPECT_TRUE(built.status.is(xv::StatusKind::cancelled)) << built.status.message();
     EXPECT_EQ(built.index, nullptr);
   }
 }
 
 TEST_F(MemoryBuildTest, AMissingFileIsAnErrorNamingIt) {
   for (const char* name : {"none.xv1", "none.txt", "none.xv2"}) {
-    const OpenOutcome o = open_dictionary(path(name).string(), XV2VIEW_CONTACT_LINK);
+    const OpenResult o = open_dictionary(path(name).string(), XV2VIEW_CONTACT_LINK);
     EXPECT_EQ(o.dictionary, nullptr);
     EXPECT_NE(o.status.message().find(name), std::string::npos) << o.status.message();
   }
@@ -133,7 +132,7 @@ TEST_F(MemoryBuildTest, DamagedFilesGiveProblemsNotACrash) {
   std::uint64_t unsound = 0;
   for (const std::string& bytes : damaged) {
     xv::testing::write_file(path("damaged.xv2"), bytes);
-    const OpenOutcome o = open_dictionary(path("damaged.xv2").string(), XV2VIEW_CONTACT_LINK);
+    const OpenResult o = open_dictionary(path("damaged.xv2").string(), XV2VIEW_CONTACT_LINK);
     // A header that is not a key index file's is no dictionary; the rest
     // opens, with its faults.
     const std::string not_key_index = format::KeyIndexView(bytes).check_key_index().message();
@@ -166,17 +165,18 @@ TEST_F(MemoryBuildTest, AFileCutShortWhileOpenIsReported) {
   const auto entries = test::generated(12, 3000);
   xv::testing::write_file(path("dict.xv1"), test::packed(entries));
   test::keyindex_file(dir_, "PL", "dict");
-  const OpenOutcome o = open_dictionary(path("dict.xv2").string(), XV2VIEW_CONTACT_LINK);
+  const OpenResult o = open_dictionary(path("dict.xv2").string(), XV2VIEW_CONTACT_LINK);
   ASSERT_NE(o.dictionary, nullptr) << o.status.message();
   Phone phone;
   phone.set_view(&o.dictionary->view());
-  EXPECT_FALSE(phone.file_changed().has_value());
+  EXPECT_TRUE(phone.file_unchanged().ok());
   std::filesystem::resize_file(path("dict.xv2"), 200);
   for (const std::string& digits : test::digit_strings_and_prefixes(entries)) {
     ASSERT_TRUE(phone.set_keys(format::keys_from_digits(digits)));
   }
-  ASSERT_TRUE(phone.file_changed().has_value());
-  EXPECT_NE(phone.file_changed()->find("dict.xv2"), std::string::npos) << *phone.file_changed();
+  const xv::Status changed = phone.file_unchanged();
+  ASSERT_TRUE(changed.is(xv::StatusKind::io));
+  EXPECT_NE(changed.message().find("dict.xv2"), std::string::npos) << changed.message();
 }
 
 }  // namespace

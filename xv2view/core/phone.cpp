@@ -68,9 +68,9 @@ std::optional<format::IndexRecord> Phone::current() const {
   return candidates_.entries[selected_];
 }
 
-std::optional<std::string> Phone::file_changed() const {
-  if (view_ == nullptr || !view_->changed_while_open()) return std::nullopt;
-  return view_->changed_message();
+Status Phone::file_unchanged() const {
+  if (view_ == nullptr || !view_->changed_while_open()) return {};
+  return Status::io(view_->changed_message());
 }
 
 void Phone::look_up() {

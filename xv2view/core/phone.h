@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/status.h"
 #include "format/key_index_view.h"
 
 namespace xv::xv2view {
@@ -47,9 +48,10 @@ class Phone {
   std::uint64_t total() const { return candidates_.total; }
   // Damage the lookup met in the file.
   const std::vector<format::Problem>& damage() const { return candidates_.damage; }
-  // The file was cut short on the disk while it was open: what the list
-  // shows may be zeros where the file had data (the message says so).
-  std::optional<std::string> file_changed() const;
+  // Failed (kind io) when the file was cut short on the disk while it was
+  // open: what the list shows may be zeros where the file had data (the
+  // message says so).
+  Status file_unchanged() const;
 
   // The highlighted candidate: the first after each change of the keys;
   // next() and previous() go round the list as the phone's "next" key does.

@@ -22,7 +22,7 @@ class SaveTest : public xv::testing::TempDirTest {
     xv::testing::write_file(path("ref/dict.xv1"), test::packed(entries_));
   }
   std::unique_ptr<Dictionary> open(const std::string& name) {
-    OpenOutcome o = open_dictionary(path(name).string(), XV2VIEW_CONTACT_LINK);
+    OpenResult o = open_dictionary(path(name).string(), XV2VIEW_CONTACT_LINK);
     EXPECT_NE(o.dictionary, nullptr) << o.status.message();
     return std::move(o.dictionary);
   }

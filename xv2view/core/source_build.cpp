@@ -1,6 +1,5 @@
 #include "xv2view/core/source_build.h"
 
-#include <atomic>
 #include <filesystem>
 #include <random>
 
@@ -62,14 +61,13 @@ BuildResult build_from_source(const std::string& path, const BuildOptions& optio
     return result;
   }
   const std::string packed = (folder.path() / "export.xv1").string();
-  std::atomic<bool> cancelled{false};
   sources::ExportRequest request;
   request.source_path = path;
   request.output_path = packed;
   if (options.progress) {
     request.progress = [&](std::size_t done, std::size_t total) {
       const double part = total == 0 ? 0.0 : std::min(1.0, double(done) / double(total));
-      if (!options.progress(part * 0.5)) cancelled = true;
+      return options.progress(part * 0.5);
     };
   }
   const sources::ExportResult exported = sources::export_dictionary(request);
@@ -77,8 +75,7 @@ BuildResult build_from_source(const std::string& path, const BuildOptions& optio
     result.status = exported.status;
     return result;
   }
-  if (cancelled || (options.progress && !options.progress(0.5))) {
-    result.cancelled = true;
+  if (options.progress && !options.progress(0.5)) {
     result.status = Status::cancelled("cancelled");
     return result;
   }

@@ -33,7 +33,7 @@ TEST_F(SourceBuildTest, EverySourceGivesWhatTabuloAndKeyindexWrite) {
     ASSERT_TRUE(is_export_source(source));
     const auto tabulo = xv::testing::run(
         {xv::testing::program("Tabulo"), "--db", source, "--out", path("x.xv1").string()}, dir_);
-    OpenOutcome opened = open_dictionary(source, XV2VIEW_CONTACT_LINK);
+    OpenResult opened = open_dictionary(source, XV2VIEW_CONTACT_LINK);
     if (tabulo.status != 0) {
       // A source the export cannot read (yet): the viewer refuses it with
       // the export's own reason.
@@ -59,9 +59,30 @@ TEST_F(SourceBuildTest, EverySourceGivesWhatTabuloAndKeyindexWrite) {
     EXPECT_FALSE(e.path().filename().string().starts_with("xv2view-")) << e.path();
 }
 
+// Cancelled at the first progress call, which comes while the export reads
+// the rows: nothing opens and no temporary folder is left.
+TEST_F(SourceBuildTest, CancelledWhileTheRowsAreRead) {
+  const std::string root = XV_SOURCE_DIR;
+  for (const std::string& source :
+       {root + "/tabulo/testdata/dictionary.mdb", root + "/sources/testdata/hyphens.csv"}) {
+    SCOPED_TRACE(source);
+    std::vector<double> calls;
+    const OpenResult opened = open_dictionary(source, XV2VIEW_CONTACT_LINK, [&](double done) {
+      calls.push_back(done);
+      return false;
+    });
+    EXPECT_EQ(opened.dictionary, nullptr);
+    EXPECT_TRUE(opened.status.is(StatusKind::cancelled)) << opened.status.message();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_LE(calls[0], 0.5);  // the export's half
+  }
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("xv2view-")) << e.path();
+}
+
 TEST_F(SourceBuildTest, ASourceThatCannotBeReadSaysWhy) {
   xv::testing::write_file(path("words.csv"), std::string("SQLite format 3\0", 16));
-  const OpenOutcome opened = open_dictionary(path("words.csv").string(), XV2VIEW_CONTACT_LINK);
+  const OpenResult opened = open_dictionary(path("words.csv").string(), XV2VIEW_CONTACT_LINK);
   EXPECT_EQ(opened.dictionary, nullptr);
   EXPECT_NE(opened.status.message().find("words.csv"), std::string::npos)
       << opened.status.message();

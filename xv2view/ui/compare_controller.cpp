@@ -80,7 +80,7 @@ void CompareController::compareWith(const QString& path) {
   show_tab(true);
   tabs_->setCurrentWidget(panel_);
   thread_ = QThread::create([this, run, open = dictionary_, file = path.toStdString()] {
-    auto outcome = std::make_shared<ComparisonOutcome>(compare_with(
+    auto outcome = std::make_shared<ComparisonResult>(compare_with(
         open, file, XV2VIEW_CONTACT_LINK, [this](double) { return !cancelled_.load(); }));
     QMetaObject::invokeMethod(
         this,
@@ -92,11 +92,12 @@ void CompareController::compareWith(const QString& path) {
   thread_->start();
 }
 
-void CompareController::finish(const std::shared_ptr<ComparisonOutcome>& outcome) {
+void CompareController::finish(const std::shared_ptr<ComparisonResult>& outcome) {
   stop_thread();
   if (!outcome->comparison) {
-    const QString message =
-        outcome->cancelled ? tr("cancelled") : QString::fromStdString(outcome->error);
+    const QString message = outcome->status.is(StatusKind::cancelled)
+                                ? tr("cancelled")
+                                : QString::fromStdString(outcome->status.message());
     panel_->showFailure(message);
     emit comparisonFailed(message);
     return;

@@ -49,7 +49,7 @@ class CompareController : public QObject {
   void comparisonFailed(const QString& message);
 
  private:
-  void finish(const std::shared_ptr<ComparisonOutcome>& outcome);
+  void finish(const std::shared_ptr<ComparisonResult>& outcome);
   void stop_thread();
   void show_tab(bool shown);
 

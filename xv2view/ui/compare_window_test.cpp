@@ -138,7 +138,9 @@ void CompareWindowTest::comparedWithAnEarlierVersion() {
   // The same file again (reloaded) is compared again; another ends the comparison.
   window.openFile(now);
   QVERIFY(shown.wait(30000));
-  QVERIFY(compared.wait(30000));
+  // (The comparison of these small files may have ended while the spy above
+  // waited.)
+  QTRY_COMPARE_WITH_TIMEOUT(compared.size(), 2, 30000);
   QVERIFY(window.tabs()->indexOf(panel) > 0);
   QCOMPARE(panel->lists()->tabText(3), QStringLiteral("&Key sequences (3)"));
   window.openFile(dir_.filePath(QStringLiteral("old.xv2")));

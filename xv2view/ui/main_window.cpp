@@ -254,7 +254,7 @@ void MainWindow::reload() {
   openFile(open_path_);
 }
 
-void MainWindow::show_opened(const std::shared_ptr<OpenOutcome>& outcome) {
+void MainWindow::show_opened(const std::shared_ptr<OpenResult>& outcome) {
   const QString path = open_job_ ? open_job_->path() : QString();
   open_job_.release()->deleteLater();  // this runs inside its signal
   const std::optional<PhoneState> restore = std::exchange(reloading_, std::nullopt);
@@ -443,7 +443,7 @@ void MainWindow::saveForPhoneTo(const QString& label, const QString& path) {
     const QString message =
         tr("Not saved: %1 is damaged (see the Statistics tab).").arg(open_path_);
     show_idle(message);
-    emit fileWritten(false, message);
+    emit fileWritten(Status::bad_input(message.toStdString()));
     return;
   }
   write_file(
@@ -493,13 +493,13 @@ void MainWindow::write_file(const QString& what, const QString& path,
                                           QMessageBox::Ok, this);
               box->setAttribute(Qt::WA_DeleteOnClose);
               box->open();
-              emit fileWritten(false, message);
+              emit fileWritten(Status::io(message.toStdString(), status.error_number()));
               return;
             }
             if (on_success) on_success();
             const QString message = tr("Saved %1 (%2).").arg(path, size_text(*size));
             show_idle(message);
-            emit fileWritten(true, message);
+            emit fileWritten(Status());
           });
   status_->setText(what);
   progress_->setRange(0, 0);

@@ -70,7 +70,8 @@ class MainWindow : public QMainWindow {
   void dictionaryShown();  // the phone shows the newly opened dictionary
   void openFailed(const QString& message);
   void checksShown();  // the statistics tab shows the checks and statistics
-  void fileWritten(bool ok, const QString& message);  // a save or export ended
+  // A save or export ended: ok, or why not (the message the window shows).
+  void fileWritten(const xv::Status& status);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -79,7 +80,7 @@ class MainWindow : public QMainWindow {
  private:
   void build_menus();
   void choose_file();
-  void show_opened(const std::shared_ptr<OpenOutcome>& outcome);
+  void show_opened(const std::shared_ptr<OpenResult>& outcome);
   void show_checks(const std::shared_ptr<const CheckResult>& result);
   void find_word(const QString& word);
   void find_in_texts(const QString& word);

@@ -15,7 +15,7 @@ OpenJob::OpenJob(const QString& path, QObject* parent) : QObject(parent), path_(
       return !cancelled_;
     };
     auto outcome =
-        std::make_shared<OpenOutcome>(open_dictionary(file, XV2VIEW_CONTACT_LINK, report));
+        std::make_shared<OpenResult>(open_dictionary(file, XV2VIEW_CONTACT_LINK, report));
     QMetaObject::invokeMethod(
         this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
   });

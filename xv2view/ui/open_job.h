@@ -28,7 +28,7 @@ class OpenJob : public QObject {
  signals:
   void progress(int percent);
   // Exactly once, unless the job was destroyed first.
-  void finished(std::shared_ptr<OpenOutcome> outcome);
+  void finished(std::shared_ptr<OpenResult> outcome);
 
  private:
   QString path_;

@@ -168,8 +168,8 @@ void PhonePanel::update_view() {
     title_->clear();
     text_->clear();
   }
-  if (const auto changed = phone_.file_changed()) {
-    position_->setText(QString::fromStdString(*changed));
+  if (const Status unchanged = phone_.file_unchanged(); !unchanged) {
+    position_->setText(QString::fromStdString(unchanged.message()));
   } else if (!phone_.damage().empty()) {
     position_->setText(position_->text() +
                        tr("  (the file is damaged here: %1)")

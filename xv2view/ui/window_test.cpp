@@ -38,6 +38,14 @@
 #include "xv2view/ui/statistics_tab.h"
 
 namespace xv::xv2view {
+namespace {
+
+// Whether the last save or export that `written` (a spy on fileWritten) saw succeeded.
+bool written_ok(const QSignalSpy& written) {
+  return !written.isEmpty() && written.last().at(0).value<Status>().ok();
+}
+
+}  // namespace
 
 class WindowTest : public QObject {
   Q_OBJECT
@@ -251,7 +259,8 @@ void WindowTest::damagedFileOpensToItsProblems() {
   MainWindow window;
   QSignalSpy checked(&window, &MainWindow::checksShown);
   open(window, damaged);
-  QVERIFY(checked.wait(30000));
+  // (The checks of a small file may have ended while open() waited.)
+  QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty(), 30000);
   QCOMPARE(window.tabs()->currentIndex(), 1);
   const auto* problems = window.findChild<QListWidget*>(QStringLiteral("problems"));
   QVERIFY(problems->count() > 0);
@@ -317,7 +326,7 @@ void WindowTest::savedForThePhoneAndExportedAsKeyindexAndLinepackWrite() {
   const QString saved = dir_.filePath(QStringLiteral("saved.xv2"));
   window.saveForPhoneTo(QStringLiteral("PL-EN"), saved);
   QVERIFY(written.wait(30000));
-  QCOMPARE(written.last().at(0).toBool(), true);
+  QVERIFY(written_ok(written));
   QCOMPARE(window.statusText(),
            QStringLiteral("Saved %1 (%2 bytes).")
                .arg(saved, QLocale().toString(QFileInfo(sample_index_).size())));
@@ -334,14 +343,14 @@ void WindowTest::savedForThePhoneAndExportedAsKeyindexAndLinepackWrite() {
   // A failure keeps the previous file and says why, in place of "Saved".
   window.saveForPhoneTo(QStringLiteral("A LABEL TOO LONG FOR IT"), saved);
   QVERIFY(written.wait(30000));
-  QCOMPARE(written.last().at(0).toBool(), false);
+  QVERIFY(!written_ok(written));
   QVERIFY2(window.statusText().startsWith(QStringLiteral("Not saved: the label")),
            qPrintable(window.statusText()));
   QCOMPARE(bytes(saved), bytes(sample_index_));
   // Never over the open source.
   window.exportPackedTo(sample_text_);
   QVERIFY(written.wait(30000));
-  QCOMPARE(written.last().at(0).toBool(), false);
+  QVERIFY(!written_ok(written));
   QVERIFY(window.statusText().contains(QStringLiteral("the open dictionary's source")));
 }
 
@@ -359,7 +368,7 @@ void WindowTest::accessDatabaseSavedForThePhoneAsTabuloAndKeyindexWrite() {
   const QString saved = dir_.filePath(QStringLiteral("from-mdb.xv2"));
   window.saveForPhoneTo(QStringLiteral("MDB"), saved);
   QVERIFY(written.wait(30000));
-  QVERIFY2(written.last().at(0).toBool(), qPrintable(window.statusText()));
+  QVERIFY2(written_ok(written), qPrintable(window.statusText()));
   const auto bytes = [](const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
@@ -397,7 +406,7 @@ void WindowTest::saveForThePhoneAsksForTheLabelThenTheFile() {
   answer.start(50);
   type_key(window, Qt::Key_S, QString(), Qt::ControlModifier | Qt::ShiftModifier);
   QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), 30000);
-  QVERIFY2(written.last().at(0).toBool(), qPrintable(window.statusText()));
+  QVERIFY2(written_ok(written), qPrintable(window.statusText()));
   QCOMPARE(seen, QStringList{QStringLiteral("pl-en")});  // the file's name, at first
   QFile out(saved);
   QFile expected(sample_index_);
@@ -481,7 +490,7 @@ void WindowTest::statisticsShowHeaderChartFaultsAndWarnings() {
   window.resize(860, 647);  // the window's first size
   QSignalSpy checked(&window, &MainWindow::checksShown);
   open(window, path);
-  QVERIFY(checked.wait(30000));
+  QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty(), 30000);  // (it may have come during open())
   window.tabs()->setCurrentIndex(1);
   StatisticsTab* tab = window.statisticsTab();
 
