@@ -124,7 +124,11 @@ class Packer {
   bool field(const Line& line, std::string& storage, std::string_view& field) {
     std::string_view bytes = line.bytes;
     if (line.number == 1) [[unlikely]] {
-      if (!first_line(line, bytes)) return false;
+      // Returned rather than set through a reference, so that `bytes`
+      // stays in registers for every other line.
+      const std::size_t skip = first_line(line);
+      if (skip == kRefused) return false;
+      bytes.remove_prefix(skip);
     }
     if (options_.from_utf8) {
       storage.clear();
@@ -161,21 +165,21 @@ class Packer {
 
   // The byte order marks the first line may start with: UTF-16 is refused,
   // a UTF-8 one is skipped with the conversion and warned about without it.
-  [[gnu::noinline]] bool first_line(const Line& line, std::string_view& bytes) {
+  // Returns the bytes to skip at the line's start, or kRefused.
+  static constexpr std::size_t kRefused = SIZE_MAX;
+  [[gnu::noinline]] std::size_t first_line(const Line& line) {
+    const std::string_view bytes = line.bytes;
     if (bytes.starts_with(kUtf16LeBom) || bytes.starts_with(kUtf16BeBom)) {
       result_.line = line.number;
       result_.status = utf16_error(input_, bytes.substr(0, 2));
-      return false;
+      return kRefused;
     }
     if (bytes.starts_with(kUtf8Bom)) {
-      if (options_.from_utf8) {
-        bytes.remove_prefix(kUtf8Bom.size());
-      } else {
-        warn({PackWarning::Kind::utf8_bom, line.number});
-        reader_.stop_utf8_watch();  // that warning names the fix already
-      }
+      if (options_.from_utf8) return kUtf8Bom.size();
+      warn({PackWarning::Kind::utf8_bom, line.number});
+      reader_.stop_utf8_watch();  // that warning names the fix already
     }
-    return true;
+    return 0;
   }
 
   PackResult& result() { return result_; }
