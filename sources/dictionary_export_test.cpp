@@ -385,7 +385,9 @@ TEST_F(ExportTest, ADatabaseThatChangesDuringTheExportIsDamaged) {
   write_file(out_, "the last good dictionary");
   const ExportResult result =
       export_dictionary(database, out_, [&](std::size_t done, std::size_t total) {
-        if (done == total) EXPECT_EQ(::truncate(database.c_str(), 8192), 0);
+        if (done == total) {
+          EXPECT_EQ(::truncate(database.c_str(), 8192), 0);
+        }
         return true;
       });
   EXPECT_FALSE(result.ok());

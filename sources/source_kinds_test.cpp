@@ -116,7 +116,9 @@ TEST_F(SourceTest, StoppedOnItsFirstProgressCallTheExportIsCancelledAndWritesNot
         });
     EXPECT_TRUE(result.status.is(StatusKind::cancelled)) << result.description();
     ASSERT_EQ(calls.size(), 1u);
-    if (source == many_path) EXPECT_LT(calls[0].first, 10000u);
+    if (source == many_path) {
+      EXPECT_LT(calls[0].first, 10000u);
+    }
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
       left.push_back(entry.path().filename().string());
