@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,51 +25,10 @@ constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
 // Text that is UTF-8 but packed as Windows-1250: the input is valid UTF-8
 // to its end and holds characters beyond ASCII (which Windows-1250 text with
-// letters beyond ASCII practically never is). Lines are checked once the
-// reader has met a byte beyond ASCII (before that they are ASCII), until
-// one is not UTF-8.
-class Utf8Sniffer {
- public:
-  // Looks at `line` (as the reader handed it out); false once the input is
-  // known not to be UTF-8, when no further line needs a look.
-  bool see(const LineReader& reader, const Line& line) {
-    if (reader.beyond_ascii()) [[unlikely]] {
-      see_beyond_ascii(line.number, line.bytes);
-    }
-    return possible_;
-  }
-  bool possible() const { return possible_; }
-  void rule_out() { possible_ = false; }
-  // The warning for the whole input, once it is read; nothing when it is
-  // not UTF-8 beyond ASCII.
-  std::optional<PackWarning> warning() const {
-    if (!possible_ || first_line_ == 0) return std::nullopt;
-    PackWarning warning{PackWarning::Kind::utf8_text, first_line_};
-    warning.text = first_text_;
-    return warning;
-  }
-
- private:
-  [[gnu::noinline]] void see_beyond_ascii(std::uint64_t line, std::string_view bytes) {
-    bool ascii = true;
-    for (const char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) return;
-    if (!is_utf8(bytes)) {
-      possible_ = false;
-      return;
-    }
-    if (first_line_ == 0) {
-      first_line_ = line;
-      first_text_ = bytes.substr(0, std::min<std::size_t>(bytes.size(), kShown));
-      while (!first_text_.empty() && !is_utf8(first_text_)) first_text_.pop_back();
-    }
-  }
-
-  static constexpr std::size_t kShown = 60;  // bytes of the first line shown
-  bool possible_ = true;
-  std::uint64_t first_line_ = 0;
-  std::string first_text_;
-};
+// letters beyond ASCII practically never is). The reader looks at the lines
+// block by block (LineReader::watch_utf8); the warning shows this many bytes
+// of the first line beyond ASCII, cut to whole characters.
+constexpr std::size_t kUtf8Shown = 60;
 
 // Builds packed records in the writer's current block and hands each block
 // over once it is full (block_writer.h writes it while the next one fills).
@@ -155,10 +113,10 @@ class RecordSink {
 
 class Packer {
  public:
-  Packer(const LineReader& reader, const std::string& input, const PackOptions& options,
+  Packer(LineReader& reader, const std::string& input, const PackOptions& options,
          const WarningSink& warn)
       : reader_(reader), input_(input), options_(options), warn_(warn) {
-    if (options.from_utf8) sniffer_.rule_out();  // converted, not packed byte for byte
+    if (!options.from_utf8) reader.watch_utf8(kUtf8Shown);  // else converted, not packed as is
   }
 
   // Turns one line into the field to write, in `storage` when it had to be
@@ -166,7 +124,11 @@ class Packer {
   bool field(const Line& line, std::string& storage, std::string_view& field) {
     std::string_view bytes = line.bytes;
     if (line.number == 1) [[unlikely]] {
-      if (!first_line(line, bytes)) return false;
+      // Returned rather than set through a reference, so that `bytes`
+      // stays in registers for every other line.
+      const std::size_t skip = first_line(line);
+      if (skip == kRefused) return false;
+      bytes.remove_prefix(skip);
     }
     if (options_.from_utf8) {
       storage.clear();
@@ -203,39 +165,36 @@ class Packer {
 
   // The byte order marks the first line may start with: UTF-16 is refused,
   // a UTF-8 one is skipped with the conversion and warned about without it.
-  [[gnu::noinline]] bool first_line(const Line& line, std::string_view& bytes) {
+  // Returns the bytes to skip at the line's start, or kRefused.
+  static constexpr std::size_t kRefused = SIZE_MAX;
+  [[gnu::noinline]] std::size_t first_line(const Line& line) {
+    const std::string_view bytes = line.bytes;
     if (bytes.starts_with(kUtf16LeBom) || bytes.starts_with(kUtf16BeBom)) {
       result_.line = line.number;
       result_.status = utf16_error(input_, bytes.substr(0, 2));
-      return false;
+      return kRefused;
     }
     if (bytes.starts_with(kUtf8Bom)) {
-      if (options_.from_utf8) {
-        bytes.remove_prefix(kUtf8Bom.size());
-      } else {
-        warn({PackWarning::Kind::utf8_bom, line.number});
-        sniffer_.rule_out();  // that warning names the fix already
-      }
+      if (options_.from_utf8) return kUtf8Bom.size();
+      warn({PackWarning::Kind::utf8_bom, line.number});
+      reader_.stop_utf8_watch();  // that warning names the fix already
     }
-    return true;
+    return 0;
   }
 
   PackResult& result() { return result_; }
 
-  // Whether lines still need a look for UTF-8 (Utf8Sniffer), and the look
-  // at one; the packing loop keeps the answer at hand, so that a line costs
-  // nothing once the input is known not to be UTF-8.
-  bool sniffing() const { return sniffer_.possible(); }
-  bool sniff(const Line& line) { return sniffer_.see(reader_, line); }
-
   // Warns when the input read was UTF-8 beyond ASCII.
   void finish() {
-    if (const auto warning = sniffer_.warning()) warn(*warning);
+    if (!reader_.utf8_beyond_ascii()) return;
+    PackWarning warning{PackWarning::Kind::utf8_text, reader_.utf8_first_line()};
+    warning.text = reader_.utf8_first_bytes();
+    while (!warning.text.empty() && !is_utf8(warning.text)) warning.text.pop_back();
+    warn(warning);
   }
 
  private:
-  const LineReader& reader_;
-  Utf8Sniffer sniffer_;
+  LineReader& reader_;
   const std::string& input_;
   const PackOptions& options_;
   const WarningSink& warn_;
@@ -273,7 +232,6 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
 
   std::string converted_title, converted_text;
   Line title_line, text_line;
-  bool sniffing = true;  // packer.sniffing(), known after the first line
   for (;;) {
     if (!reader.next(title_line)) {
       if (!reader.status()) return read_failed();
@@ -281,7 +239,6 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
     }
     std::string_view title;
     if (!packer.field(title_line, converted_title, title)) return stop();
-    if (sniffing) sniffing = packer.sniff(title_line);
     // The title stays in the reader (held while the text line is read) when
     // it is the line's bytes as they are; a converted title is in its own string.
     const bool title_is_line = title.data() == title_line.bytes.data();
@@ -299,7 +256,6 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
       packer.warn({PackWarning::Kind::missing_text, title_line.number});
     } else {
       if (!packer.field(text_line, converted_text, text)) return stop();
-      if (sniffing) sniffing = packer.sniff(text_line);
       text_is_line = text.data() == text_line.bytes.data();
       result.lines = text_line.number;
       if (text.size() > format::kMaxTextLength) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -220,6 +221,72 @@ TEST(LinePacker, SaysWhenTheInputIsUtf8AndRefusesUtf16) {
       EXPECT_EQ(run.result.entries, 0u);
     }
   }
+}
+
+// The UTF-8 warning over generated inputs, read in blocks of many sizes,
+// against the rule applied line by line: no line that is not UTF-8, and the
+// first line beyond ASCII named with its first 60 bytes cut to whole
+// characters. The inputs put that line, and bad bytes after it, anywhere
+// in a block or across blocks, behind CRs, NULs and a 0x1A.
+TEST(LinePacker, TheUtf8WarningFollowsTheLinesWhateverTheBlocks) {
+  static const std::string kPieces[] = {"kot",  "a",    "\r\n",     "\n",
+                                        "\r",   "\0"s,  "\xC4\x85", "\xE2\x82\xAC",
+                                        "\xC5", "\xB9", "\xC0\x80", std::string(70, 'x'),
+                                        "\x1A"};
+  std::mt19937 random(1214);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> rarely(0, 15);
+  int warned = 0;
+  for (int round = 0; round < 100; ++round) {
+    std::string input;
+    for (int i = 0; i < 80; ++i) {
+      const std::size_t which = piece(random);
+      // Bad bytes and the 0x1A rarely, and in every other input only, so
+      // that many inputs are UTF-8.
+      if ((which >= 8 && which <= 10) || which == 12) {
+        if (round % 2 == 1 && rarely(random) == 0) input += kPieces[which];
+      } else {
+        input += kPieces[which];
+      }
+    }
+    // The lines by the reader's rules, and the rule applied to them.
+    std::optional<PackWarning> expected;
+    bool utf8 = true;
+    std::uint64_t number = 0;
+    std::string_view rest = std::string_view(input).substr(0, input.find('\x1A'));
+    while (!rest.empty()) {
+      const std::size_t lf = rest.find('\n');
+      std::string_view line = rest.substr(0, lf);
+      rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+      if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+      ++number;
+      if (std::ranges::all_of(line, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        continue;
+      }
+      utf8 = utf8 && is_utf8(line);
+      if (utf8 && !expected) {
+        expected = PackWarning{Kind::utf8_text, number};
+        expected->text = std::string(line.substr(0, 60));
+        while (!is_utf8(expected->text)) expected->text.pop_back();
+      }
+    }
+    if (!utf8) expected.reset();
+    warned += expected.has_value();
+    for (const std::size_t block_size : {1, 7, 64, 100, 1 << 20}) {
+      SCOPED_TRACE("round " + std::to_string(round) + " in blocks of " +
+                   std::to_string(block_size));
+      PackOptions options;
+      options.block_size = block_size;
+      const Packed run = pack(input, options);
+      ASSERT_TRUE(run.result.status.ok()) << run.result.status.message();
+      std::optional<PackWarning> said;
+      for (const PackWarning& w : run.warnings) {
+        if (w.kind == Kind::utf8_text) said = w;
+      }
+      EXPECT_EQ(said, expected);
+    }
+  }
+  EXPECT_GT(warned, 20) << "many inputs should be UTF-8 beyond ASCII";
 }
 
 // The line limit is exact, whatever the block size: a line of the limit's

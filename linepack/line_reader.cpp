@@ -4,12 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
-#include "common/platform/cpu_features.h"
 #include "linepack/diagnostics.h"
+#include "linepack/utf8_scan.h"
 
 namespace xv::linepack {
 namespace {
@@ -30,45 +26,6 @@ std::size_t headroom_for(std::size_t block_size) {
   constexpr std::size_t kMostHeadroom = std::size_t{64} << 10;
   const std::size_t rounded = (block_size + kScanChunk - 1) / kScanChunk * kScanChunk;
   return std::min(rounded, kMostHeadroom);
-}
-
-// Whether any of the `n` bytes at `p` is beyond ASCII (0x80-0xFF), 128 at
-// a time (by AVX2 where the processor has it).
-#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) std::size_t ascii_prefix_avx2(const char* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 128 <= n; i += 128) {
-    const auto* v = reinterpret_cast<const __m256i*>(p + i);
-    const __m256i high =
-        _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(v), _mm256_loadu_si256(v + 1)),
-                        _mm256_or_si256(_mm256_loadu_si256(v + 2), _mm256_loadu_si256(v + 3)));
-    if (_mm256_movemask_epi8(high) != 0) break;
-  }
-  return i;
-}
-
-std::size_t ascii_prefix_sse2(const char* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 128 <= n; i += 128) {
-    __m128i high = _mm_setzero_si128();
-    for (std::size_t at = 0; at < 128; at += 16) {
-      high = _mm_or_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + at)));
-    }
-    if (_mm_movemask_epi8(high) != 0) break;
-  }
-  return i;
-}
-#endif
-
-bool has_byte_beyond_ascii(const char* p, std::size_t n) {
-  std::size_t i = 0;
-#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = platform::cpu_features().avx2;
-  i = avx2 ? ascii_prefix_avx2(p, n) : ascii_prefix_sse2(p, n);
-#endif
-  unsigned char high = 0;
-  for (; i < n; ++i) high |= static_cast<unsigned char>(p[i]);
-  return high >= 0x80;
 }
 
 }  // namespace
@@ -101,9 +58,6 @@ bool LineReader::fill() {
   }
   at_end_ = block.last;
   const std::size_t size = block.index.size;  // up to a 0x1A
-  if (!beyond_ascii_) {
-    beyond_ascii_ = has_byte_beyond_ascii(block.buffer.data() + blocks_.headroom(), size);
-  }
   if (block.index.end_of_text) {
     end_mark_.line = number_ + block.index.count + 1;
     end_mark_.offset = read_ + size;
@@ -146,6 +100,7 @@ bool LineReader::fill() {
   end_count_ = block.index.count;
   next_end_ = 0;
   stop_at_long_line();
+  if (end_count_ > 0) watch_lines(base_ + (ends_[end_count_ - 1] & ~BlockIndex::kNulMark));
   nul_carried_ = nul_in_line_;
   nul_in_line_ = block.index.count > 0 ? block.index.nul_after_last_end
                                        : nul_in_line_ || block.index.nul_after_last_end;
@@ -171,6 +126,43 @@ void LineReader::stop_at_long_line() {
   }
 }
 
+void LineReader::watch_lines_slowly(std::size_t stop) {
+  const std::string_view lines(data_ + begin_, stop - begin_);
+  if (utf8_ == Utf8Watch::ascii) {
+    const std::size_t at = ascii_prefix(lines);
+    if (at < lines.size()) found_beyond_ascii(begin_ + at, stop);
+  } else if (!is_utf8_text(lines)) {
+    utf8_ = Utf8Watch::not_utf8;
+  }
+}
+
+// The lines before the one holding data_[at] are ASCII: the lines from that
+// one on decide whether the input may be UTF-8, and that one is the line to
+// name when it is.
+void LineReader::found_beyond_ascii(std::size_t at, std::size_t stop) {
+  std::size_t start = begin_;
+  std::uint64_t number = number_ + 1;
+  std::size_t entry = next_end_;
+  for (; entry < end_count_; ++entry, ++number) {
+    const std::size_t end = base_ + (ends_[entry] & ~BlockIndex::kNulMark);
+    if (end > at) break;
+    start = end + 1;
+  }
+  if (!is_utf8_text(std::string_view(data_ + start, stop - start))) {
+    utf8_ = Utf8Watch::not_utf8;
+    return;
+  }
+  // The line's bytes as handed out: without a CR before its LF.
+  std::size_t end = stop;
+  if (entry < end_count_) {
+    end = base_ + (ends_[entry] & ~BlockIndex::kNulMark);
+    if (end > start && data_[end - 1] == '\r') --end;
+  }
+  utf8_ = Utf8Watch::utf8;
+  utf8_first_line_ = number;
+  utf8_first_bytes_.assign(data_ + start, std::min(end - start, utf8_shown_));
+}
+
 bool LineReader::stop_at_line_over_limit() {
   status_ = line_over_limit_error(blocks_.name(), next_line_number(), line_limit_);
   return false;
@@ -186,6 +178,7 @@ bool LineReader::read(Line& line) {
       if (too_long_) return stop_at_line_over_limit();
       if (!status_.ok() || begin_ == end_) return false;
       if (end_ - begin_ > line_limit_) return stop_at_line_over_limit();  // the last line, no LF
+      watch_lines(end_);
       take(line, end_, false, nul_in_line_);
       nul_in_line_ = false;
       return true;

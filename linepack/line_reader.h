@@ -93,9 +93,22 @@ class LineReader {
   // The number of the line the next call returns.
   std::uint64_t next_line_number() const { return number_ + 1; }
 
-  // Whether a byte beyond ASCII (0x80-0xFF) has been read: false while
-  // every line handed out so far, and the rest of the block, is ASCII.
-  bool beyond_ascii() const { return beyond_ascii_; }
+  // Whether the input is UTF-8 with characters beyond ASCII: once asked
+  // to, the reader looks at each block's lines before it hands them out,
+  // in bulk, until the answer is no (a line that is not well-formed UTF-8).
+  // `shown`: how many bytes of the first line beyond ASCII to keep.
+  void watch_utf8(std::size_t shown) {
+    utf8_ = Utf8Watch::ascii;
+    utf8_shown_ = shown;
+  }
+  void stop_utf8_watch() { utf8_ = Utf8Watch::off; }
+  // Once next() has returned false with status() ok, and while watched:
+  // whether every line handed out is well-formed UTF-8 and one at least has
+  // a character beyond ASCII.
+  bool utf8_beyond_ascii() const { return utf8_ == Utf8Watch::utf8; }
+  // The first line beyond ASCII, and its first `shown` bytes (or all of it).
+  std::uint64_t utf8_first_line() const { return utf8_first_line_; }
+  const std::string& utf8_first_bytes() const { return utf8_first_bytes_; }
 
   // Whether a thread reads the stream ahead (block_reader.h).
   bool reads_ahead() const { return blocks_.reads_ahead(); }
@@ -127,6 +140,16 @@ class LineReader {
   }
   // Cuts the block's table before its first line over the limit, if any.
   void stop_at_long_line();
+  // Looks at the lines from begin_ to `stop` for UTF-8 (watch_utf8()):
+  // those that the table's entries from next_end_ on end, and the one
+  // `stop` ends.
+  void watch_lines(std::size_t stop) {
+    if (utf8_ == Utf8Watch::ascii || utf8_ == Utf8Watch::utf8) [[unlikely]] {
+      watch_lines_slowly(stop);
+    }
+  }
+  void watch_lines_slowly(std::size_t stop);
+  void found_beyond_ascii(std::size_t at, std::size_t stop);
   // Moves on to the next block, with the bytes still needed put in front of
   // it; false at the end of the input or on an error.
   bool fill();
@@ -159,7 +182,12 @@ class LineReader {
   bool too_long_ = false;    // the unfinished line is over line_limit_ bytes
   // The line after the last entry of the table is over line_limit_ bytes.
   bool long_line_next_ = false;
-  bool beyond_ascii_ = false;
+  // What the lines handed out are, as far as watch_utf8() has looked.
+  enum class Utf8Watch { off, ascii, utf8, not_utf8 };
+  Utf8Watch utf8_ = Utf8Watch::off;
+  std::size_t utf8_shown_ = 0;
+  std::uint64_t utf8_first_line_ = 0;
+  std::string utf8_first_bytes_;
   Status status_;
   std::uint64_t number_ = 0;
   EndMark end_mark_;

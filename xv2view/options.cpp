@@ -3,57 +3,9 @@
 #include <string_view>
 
 #include "common/options.h"
+#include "common/toolkit_options.h"
 
 namespace xv::xv2view {
-namespace {
-
-// Qt's own single-dash options (QGuiApplication's, QApplication's and its
-// X11 platform's), which Qt takes out of the arguments when the window
-// starts; `value`: the next argument is its value.
-struct ToolkitOption {
-  std::string_view name;
-  bool value;
-};
-constexpr ToolkitOption kToolkitOptions[] = {
-    {"-platform", true},
-    {"-platformpluginpath", true},
-    {"-platformtheme", true},
-    {"-plugin", true},
-    {"-qwindowgeometry", true},
-    {"-geometry", true},
-    {"-qwindowtitle", true},
-    {"-title", true},
-    {"-qwindowicon", true},
-    {"-icon", true},
-    {"-style", true},
-    {"-stylesheet", true},
-    {"-session", true},
-    {"-display", true},
-    {"-name", true},
-    {"-visual", true},
-    {"-ncols", true},
-    {"-cmap", true},
-    {"-reverse", false},
-    {"-widgetcount", false},
-    {"-nograb", false},
-    {"-dograb", false},
-    {"-sync", false},
-};
-
-// The toolkit option `arg` names, if any ("-style=fusion" carries its value).
-const ToolkitOption* toolkit_option(std::string_view arg) {
-  static constexpr ToolkitOption kAttached{"", false};
-  if (arg.starts_with("-style=") || arg.starts_with("-stylesheet=") ||
-      arg.starts_with("-qmljsdebugger=")) {
-    return &kAttached;
-  }
-  for (const ToolkitOption& option : kToolkitOptions) {
-    if (option.name == arg) return &option;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 Parsed parse_options(const std::vector<std::string>& args) {
   Parsed parsed;

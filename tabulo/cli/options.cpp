@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/options.h"
+#include "common/toolkit_options.h"
 
 namespace xv::tabulo {
 namespace {
@@ -21,53 +22,6 @@ Parsed usage_error(std::string message) {
   Parsed parsed;
   parsed.status = Status::usage(std::move(message));
   return parsed;
-}
-
-// The window toolkit's own single-dash options (Qt's, and those of its X11
-// platform), which it takes out of the arguments when the window starts;
-// `value`: the next argument is its value.
-struct ToolkitOption {
-  std::string_view name;
-  bool value;
-};
-constexpr ToolkitOption kToolkitOptions[] = {
-    {"-platform", true},
-    {"-platformpluginpath", true},
-    {"-platformtheme", true},
-    {"-plugin", true},
-    {"-qwindowgeometry", true},
-    {"-geometry", true},
-    {"-qwindowtitle", true},
-    {"-title", true},
-    {"-qwindowicon", true},
-    {"-icon", true},
-    {"-style", true},
-    {"-stylesheet", true},
-    {"-session", true},
-    {"-display", true},
-    {"-name", true},
-    {"-visual", true},
-    {"-ncols", true},
-    {"-cmap", true},
-    {"-reverse", false},
-    {"-widgetcount", false},
-    {"-nograb", false},
-    {"-dograb", false},
-    {"-sync", false},
-};
-
-// The toolkit option `arg` names, if any ("-style=fusion" and
-// "-qmljsdebugger=..." carry their value).
-const ToolkitOption* toolkit_option(std::string_view arg) {
-  if (arg.starts_with("-style=") || arg.starts_with("-stylesheet=") ||
-      arg.starts_with("-qmljsdebugger=")) {
-    static constexpr ToolkitOption kAttached{"", false};
-    return &kAttached;
-  }
-  for (const ToolkitOption& option : kToolkitOptions) {
-    if (option.name == arg) return &option;
-  }
-  return nullptr;
 }
 
 using Arguments = std::span<const std::string>;
