@@ -7,11 +7,11 @@ BENCH_ONLY=diff bench/run (its section of RESULTS.md is replaced)."""
 
 import os
 import shutil
-import statistics
 import struct
 import subprocess
 import sys
-import time
+
+from bench_util import key_index, measure, splice
 
 MAX_DIFF_RATIO = 0.5        # xv2tool diff at most half the time of GNU diff on the text files
 MAX_IDENTICAL_CPU_S = 0.3   # two identical copies: "milliseconds" of CPU (a loaded machine stretches wall time)
@@ -58,37 +58,10 @@ def changed_copy(base, out_base):
     return out_base
 
 
-def key_index(keyindex, base, data_dir):
-    xv2 = base + ".xv2"
-    if not os.path.exists(xv2) or os.path.getmtime(xv2) < os.path.getmtime(base + ".xv1"):
-        subprocess.run([keyindex, "--no-sync", "BENCH", base], cwd=data_dir,
-                       stdout=subprocess.DEVNULL, check=True)
-    return xv2
 
 
-def timed(argv, cwd, ok=(0, 1)):
-    """Wall time, CPU time (user + system) and peak RSS of one run, its stdout discarded."""
-    rss_file = "/tmp/bench-diff-rss.%d" % os.getpid()
-    start = time.perf_counter()
-    proc = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", rss_file] + argv, cwd=cwd,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    wall = time.perf_counter() - start
-    if proc.returncode not in ok:
-        raise RuntimeError(f"{' '.join(argv)} failed ({proc.returncode}): {proc.stderr.decode()[:500]}")
-    with open(rss_file) as f:
-        user, system, rss_kb = f.read().split()[-3:]
-    os.remove(rss_file)
-    return wall, float(user) + float(system), int(rss_kb) * 1024
 
 
-def measure(runs, commands, cwd):
-    """name -> (median wall, median CPU, max peak RSS); the commands take turns."""
-    results = {name: [] for name in commands}
-    for _ in range(runs):
-        for name, argv in commands.items():
-            results[name].append(timed(argv, cwd))
-    return {name: (statistics.median(r[0] for r in rs), statistics.median(r[1] for r in rs),
-                   max(r[2] for r in rs)) for name, rs in results.items()}
 
 
 def summary_line(xv2tool, old, new, cwd):
@@ -116,7 +89,7 @@ def run(data_dir, bin_dir, base, runs):
         "xv2tool diff, identical copies": [xv2tool, "diff", old, copy],
     }
     load_before = os.getloadavg()
-    m = measure(runs, commands, data_dir)
+    m = measure(runs, commands, data_dir, ok=(0, 1))
     sizes = os.path.getsize(old) + os.path.getsize(new)
     figures = dict(name=name, old_bytes=os.path.getsize(old), new_bytes=os.path.getsize(new),
                    xv0_bytes=os.path.getsize(base + ".xv0") + os.path.getsize(changed + ".xv0"),
@@ -163,19 +136,6 @@ def section(figures, failures=()):
     return L
 
 
-def splice(results_path, lines):
-    """Puts the section into RESULTS.md in place of the old one (or before "## Scaling")."""
-    text = open(results_path).read() if os.path.exists(results_path) else "# Benchmark results\n"
-    new = "\n".join(lines) + "\n"
-    start = text.find("## xv2tool diff")
-    if start >= 0:
-        end = text.find("\n## ", start + 1)
-        text = text[:start] + new + (text[end + 1:] if end >= 0 else "")
-    else:
-        at = text.find("## Scaling")
-        text = text[:at] + new + text[at:] if at >= 0 else text + "\n" + new
-    with open(results_path, "w") as f:
-        f.write(text)
 
 
 def large_set(root, data_dir, wordlist):
@@ -196,7 +156,7 @@ def measure_and_write(root, data_dir, bin_dir, runs, wordlist, log):
     bench.py calls it after writing RESULTS.md (and alone for BENCH_ONLY=diff)."""
     figures, failures = run(data_dir, bin_dir, large_set(root, data_dir, wordlist), runs)
     lines = section(figures, failures)
-    splice(os.path.join(root, "bench", "RESULTS.md"), lines)
+    splice(os.path.join(root, "bench", "RESULTS.md"), lines, "## xv2tool diff")
     log("\n".join(lines))
     return failures
 

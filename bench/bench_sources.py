@@ -38,6 +38,7 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "sources", "formats", "testdata"))
 
+import bench_util  # noqa: E402
 import gen_access  # noqa: E402
 
 WORDLIST = "/usr/share/dict/polish"
@@ -289,17 +290,6 @@ def section(figures, versus, failures, notes, runs, load):
     return lines
 
 
-def splice(results_path, lines):
-    text = open(results_path).read() if os.path.exists(results_path) else "# Benchmark results\n"
-    new = "\n".join(lines).rstrip("\n") + "\n"
-    start = text.find("## Sources")
-    if start >= 0:
-        end = text.find("\n## ", start + 1)
-        text = text[:start] + new + (text[end:] if end >= 0 else "")
-    else:
-        text = text.rstrip("\n") + "\n\n" + new
-    with open(results_path, "w") as f:
-        f.write(text)
 
 
 def main(argv=None):
@@ -320,7 +310,7 @@ def main(argv=None):
     if args.print:
         print("\n".join(lines))
     else:
-        splice(os.path.join(ROOT, "bench", "RESULTS.md"), lines)
+        bench_util.splice(os.path.join(ROOT, "bench", "RESULTS.md"), lines, "## Sources")
     for f in failures:
         log("TARGET MISSED:", f)
     return 1 if failures else 0

@@ -4,10 +4,10 @@ and verify on one collision chain of 200,000 entries. Used by bench.py; run
 it alone with BENCH_ONLY=xv2tool bench/run."""
 
 import os
-import statistics
 import subprocess
 import sys
-import time
+
+from bench_util import key_index, measure
 
 LOOKUP_MAX_S = 0.05            # one exact lookup on the large file, start to end
 LOOKUP_MAX_RSS = 16 * 2**20    # peak RSS of that lookup (the program plus the pages it reads)
@@ -17,13 +17,6 @@ CHAIN_ENTRIES = 200_000
 LOOKUP_KEYS = ["5639", "72", "2222222"]  # Łódź and its neighbours, a short and a long sequence
 
 
-def key_index(keyindex, base, data_dir):
-    """BASE.xv2 made from BASE.xv1 (kept between runs; made when missing)."""
-    xv2 = base + ".xv2"
-    if not os.path.exists(xv2) or os.path.getmtime(xv2) < os.path.getmtime(base + ".xv1"):
-        subprocess.run([keyindex, "--no-sync", "BENCH", base], cwd=data_dir,
-                       stdout=subprocess.DEVNULL, check=True)
-    return xv2
 
 
 def chain_set(root, data_dir):
@@ -34,29 +27,8 @@ def chain_set(root, data_dir):
     return base
 
 
-def timed(argv, cwd):
-    """Wall time, CPU time (user + system) and peak RSS of one run."""
-    rss_file = "/tmp/bench-xv2tool-rss.%d" % os.getpid()
-    start = time.perf_counter()
-    proc = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", rss_file] + argv, cwd=cwd,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    wall = time.perf_counter() - start
-    if proc.returncode != 0:
-        raise RuntimeError(f"{' '.join(argv)} failed ({proc.returncode}): {proc.stderr.decode()[:500]}")
-    with open(rss_file) as f:
-        user, system, rss_kb = f.read().split()[-3:]
-    os.remove(rss_file)
-    return wall, float(user) + float(system), int(rss_kb) * 1024
 
 
-def measure(runs, commands, cwd):
-    """name -> (median wall, median CPU, max peak RSS); the commands take turns."""
-    results = {name: [] for name in commands}
-    for _ in range(runs):
-        for name, argv in commands.items():
-            results[name].append(timed(argv, cwd))
-    return {name: (statistics.median(r[0] for r in rs), statistics.median(r[1] for r in rs),
-                   max(r[2] for r in rs)) for name, rs in results.items()}
 
 
 def run(root, data_dir, bin_dir, large_base, runs, targets=None):

@@ -11,6 +11,8 @@ import statistics
 import subprocess
 import time
 
+import bench_util
+
 OPEN_MAX_S = 0.3             # openFile() to the phone painted, the polish .xv2
 PRESS_MAX_MS = 10.0          # median key press: list looked up and window painted
 ANON_MAX_BYTES = 100_000_000  # memory beyond the mapping, peak, checks included
@@ -255,17 +257,7 @@ def section(x):
     return L
 
 
+
 def splice(results_path, lines):
-    """Puts the section into an existing RESULTS.md in place of the old one
-    (or before "## Scaling"), for a run of these entries alone."""
-    text = open(results_path).read() if os.path.exists(results_path) else "# Benchmark results\n"
-    new = "\n".join(lines) + "\n"
-    start = text.find("## xv2view")
-    if start >= 0:
-        end = text.find("\n## ", start + 1)
-        text = text[:start] + new + (text[end + 1:] if end >= 0 else "")
-    else:
-        at = text.find("## Scaling")
-        text = text[:at] + new + text[at:] if at >= 0 else text + "\n" + new
-    with open(results_path, "w") as f:
-        f.write(text)
+    """Puts the section into RESULTS.md in place of the old one."""
+    bench_util.splice(results_path, lines, "## xv2view")
