@@ -23,14 +23,8 @@
 namespace xv::sources {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
+using xv::testing::read_file;
+using xv::testing::write_file;
 
 std::vector<std::string> folder_entries(const std::string& folder) {
   std::vector<std::string> names;

@@ -26,14 +26,8 @@
 namespace xv::sources {
 namespace {
 
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void put_file(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
+using xv::testing::read_file;
+using xv::testing::write_file;
 
 class SourceTest : public xv::testing::TempDirTest {
  protected:
@@ -66,7 +60,7 @@ std::string packed_rows(const Rows& rows) {
 // keys (CO-OP, co-op) in their order.
 TEST_F(SourceTest, TheSameRowsInEveryKindGiveTheAccessFile) {
   ASSERT_TRUE(export_dictionary(access_fixture("dictionary_hyphens.mdb"), out_).ok());
-  const std::string expected = file_bytes(out_);
+  const std::string expected = read_file(out_);
   ASSERT_EQ(expected.size(), 1331u);
   const std::vector<std::string> fixtures = {
       "hyphens.csv",  "hyphens.tsv",         "hyphens.sqlite",      "hyphens.ods",
@@ -74,16 +68,16 @@ TEST_F(SourceTest, TheSameRowsInEveryKindGiveTheAccessFile) {
   for (const std::string& fixture : fixtures) {
     SCOPED_TRACE(fixture);
     const std::string source = source_fixture(fixture);
-    const std::string before = file_bytes(source);
+    const std::string before = read_file(source);
     ::unlink(out_.c_str());
     for (const std::optional<SortOrder> sort :
          {std::optional<SortOrder>(), std::optional(SortOrder::general)}) {
       const ExportResult result = export_dictionary(ExportRequest{source, out_, sort, {}});
       ASSERT_TRUE(result.ok()) << result.description();
       EXPECT_EQ(result.records, 51u);
-      EXPECT_EQ(file_bytes(out_), expected);
+      EXPECT_EQ(read_file(out_), expected);
     }
-    EXPECT_EQ(file_bytes(source), before) << "the source is only read";
+    EXPECT_EQ(read_file(source), before) << "the source is only read";
   }
 }
 
@@ -96,7 +90,7 @@ TEST_F(SourceTest, StoppedOnItsFirstProgressCallTheExportIsCancelledAndWritesNot
   std::string many = "TitleLexon,TextLexon\n";
   for (int i = 0; i < 10000; ++i) many += "w" + std::to_string(i) + ",t\n";
   const std::string many_path = folder_ + "/many.csv";
-  put_file(many_path, many);
+  write_file(many_path, many);
   const std::vector<std::string> sources = {access_fixture("dictionary.mdb"),
                                             source_fixture("hyphens.csv"),
                                             source_fixture("hyphens.tsv"),
@@ -173,26 +167,26 @@ TEST_F(SourceTest, GeneralAndPolishAreTheAccessSortOrders) {
     csv.append(csv_field(row[2])).append("\r\n");
   }
   const std::string source = folder_ + "/dictionary.csv";
-  put_file(source, csv);
+  write_file(source, csv);
   for (const auto& [sort, database] : {std::pair{SortOrder::general, "dictionary.mdb"},
                                        std::pair{SortOrder::polish, "dictionary_polish.mdb"}}) {
     SCOPED_TRACE(database);
     ASSERT_TRUE(export_dictionary(access_fixture(database), out_).ok());
-    const std::string expected = file_bytes(out_);
+    const std::string expected = read_file(out_);
     const ExportResult result = export_dictionary(ExportRequest{source, out_, sort, {}});
     ASSERT_TRUE(result.ok()) << result.description();
-    EXPECT_EQ(file_bytes(out_), expected);
+    EXPECT_EQ(read_file(out_), expected);
   }
 }
 
 // A dictd definition longer than a key index holds is cut there, and said.
 TEST_F(SourceTest, ALongDefinitionIsCutToTheKeyIndexLimit) {
   const std::string base = folder_ + "/long";
-  put_file(base + ".dict", std::string(70000, 'x'));
-  put_file(base + ".index", "long\tA\tRFw\n");  // offset 0, length 70000 in base 64
+  write_file(base + ".dict", std::string(70000, 'x'));
+  write_file(base + ".index", "long\tA\tRFw\n");  // offset 0, length 70000 in base 64
   const ExportResult result = export_dictionary(base + ".index", out_);
   ASSERT_TRUE(result.ok()) << result.description();
-  EXPECT_EQ(file_bytes(out_), packed_rows({{"long", std::string(65535, 'x')}}));
+  EXPECT_EQ(read_file(out_), packed_rows({{"long", std::string(65535, 'x')}}));
   ASSERT_EQ(result.notes.size(), 1u);
   EXPECT_EQ(result.notes[0], "long.index: entry 'long': text of 70000 bytes cut to 65535 bytes");
 }
@@ -212,7 +206,7 @@ TEST_F(SourceTest, ADictdDictionaryOfDebianConvertsWhole) {
   EXPECT_EQ(result.records, headwords);
   EXPECT_FALSE(result.info.empty());
   // The titles read back, in order: their keys never go down.
-  const std::string xv1 = file_bytes(out_);
+  const std::string xv1 = read_file(out_);
   TitleCollator collator;
   ASSERT_TRUE(collator.open("").ok());
   std::string previous;
@@ -379,8 +373,8 @@ TEST_F(SourceTest, HeadersColumnsEncodingsAndErrors) {
   for (const KindCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.bytes.substr(0, 40));
     const std::string source = folder_ + "/" + c.name;
-    put_file(source, c.bytes);
-    put_file(out_, "old");
+    write_file(source, c.bytes);
+    write_file(out_, "old");
     const ExportResult result = export_dictionary(ExportRequest{source, out_, c.sort, {}});
     if (c.error != 0) {
       EXPECT_FALSE(result.ok());
@@ -388,18 +382,18 @@ TEST_F(SourceTest, HeadersColumnsEncodingsAndErrors) {
       for (const std::string& m : c.mentions) {
         EXPECT_NE(result.description().find(m), std::string::npos) << result.description();
       }
-      EXPECT_EQ(file_bytes(out_), "old");
+      EXPECT_EQ(read_file(out_), "old");
     } else {
       ASSERT_TRUE(result.ok()) << result.description();
       if (!c.rows.empty()) {
-        EXPECT_EQ(file_bytes(out_), packed_rows(c.rows));
+        EXPECT_EQ(read_file(out_), packed_rows(c.rows));
       }
       if (!c.note.empty()) {
         ASSERT_EQ(result.notes.size(), 1u);
         EXPECT_NE(result.notes[0].find(c.note), std::string::npos) << result.notes[0];
       }
     }
-    EXPECT_EQ(file_bytes(source), c.bytes);
+    EXPECT_EQ(read_file(source), c.bytes);
     ::unlink(source.c_str());
   }
 }
@@ -451,7 +445,7 @@ TEST_F(SourceTest, SqliteValuesNullsAndErrors) {
     const std::string source = folder_ + "/d.sqlite";
     ::unlink(source.c_str());
     make_sqlite(source, c.sql);
-    const std::string before = file_bytes(source);
+    const std::string before = read_file(source);
     const ExportResult result = export_dictionary(source, out_);
     if (c.error != 0) {
       EXPECT_EQ(result.error_number, c.error) << result.description();
@@ -460,9 +454,9 @@ TEST_F(SourceTest, SqliteValuesNullsAndErrors) {
       }
     } else {
       ASSERT_TRUE(result.ok()) << result.description();
-      EXPECT_EQ(file_bytes(out_), packed_rows(c.rows));
+      EXPECT_EQ(read_file(out_), packed_rows(c.rows));
     }
-    EXPECT_EQ(file_bytes(source), before);
+    EXPECT_EQ(read_file(source), before);
   }
 }
 
@@ -500,8 +494,8 @@ TEST_F(SourceTest, ASourceIsNeverLostNorReadWhileItChanges) {
   for (int i = 0; i < 5000; ++i) {
     csv.append(1, 'w').append(std::to_string(i)).append(",t\n");
   }
-  put_file(source, csv);
-  put_file(out_, "old");
+  write_file(source, csv);
+  write_file(out_, "old");
   ExportRequest request{source, out_, std::nullopt, [&](std::size_t, std::size_t) {
                           std::ofstream(source, std::ios::app) << "late,row\n";
                           return true;
@@ -509,14 +503,14 @@ TEST_F(SourceTest, ASourceIsNeverLostNorReadWhileItChanges) {
   ExportResult result = export_dictionary(request);
   EXPECT_EQ(result.error_number, 3049) << result.description();
   EXPECT_NE(result.description().find("changed while it was read"), std::string::npos);
-  EXPECT_EQ(file_bytes(out_), "old");
+  EXPECT_EQ(read_file(out_), "old");
 
-  put_file(source, csv);
+  write_file(source, csv);
   ::symlink("words.csv", (folder_ + "/link.xv1").c_str());
   for (const std::string& output : {source, folder_ + "/link.xv1"}) {
     result = export_dictionary(source, output);
     EXPECT_EQ(result.error_number, 70) << result.description();
-    EXPECT_EQ(file_bytes(source), csv);
+    EXPECT_EQ(read_file(source), csv);
   }
 }
 

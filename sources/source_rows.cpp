@@ -50,6 +50,26 @@ class Progress {
   bool stopped_ = false;
 };
 
+// How a table source's read ended, checked in this order: stopped by the
+// caller, the table's own failure (a missing column, a Null), the reader's
+// failure, no header row, stopped at the last progress call. Ok otherwise,
+// and then the columns the header named are in `columns`.
+ExportResult table_read_end(Progress& progress, const TableRows& table, const Status& read,
+                            bool header_seen, const std::string& no_header,
+                            SourceColumns& columns) {
+  if (progress.stopped()) return cancelled_error();
+  if (!table.failure().ok()) return table.failure();
+  if (!read.ok()) {
+    if (read.is(StatusKind::io)) return changed_or(read);
+    return format_error(read.message());
+  }
+  if (!header_seen) return format_error(no_header);
+  if (!progress.finish()) return cancelled_error();
+  columns.title = table.title_column();
+  columns.text = table.text_column();
+  return {};
+}
+
 ExportResult read_delimited_rows(const SourceRead& read, RowSink& sink, ExportResult& result,
                                  SourceColumns& columns) {
   const bool csv = read.kind == SourceKind::csv;
@@ -73,20 +93,11 @@ ExportResult read_delimited_rows(const SourceRead& read, RowSink& sink, ExportRe
   };
   const Status status = read_delimited(read.files->fd(), read.path,
                                        csv ? Delimiter::csv : Delimiter::tsv, on_row, text);
-  if (progress.stopped()) return cancelled_error();
-  if (!table.failure().ok()) return table.failure();
-  if (!status.ok()) {
-    if (status.is(StatusKind::io)) return changed_or(status);
-    return format_error(status.message());
-  }
-  if (!header_seen) {
-    return format_error(quoted(read.path) + " is empty: it has no header row naming its columns");
-  }
-  if (!progress.finish()) return cancelled_error();
-  result.notes.push_back(read.path + ": " + describe_encoding(text));
-  columns.title = table.title_column();
-  columns.text = table.text_column();
-  return {};
+  ExportResult ended = table_read_end(
+      progress, table, status, header_seen,
+      quoted(read.path) + " is empty: it has no header row naming its columns", columns);
+  if (ended.ok()) result.notes.push_back(read.path + ": " + describe_encoding(text));
+  return ended;
 }
 
 ExportResult read_sqlite_rows(const SourceRead& read, RowSink& sink, SourceColumns& columns) {
@@ -123,19 +134,9 @@ ExportResult read_spreadsheet_rows(const SourceRead& read, RowSink& sink, Source
     table.row(row);
     return progress.row() ? Status() : Status::cancelled("cancelled");
   });
-  if (progress.stopped()) return cancelled_error();
-  if (!table.failure().ok()) return table.failure();
-  if (!status.ok()) {
-    if (status.is(StatusKind::io)) return changed_or(status);
-    return format_error(status.message());
-  }
-  if (!header_seen) {
-    return format_error(quoted(read.path) + " has no rows: its first row must name the columns");
-  }
-  if (!progress.finish()) return cancelled_error();
-  columns.title = table.title_column();
-  columns.text = table.text_column();
-  return {};
+  return table_read_end(progress, table, status, header_seen,
+                        quoted(read.path) + " has no rows: its first row must name the columns",
+                        columns);
 }
 
 std::string file_name(const std::string& path) {

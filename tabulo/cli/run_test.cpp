@@ -17,6 +17,8 @@
 namespace xv::tabulo {
 namespace {
 
+using xv::testing::read_file;
+
 struct Answer {
   int status;
   std::string out;
@@ -27,11 +29,6 @@ Answer run_with(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   const int status = run(parse_options(args), out, err);
   return {status, out.str(), err.str()};
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // What the command line answers without exporting: one row per case, the
