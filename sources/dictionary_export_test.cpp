@@ -19,6 +19,7 @@
 #include "common/testing/test_support.h"
 #include "format/packed_record.h"
 #include "sources/testdata/fixture_path.h"
+#include "sources/testdata/packed_rows.h"
 
 namespace xv::sources {
 namespace {
@@ -49,18 +50,6 @@ class ExportTest : public xv::testing::TempDirTest {
   std::string folder_;
   std::string out_;
 };
-
-// A packed dictionary from (title, text) pairs written in UTF-8.
-std::string packed(const std::vector<std::pair<std::string, std::string>>& rows) {
-  std::string out;
-  for (const auto& [title, text] : rows) {
-    std::string t, x;
-    utf8_to_cp1250(title, t);
-    utf8_to_cp1250(text, x);
-    encode_packed_record(out, t, x);
-  }
-  return out;
-}
 
 // TitleLexon and TextLexon of dictionary.mdb by ID, as libmdb delivers them
 // (the character outside the BMP in ID 13 arrives as "??").
@@ -100,7 +89,7 @@ std::string dictionary_in_order(const std::vector<int>& ids) {
   const auto rows = dictionary_rows();
   std::vector<std::pair<std::string, std::string>> picked;
   for (const int id : ids) picked.push_back(rows[static_cast<std::size_t>(id)]);
-  return packed(picked);
+  return packed_rows(picked);
 }
 
 const std::vector<int> kGeneralOrder = {10, 14, 2, 16, 5, 8, 15, 6, 3, 17, 11, 7, 12, 4, 9, 13, 1};
@@ -110,7 +99,7 @@ const std::vector<int> kPolishOrder = {14, 2, 10, 16, 5, 8, 15, 6, 3, 17, 7, 12,
 // Title, which the database engine's General sort keys fill: hyphens and
 // apostrophes are left to the end of the comparison.
 std::string hyphens_in_engine_order() {
-  return packed({
+  return packed_rows({
       {"a", "the article"},
       {"a-", "a prefix"},
       {"a b", "spaced letters"},
@@ -176,10 +165,10 @@ TEST_F(ExportTest, WritesRowsInTitleOrderOfTheDatabaseCollation) {
       {"dictionary.accdb", dictionary_in_order(kGeneralOrder)},
       {"dictionary_polish.mdb", dictionary_in_order(kPolishOrder)},
       {"dictionary_lowercase.mdb",
-       packed({{"ala", "imię"}, {"kot", "zwierzę domowe"}, {"pies", "zwierzę"}})},
-      {"dictionary_text255.mdb", packed({{"alpha", "krótki tekst"},
-                                         {"bravo", "łłłłł" + std::string(250, 'x')},
-                                         {"charlie", ""}})},
+       packed_rows({{"ala", "imię"}, {"kot", "zwierzę domowe"}, {"pies", "zwierzę"}})},
+      {"dictionary_text255.mdb", packed_rows({{"alpha", "krótki tekst"},
+                                              {"bravo", "łłłłł" + std::string(250, 'x')},
+                                              {"charlie", ""}})},
       {"dictionary_empty.mdb", ""},
       {"dictionary_hyphens.mdb", hyphens_in_engine_order()},
   };
@@ -319,7 +308,7 @@ TEST_F(ExportTest, ReplacesAReadOnlyOutput) {
   const ExportResult result = export_dictionary(access_fixture("dictionary_lowercase.mdb"), out_);
   ASSERT_TRUE(result.ok()) << result.description();
   EXPECT_EQ(read_file(out_),
-            packed({{"ala", "imię"}, {"kot", "zwierzę domowe"}, {"pies", "zwierzę"}}));
+            packed_rows({{"ala", "imię"}, {"kot", "zwierzę domowe"}, {"pies", "zwierzę"}}));
 }
 
 TEST_F(ExportTest, OutputPathErrors) {

@@ -22,6 +22,7 @@
 #include "sources/source_kind.h"
 #include "sources/sqlite_table.h"
 #include "sources/testdata/fixture_path.h"
+#include "sources/testdata/packed_rows.h"
 
 namespace xv::sources {
 namespace {
@@ -39,20 +40,6 @@ class SourceTest : public xv::testing::TempDirTest {
   std::string folder_;
   std::string out_;
 };
-
-using Rows = std::vector<std::pair<std::string, std::string>>;
-
-// A packed dictionary from (title, text) pairs written in UTF-8.
-std::string packed_rows(const Rows& rows) {
-  std::string out;
-  for (const auto& [title, text] : rows) {
-    std::string t, x;
-    utf8_to_cp1250(title, t);
-    utf8_to_cp1250(text, x);
-    encode_packed_record(out, t, x);
-  }
-  return out;
-}
 
 // The fixtures sources/testdata/make_fixtures.py writes from the rows of
 // tabulo/testdata/dictionary_hyphens.mdb: each gives that database's .xv1,
