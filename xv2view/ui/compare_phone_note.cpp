@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QPushButton>
-#include <QTimer>
 
 #include "format/folding.h"
 #include "xv2view/ui/candidate_model.h"
@@ -18,13 +17,12 @@ constexpr const char* kMarkedKey = "QPushButton { border: 2px solid #d07000; }";
 }  // namespace
 
 ComparePhoneNote::ComparePhoneNote(PhonePanel* phone, QWidget* parent)
-    : QLabel(parent), phone_(phone), timer_(new QTimer(this)) {
+    : QLabel(parent), phone_(phone) {
   setObjectName(QStringLiteral("compareNote"));
   setWordWrap(true);
   setTextInteractionFlags(Qt::TextSelectableByMouse);
   setFrameShape(QFrame::StyledPanel);
-  timer_->setInterval(150);
-  connect(timer_, &QTimer::timeout, this, &ComparePhoneNote::refresh);
+  connect(phone_, &PhonePanel::shown, this, &ComparePhoneNote::refresh);
   hide();
 }
 
@@ -33,10 +31,8 @@ void ComparePhoneNote::showComparison(std::shared_ptr<const Comparison> comparis
   shown_ = false;
   setVisible(comparison_ != nullptr);
   if (comparison_) {
-    timer_->start();
     refresh();
   } else {
-    timer_->stop();
     mark_keys({});
   }
 }

@@ -2,9 +2,7 @@
 // the keys typed differs from the one the compared dictionary (the old
 // version) shows, with that old list beside it; and on the keypad a mark
 // on every key that leads towards a list that differs.
-//
-// The phone panel tells nobody when its keys change, so the note looks at
-// them a few times a second while a comparison is shown (a string compare).
+// It looks again whenever the phone panel shows the phone anew.
 #pragma once
 
 #include <QLabel>
@@ -13,8 +11,6 @@
 #include <string>
 
 #include "xv2view/core/comparison.h"
-
-class QTimer;
 
 namespace xv::xv2view {
 
@@ -39,7 +35,6 @@ class ComparePhoneNote : public QLabel {
   std::shared_ptr<const Comparison> comparison_;
   std::string shown_keys_;
   bool shown_ = false;
-  QTimer* timer_;
 };
 
 }  // namespace xv::xv2view

@@ -175,6 +175,7 @@ void PhonePanel::update_view() {
                        tr("  (the file is damaged here: %1)")
                            .arg(QString::fromStdString(phone_.damage().front().message)));
   }
+  emit shown();
 }
 
 }  // namespace xv::xv2view

@@ -35,6 +35,11 @@ class PhonePanel : public QWidget {
 
   const Phone& phone() const { return phone_; }
 
+ signals:
+  // The panel shows the phone anew: its keys, list or selection may have
+  // changed.
+  void shown();
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
