@@ -132,7 +132,10 @@ ParsedArguments parse_arguments(std::span<const std::string> args,
       continue;
     }
     seen.push_back(&*spec);
-    if (parsed.status.ok() && spec->value_target != nullptr) *spec->value_target = std::move(value);
+    if (parsed.status.ok() && spec->value_target != nullptr) {
+      *spec->value_target = std::move(value);
+      if (spec->value_given != nullptr) *spec->value_given = true;
+    }
   }
   if (help || version) {
     parsed.action = help ? ArgumentAction::help : ArgumentAction::version;

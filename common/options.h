@@ -49,14 +49,17 @@ struct OptionSpec {
     spec.flag_value = false;
     return spec;
   }
-  // "--db": `*value` is set to its value. `what` names the value in the
-  // error for a missing one ("--db needs a path"). Given twice, the last
+  // "--db": `*value` is set to its value, and `*given` (when not null) to
+  // true, so that an empty value tells from none. `what` names the value in
+  // the error for a missing one ("--db needs a path"). Given twice, the last
   // value counts, unless `once` makes that an error.
   static OptionSpec with_value(std::string_view name, std::string* value,
-                               std::string_view what = "a value", bool once = false) {
+                               std::string_view what = "a value", bool once = false,
+                               bool* given = nullptr) {
     OptionSpec spec;
     spec.name = name;
     spec.value_target = value;
+    spec.value_given = given;
     spec.what = what;
     spec.once = once;
     return spec;
@@ -66,6 +69,7 @@ struct OptionSpec {
   bool* flag_target = nullptr;          // for a flag
   bool flag_value = true;               // what a flag given sets it to
   std::string* value_target = nullptr;  // for an option with a value
+  bool* value_given = nullptr;          // set when that value is given
   std::string_view what;
   bool once = false;
 };

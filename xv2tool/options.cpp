@@ -148,14 +148,12 @@ Parsed parse_options(std::span<const std::string> args) {
   options.command = spec->name;
   const bool lookup = spec->action == Options::Action::lookup;
   const bool diff = spec->action == Options::Action::diff;
-  // A value no argument can hold (an argument ends at its first NUL): still
-  // there after the parse, --word was not given.
-  const std::string not_given(1, '\0');
-  std::string word = not_given;
+  std::string word;
+  bool word_given = false;
   std::vector<OptionSpec> table;
   if (lookup) {
     table = {OptionSpec::flag("--prefix", &options.prefix), OptionSpec::flag("--raw", &options.raw),
-             OptionSpec::with_value("--word", &word, "a word")};
+             OptionSpec::with_value("--word", &word, "a word", false, &word_given)};
   } else if (diff) {
     table = {OptionSpec::flag("--summary", &options.summary),
              OptionSpec::flag("--keys", &options.key_lists),
@@ -172,7 +170,7 @@ Parsed parse_options(std::span<const std::string> args) {
     return parsed;
   }
   if (!arguments.status) return usage_error(spec->name, arguments.status.message());
-  if (word != not_given) options.word = word;
+  if (word_given) options.word = word;
   const std::vector<std::string>& operands = arguments.positionals;
   const std::size_t wanted = options.word ? 1 : spec->operands;
   if (operands.size() != wanted) {

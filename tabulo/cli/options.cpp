@@ -61,36 +61,30 @@ Parsed parse_options(std::span<const std::string> args) {
 
   Parsed parsed;
   Options& options = parsed.options;
-  // A value no argument can hold (an argument ends at its first NUL): still
-  // there after the parse, the option was not given.
-  const std::string not_given(1, '\0');
-  options.database_path = options.output_path = options.sort = not_given;
+  bool database_given = false;
+  bool output_given = false;
+  bool sort_given = false;
   const OptionSpec table[] = {
-      OptionSpec::with_value("--db", &options.database_path, "a path", true),
-      OptionSpec::with_value("--out", &options.output_path, "a path", true),
-      OptionSpec::with_value("--sort", &options.sort, "general or polish"),
+      OptionSpec::with_value("--db", &options.database_path, "a path", true, &database_given),
+      OptionSpec::with_value("--out", &options.output_path, "a path", true, &output_given),
+      OptionSpec::with_value("--sort", &options.sort, "general or polish", false, &sort_given),
       OptionSpec::flag("--verbose", &options.verbose),
   };
   const ParsedArguments arguments = parse_arguments(args, table);
   if (arguments.action != ArgumentAction::run) {
     options.action =
         arguments.action == ArgumentAction::help ? Options::Action::help : Options::Action::version;
-    for (std::string* value : {&options.database_path, &options.output_path, &options.sort}) {
-      if (*value == not_given) value->clear();
-    }
     return parsed;
   }
   if (!arguments.status) return usage_error(arguments.status.message());
   if (!arguments.positionals.empty()) {
     return usage_error("unexpected argument '" + arguments.positionals.front() + "'");
   }
-  if (options.sort == not_given) {
-    options.sort.clear();
-  } else if (options.sort != "general" && options.sort != "polish") {
+  if (sort_given && options.sort != "general" && options.sort != "polish") {
     return usage_error("--sort takes general or polish, not '" + options.sort + "'");
   }
-  if (options.database_path == not_given) return usage_error("--db PATH is missing");
-  if (options.output_path == not_given) return usage_error("--out PATH is missing");
+  if (!database_given) return usage_error("--db PATH is missing");
+  if (!output_given) return usage_error("--out PATH is missing");
   options.action = Options::Action::export_dictionary;
   return parsed;
 }
