@@ -40,12 +40,18 @@ Status IndexWriter::flush_staged() {
       block_used_ == 0 || fwrite_unlocked(block_.get(), 1, block_used_, staging_) == block_used_;
   Status status = ok ? Status() : Status::from_errno("cannot write", staging_name_);
   block_used_ = 0;
+  if (status.ok() && block_written_) block_written_(staged_);
   return status;
 }
 
-Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
-                                KeyIndexHeader& header) {
-  const std::uint64_t nodes = trie.node_count();
+Status IndexWriter::finish_staging() {
+  if (Status s = flush_staged(); !s) return s;
+  errno = 0;
+  if (std::fflush(staging_) != 0) return Status::from_errno("cannot write", staging_name_);
+  return {};
+}
+
+Status IndexWriter::place(std::uint64_t nodes, KeyIndexHeader& header) const {
   const std::uint64_t records = offsets_.size();
   if (nodes > kMaxNodes) {
     return Status::error("the key trie has " + std::to_string(nodes) +
@@ -65,19 +71,56 @@ Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
   }
   header.index_mode = mode;
   place_sections(header, nodes, records);
+  return {};
+}
 
-  if (Status s = flush_staged(); !s) return s;
-  errno = 0;
-  if (std::fflush(staging_) != 0) return Status::from_errno("cannot write", staging_name_);
+Status IndexWriter::write_tables(const SortedTrie& trie, platform::DescriptorFile& out,
+                                 const KeyIndexHeader& header) {
+  const std::uint32_t mode = header.index_mode;
+  const std::uint32_t base = header.record_area_offset;
+  std::vector<unsigned char> buffer(kNodeSize * kNodeBatch);
+  std::uint64_t at = kHeaderSize;
+  for (std::uint32_t first = 0; first < trie.node_count(); first += kNodeBatch) {
+    const std::uint32_t count =
+        std::min(static_cast<std::uint32_t>(kNodeBatch), trie.node_count() - first);
+    unsigned char* p = buffer.data();
+    for (std::uint32_t n = first; n < first + count; ++n) {
+      for (const Slot s : trie.node(n)) {
+        put_le24(p, s == 0                ? 0
+                    : slot_holds_entry(s) ? leaf(mode, base, s)
+                                          : link_value(slot_index(s)));
+        p += kSlotSize;
+      }
+    }
+    if (Status s = out.write_at(at, buffer.data(), kNodeSize * count); !s) return s;
+    at += kNodeSize * count;
+  }
+  if (Status s = out.seek(at); !s) return s;
+  return write_offsets(out, base);
+}
+
+Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
+                                KeyIndexHeader& header) {
+  const std::uint64_t nodes = trie.node_count();
+  if (Status s = place(nodes, header); !s) return s;
+  const std::uint32_t mode = header.index_mode;
+  const std::uint64_t base = header.record_area_offset;
+
+  if (Status s = finish_staging(); !s) return s;
   // The record area's place is known now: it is copied there on a thread
   // of its own while this one encodes and writes the two tables in front of
   // it (the two write different parts of the file, by explicit offsets).
   // Everything the tables need is taken before the copier starts; should
   // memory run out all the same, the copier is joined before the failure is
   // reported.
-  const platform::CopyRange range{::fileno(staging_), staging_name_, out.descriptor(),
-                                  out.name(),         base,          staged_,
-                                  start_writeback_};
+  const platform::CopyRange range{::fileno(staging_),
+                                  staging_name_,
+                                  out.descriptor(),
+                                  out.name(),
+                                  base,
+                                  staged_,
+                                  start_writeback_,
+                                  0};
   Status copied;
   Status tables;
   try {
@@ -114,8 +157,7 @@ Status IndexWriter::write_nodes(KeyTrie& trie, platform::DescriptorFile& out, st
         if (s != 0 && !slot_holds_entry(s)) {
           value = link_value(slot_index(s));
         } else if (s != 0) {
-          const std::uint32_t record = slot_index(s);
-          value = leaf_value(mode == kModeOffsets ? offsets_[record] + base : record);
+          value = leaf(mode, base, s);
         }
         put_le24(p, value);
         p += kSlotSize;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "format/key_index.h"
 #include "keyindex/chunked_vector.h"
 #include "keyindex/key_trie.h"
+#include "keyindex/sorted_trie.h"
 
 namespace xv::keyindex {
 
@@ -46,6 +48,18 @@ class IndexWriter {
   void set_start_writeback(bool start) { start_writeback_ = start; }
 
   std::uint32_t record_count() const { return static_cast<std::uint32_t>(offsets_.size()); }
+  // Bytes of index records staged so far.
+  std::uint64_t staged_bytes() const { return staged_; }
+
+  // Called with the bytes written to the staging stream so far after each
+  // block reaches it (on the staging thread), so that another thread can
+  // copy what is there already.
+  void set_block_written(std::function<void(std::uint64_t written)> listener) {
+    block_written_ = std::move(listener);
+  }
+  // Writes the last block of staged records; staged_bytes() are then all in
+  // the staging stream.
+  Status finish_staging();
 
   // Writes everything from offset 76 of `out` and fills the index mode,
   // record count and section offsets of `header` (made by
@@ -53,6 +67,18 @@ class IndexWriter {
   // written. Fails, writing nothing useful, when the trie or the records do
   // not fit the format's 24-bit slots or 32-bit offsets.
   Status write_index(KeyTrie& trie, platform::DescriptorFile& out, format::KeyIndexHeader& header);
+
+  // The checks and header fields of write_index() for a trie of `nodes`
+  // nodes over the records staged: fills the index mode, record count and
+  // section offsets of `header`, or fails as write_index() does.
+  Status place(std::uint64_t nodes, format::KeyIndexHeader& header) const;
+
+  // The pieces of write_index() for a trie built at once (sorted_trie.h),
+  // whose record area the caller copies: the node table in the file's
+  // index mode (leaf values are record offsets in mode 1), then the offset
+  // table, from offset 76 of `out`.
+  Status write_tables(const SortedTrie& trie, platform::DescriptorFile& out,
+                      const format::KeyIndexHeader& header);
 
   // How the record area is copied from the staging file (by default the
   // kernel's copy, or by hand where the kernel cannot); tests run both.
@@ -65,6 +91,10 @@ class IndexWriter {
   Status write_nodes(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
                      std::uint32_t base, std::vector<unsigned char>& buffer);
   Status write_offsets(platform::DescriptorFile& out, std::uint32_t base);
+  std::uint32_t leaf(std::uint32_t mode, std::uint32_t base, Slot s) const {
+    const std::uint32_t record = slot_index(s);
+    return format::leaf_value(mode == format::kModeOffsets ? offsets_[record] + base : record);
+  }
   // Writes the gathered index records to the staging stream; the failure
   // carries the errno of that write.
   Status flush_staged();
@@ -76,6 +106,7 @@ class IndexWriter {
   std::string staging_name_;
   bool start_writeback_ = true;
   platform::RangeCopy range_copy_ = platform::copy_file;
+  std::function<void(std::uint64_t)> block_written_;
   std::uint64_t staged_ = 0;                // bytes staged so far
   std::unique_ptr<unsigned char[]> block_;  // index records not yet written
   std::size_t block_used_ = 0;

@@ -68,7 +68,8 @@ Shown build_sorted(const std::vector<std::string>& titles, bool by_title) {
   trie.build();
   FilePtr console(std::tmpfile());
   Shown shown;
-  for (std::uint32_t r = 0; r < titles.size(); ++r) shown.nodes_after.push_back(trie.nodes_after(r));
+  for (std::uint32_t r = 0; r < titles.size(); ++r)
+    shown.nodes_after.push_back(trie.nodes_after(r));
   for (std::uint32_t n = 0; n < trie.node_count(); ++n) shown.nodes.push_back(trie.node(n));
   for (const SortedTrie::NewLevel& level : trie.new_levels()) {
     announce_collision_level(console.get(), trie.word(level.word), false);
@@ -86,12 +87,12 @@ void expect_same_trie(const std::vector<std::string>& titles) {
 TEST(SortedTrie, WorkedExamplesAndEdges) {
   const std::vector<std::vector<std::string>> cases = {
       {},
-      {"3D"},                         // only the root, no entry
-      {"ad", "ag"},                   // a leaf pushed down
+      {"3D"},        // only the root, no entry
+      {"ad", "ag"},  // a leaf pushed down
       {"ala", "ale", "alf", "alf", "ALF", "kot", "kot"},
-      {"", "", "1", "a b", "a"},      // empty digit strings chain at the root
-      {"abc", "ab", "a", "abcd"},     // strings that end inside others
-      {"kot", "kot", "kot", "KOT"},   // the first two stay even when equal
+      {"", "", "1", "a b", "a"},     // empty digit strings chain at the root
+      {"abc", "ab", "a", "abcd"},    // strings that end inside others
+      {"kot", "kot", "kot", "KOT"},  // the first two stay even when equal
       {"Łódź", "łódź", "lodz", "Café", "CAFÉ", "caf"},
   };
   for (const auto& titles : cases) {

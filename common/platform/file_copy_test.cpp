@@ -72,7 +72,8 @@ TEST(FileCopy, AFailedWriteNamesTheOutput) {
   FilePtr in(std::tmpfile()), full(std::fopen("/dev/full", "wb"));
   ASSERT_TRUE(in && full);
   ASSERT_EQ(::pwrite(::fileno(in.get()), "kot", 3, 0), 3);
-  const CopyRange range{::fileno(in.get()), "in", ::fileno(full.get()), "/dev/full", 0, 3, false};
+  const CopyRange range{
+      ::fileno(in.get()), "in", ::fileno(full.get()), "/dev/full", 0, 3, false, 0};
   bool not_possible = false;
   static_cast<void>(copy_in_kernel(range, not_possible));
   EXPECT_TRUE(not_possible);
