@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/platform/aligned_buffer.h"
 #include "common/platform/thread.h"
 #include "common/platform/writeback.h"
 
@@ -78,24 +79,16 @@ Status IndexWriter::write_tables(const SortedTrie& trie, platform::DescriptorFil
                                  const KeyIndexHeader& header) {
   const std::uint32_t mode = header.index_mode;
   const std::uint32_t base = header.record_area_offset;
-  std::vector<unsigned char> buffer(kNodeSize * kNodeBatch);
-  std::uint64_t at = kHeaderSize;
-  for (std::uint32_t first = 0; first < trie.node_count(); first += kNodeBatch) {
-    const std::uint32_t count =
-        std::min(static_cast<std::uint32_t>(kNodeBatch), trie.node_count() - first);
-    unsigned char* p = buffer.data();
-    for (std::uint32_t n = first; n < first + count; ++n) {
-      for (const Slot s : trie.node(n)) {
-        put_le24(p, s == 0                ? 0
-                    : slot_holds_entry(s) ? leaf(mode, base, s)
-                                          : link_value(slot_index(s)));
-        p += kSlotSize;
-      }
-    }
-    if (Status s = out.write_at(at, buffer.data(), kNodeSize * count); !s) return s;
-    at += kNodeSize * count;
+  const std::size_t size = kNodeSize * std::size_t{trie.node_count()};
+  platform::AlignedBuffer table(size);
+  auto* const bytes = reinterpret_cast<unsigned char*>(table.data());
+  if (mode == kModeOffsets) {
+    trie.encode_nodes(bytes, [&](std::uint32_t record) { return offsets_[record] + base; });
+  } else {
+    trie.encode_nodes(bytes, [](std::uint32_t record) { return record; });
   }
-  if (Status s = out.seek(at); !s) return s;
+  if (Status s = out.write_at(kHeaderSize, bytes, size); !s) return s;
+  if (Status s = out.seek(kHeaderSize + size); !s) return s;
   return write_offsets(out, base);
 }
 

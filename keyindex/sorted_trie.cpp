@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <thread>
 
+#include "common/platform/thread.h"
 #include "format/folding.h"
 #include "keyindex/chain_words.h"
 
@@ -80,18 +82,42 @@ struct Sweep {
 SortedTrie::SortedTrie() = default;
 SortedTrie::~SortedTrie() = default;
 
+// For each byte of a title: the byte it folds to (low 8 bits; 0 ends the
+// folded title) and that byte's key digit (high 8 bits; 0 for none).
+const std::array<std::uint16_t, 256>& fold_and_digit() {
+  static const std::array<std::uint16_t, 256> table = [] {
+    std::array<std::uint16_t, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b) {
+      const std::uint8_t folded = format::FOLD_TABLE[b];
+      t[b] = static_cast<std::uint16_t>(folded | (format::KEY_DIGIT[folded] << 8));
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Folds the title straight into the arena and reads its digits on the way;
+// a title without key digits keeps nothing.
 bool SortedTrie::add_title(std::string_view title) {
-  title = title.substr(0, WordArena::kMaxWordLength);
-  char* const folded = words_.reserve(title.size());
+  const std::size_t size = std::min(title.size(), WordArena::kMaxWordLength);
+  char* const folded = words_.reserve(size);
   if (folded == nullptr) return false;
-  std::memcpy(folded, title.data(), title.size());
-  const std::size_t length = format::fold_title(folded, title.size());
-  const KeyedWord keyed = KeyedWord::of({folded, length});
-  if (!keyed.has_key_digits()) {
-    ++records_;
-    return true;
+  const std::array<std::uint16_t, 256>& table = fold_and_digit();
+  std::uint64_t key = 0;
+  std::size_t length = 0;
+  for (; length < size; ++length) {
+    const std::uint16_t fd = table[static_cast<unsigned char>(title[length])];
+    if ((fd & 0xFF) == 0) break;  // the folded title ends here
+    const std::uint64_t digit = fd >> 8;
+    if (digit == 0) {  // a byte in no key group: no digit string
+      ++records_;
+      return true;
+    }
+    folded[length] = static_cast<char>(fd);
+    if (length < kKeyDigits) key |= digit << (60 - 4 * length);
   }
-  return add_word(keyed.head, words_.commit(length));
+  add_entry(key, words_.commit(length));
+  return true;
 }
 
 bool SortedTrie::add_folded(std::string_view word) {
@@ -102,55 +128,65 @@ bool SortedTrie::add_folded(std::string_view word) {
   }
   WordArena::Ref ref;
   if (!words_.add(word, ref)) return false;
-  return add_word(keyed.head, ref);
-}
-
-bool SortedTrie::add_word(std::uint64_t head, WordArena::Ref ref) {
-  const std::uint64_t key = sort_key(head);
-  gathered_.push_back({key, records_++, ref});
-  for (int b = 0; b < 8; ++b) ++histogram_[b][(key >> (8 * b)) & 0xFF];
+  add_entry(sort_key(keyed.head), ref);
   return true;
 }
 
-// A stable LSD radix sort by bytes, skipping the bytes in which all keys
-// agree; the first pass reads the gathered blocks, which are given back.
-void SortedTrie::sort_entries() {
+void SortedTrie::add_entry(std::uint64_t key, WordArena::Ref ref) {
+  gathered_.push_back({key, records_++, ref});
+  ++first_digits_[key >> 60];
+}
+
+// Moves the gathered entries into one array, those of the first part (the
+// first digits below the split, the empty digit string among them) in
+// front, stable; the split halves the entries as nearly as first digits
+// allow.
+void SortedTrie::split_entries() {
   const std::size_t n = gathered_.size();
-  entry_count_ = n;
+  std::size_t split = 1;
+  std::size_t below = first_digits_[0] + first_digits_[1];
+  for (std::size_t d = 2; d < 9; ++d) {
+    if (below + first_digits_[d] / 2 > n / 2) break;
+    below += first_digits_[d];
+    split = d;
+  }
   sorted_ = std::make_unique_for_overwrite<Entry[]>(n);
-  std::unique_ptr<Entry[]> other;
-  bool first_pass = true;
-  const std::uint64_t any_key = n > 0 ? gathered_[0].key : 0;
+  std::size_t front = 0;
+  std::size_t back = below;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Entry& e = gathered_[i];
+    sorted_[(e.key >> 60) <= split ? front++ : back++] = e;
+  }
+  gathered_.clear();
+  parts_[0].begin = sorted_.get();
+  parts_[0].end = parts_[1].begin = sorted_.get() + below;
+  parts_[1].end = sorted_.get() + n;
+}
+
+// A stable LSD radix sort by bytes, skipping the bytes in which all keys
+// agree; `scratch` has room for as many entries.
+void SortedTrie::sort_part(Entry* begin, Entry* end, Entry* scratch) {
+  const std::size_t n = static_cast<std::size_t>(end - begin);
+  if (n < 2) return;
+  std::array<std::array<std::uint32_t, 256>, 8> count{};
+  for (const Entry* e = begin; e != end; ++e) {
+    for (int b = 0; b < 8; ++b) ++count[b][(e->key >> (8 * b)) & 0xFF];
+  }
+  Entry* from = begin;
+  Entry* to = scratch;
   for (int b = 0; b < 8; ++b) {
-    std::array<std::uint32_t, 256>& count = histogram_[b];
-    if (count[(any_key >> (8 * b)) & 0xFF] == n) continue;
+    if (count[b][(begin->key >> (8 * b)) & 0xFF] == n) continue;  // all alike
     std::uint32_t sum = 0;
-    for (std::uint32_t& c : count) {
+    for (std::uint32_t& c : count[b]) {
       const std::uint32_t here = c;
       c = sum;
       sum += here;
     }
     const int shift = 8 * b;
-    if (first_pass) {
-      for (std::size_t i = 0; i < n; ++i) {
-        const Entry& e = gathered_[i];
-        sorted_[count[(e.key >> shift) & 0xFF]++] = e;
-      }
-      gathered_.clear();
-      first_pass = false;
-    } else {
-      if (!other) other = std::make_unique_for_overwrite<Entry[]>(n);
-      for (std::size_t i = 0; i < n; ++i) {
-        const Entry& e = sorted_[i];
-        other[count[(e.key >> shift) & 0xFF]++] = e;
-      }
-      std::swap(sorted_, other);
-    }
+    for (const Entry* e = from; e != from + n; ++e) to[count[b][(e->key >> shift) & 0xFF]++] = *e;
+    std::swap(from, to);
   }
-  if (first_pass) {  // every key alike: record order is the order
-    for (std::size_t i = 0; i < n; ++i) sorted_[i] = gathered_[i];
-    gathered_.clear();
-  }
+  if (from != begin) std::copy(from, from + n, begin);
 }
 
 std::uint32_t SortedTrie::length(const Entry& e) const {
@@ -165,7 +201,7 @@ std::uint8_t SortedTrie::digit(const Entry& e, std::uint32_t p) const {
 
 // Digit strings longer than the key: entries with equal keys are put in order
 // by the digits beyond it (stable, so record order stays among equal ones).
-void SortedTrie::sort_long_runs() {
+void SortedTrie::sort_long_runs(Entry* begin, Entry* end) const {
   const auto beyond_key = [this](const Entry& a, const Entry& b) {
     const std::string_view wa = words_.get(a.word);
     const std::string_view wb = words_.get(b.word);
@@ -176,11 +212,11 @@ void SortedTrie::sort_long_runs() {
       if (da == 0) return false;
     }
   };
-  for (std::size_t i = 0; i < entry_count_;) {
-    std::size_t j = i + 1;
-    if ((sorted_[i].key & 0xF) != 0) {
-      while (j < entry_count_ && sorted_[j].key == sorted_[i].key) ++j;
-      if (j - i > 1) std::stable_sort(&sorted_[i], &sorted_[j], beyond_key);
+  for (Entry* i = begin; i != end;) {
+    Entry* j = i + 1;
+    if ((i->key & 0xF) != 0) {
+      while (j != end && j->key == i->key) ++j;
+      if (j - i > 1) std::stable_sort(i, j, beyond_key);
     }
     i = j;
   }
@@ -199,131 +235,172 @@ std::uint32_t SortedTrie::common_prefix(const Entry& a, const Entry& b) const {
   return p;
 }
 
-// One pass over the sorted entries. Before entry i (the first of a run of
-// equal digit strings) the open nodes are those of the prefix it shares with
-// the entry before it; the nodes of the prefix it shares with the entry after
-// its run are opened; its run goes into the deepest open node; the nodes
-// deeper than what the next entry shares are closed, each linked from its
-// parent and made by the second-lowest record below it.
-void SortedTrie::sweep() {
-  const auto new_node = [this](std::uint32_t made_by) {
-    slots_.emplace_back();
-    made_by_.push_back(made_by);
-    return static_cast<std::uint32_t>(slots_.size() - 1);
+// One pass over a part's sorted entries. Before entry i (the first of a run
+// of equal digit strings) the open nodes are those of the prefix it shares
+// with the entry before it; the nodes of the prefix it shares with the entry
+// after its run are opened; its run goes into the deepest open node; the
+// nodes deeper than what the next entry shares are closed, each linked from
+// its parent and made by the second-lowest record below it. The first
+// entry of a part shares nothing with the entry before it, its last nothing
+// with the entry after it: they differ in their first digit.
+void SortedTrie::sweep(Part& part) const {
+  auto& slots = part.slots;
+  auto& made_by = part.made_by;
+  const auto new_node = [&](std::uint32_t record) {
+    slots.emplace_back();
+    made_by.push_back(record);
+    return static_cast<std::uint32_t>(slots.size() - 1);
   };
   Sweep s;
-  s.open.push_back({new_node(0), {}});  // the root, made by record 0
+  s.open.push_back({new_node(0), {}});  // the root (in the second part, its stand-in)
   TitleSet titles(words_);
+  const Entry* const entries = part.begin;
+  const std::size_t count = static_cast<std::size_t>(part.end - part.begin);
   std::uint32_t shared_before = 0;
-  for (std::size_t i = 0; i < entry_count_;) {
-    const Entry& e = sorted_[i];
+  for (std::size_t i = 0; i < count;) {
+    const Entry& e = entries[i];
     const std::uint32_t len = length(e);
     std::size_t j = i + 1;
     std::uint32_t shared_after = 0;
-    for (; j < entry_count_; ++j) {
-      shared_after = common_prefix(sorted_[j - 1], sorted_[j]);
-      if (shared_after != len || length(sorted_[j]) != len) break;
+    for (; j < count; ++j) {
+      shared_after = common_prefix(entries[j - 1], entries[j]);
+      if (shared_after != len || length(entries[j]) != len) break;
     }
-    if (j == entry_count_) shared_after = 0;
+    if (j == count) shared_after = 0;
     const bool chain = j - i > 1;
     const std::uint32_t deepest = std::max(shared_after, chain ? len : 0);
     while (s.open.size() <= deepest) s.open.push_back({new_node(kNone), {}});
     const std::uint32_t depth = std::max(shared_before, deepest);
     Sweep::Open& home = s.open[depth];
     if (!chain) {
-      slots_[home.node][depth == len ? 0 : digit(e, depth)] = entry_slot(e.record);
+      slots[home.node][depth == len ? 0 : digit(e, depth)] = entry_slot(e.record);
       home.lowest.add(e.record);
     } else {
       // The chain of equal digit strings, in record order.
       auto& kept = s.kept;
       kept.assign(
-          {{sorted_[i].record, sorted_[i].word}, {sorted_[i + 1].record, sorted_[i + 1].word}});
+          {{entries[i].record, entries[i].word}, {entries[i + 1].record, entries[i + 1].word}});
       if (j - i > 2) {
         titles.reset(j - i);
-        titles.insert(sorted_[i].word);
-        titles.insert(sorted_[i + 1].word);
+        titles.insert(entries[i].word);
+        titles.insert(entries[i + 1].word);
         for (std::size_t k = i + 2; k < j; ++k) {
-          if (titles.insert(sorted_[k].word)) kept.emplace_back(sorted_[k].record, sorted_[k].word);
+          if (k + 8 < j) words_.prefetch(entries[k + 8].word);
+          if (titles.insert(entries[k].word)) kept.emplace_back(entries[k].record, entries[k].word);
         }
       }
       const std::size_t levels = (kept.size() + 6) / 8;
-      const std::uint32_t first_level = static_cast<std::uint32_t>(slots_.size());
+      const auto first_level = static_cast<std::uint32_t>(slots.size());
       for (std::size_t level = 0; level < levels; ++level) {
         const std::size_t from = 8 * level;
-        const auto [made_by, made_by_word] = kept[level == 0 ? 1 : from + 1];
-        const std::uint32_t node = new_node(made_by);
+        const auto [record, word] = kept[level == 0 ? 1 : from + 1];
+        const std::uint32_t node = new_node(record);
         const bool last = level + 1 == levels;
         const std::size_t to = last ? kept.size() : from + 8;
-        for (std::size_t k = from; k < to; ++k) slots_[node][k - from] = entry_slot(kept[k].first);
-        if (!last) slots_[node][8] = node_slot(node + 1);
-        if (level > 0) new_levels_.push_back({made_by, made_by_word});
+        for (std::size_t k = from; k < to; ++k) slots[node][k - from] = entry_slot(kept[k].first);
+        if (!last) slots[node][8] = node_slot(node + 1);
+        if (level > 0) part.new_levels.push_back({record, word});
       }
-      slots_[home.node][0] = node_slot(first_level);
+      slots[home.node][0] = node_slot(first_level);
       home.lowest.add(kept[0].first);
       home.lowest.add(kept[1].first);
     }
     // Close the nodes deeper than what the next entry shares.
-    const Entry& last = sorted_[j - 1];
+    const Entry& last = entries[j - 1];
     while (s.open.size() - 1 > shared_after) {
       const Sweep::Open closed = s.open.back();
       s.open.pop_back();
       const auto d = static_cast<std::uint32_t>(s.open.size() - 1);  // the parent's depth
-      made_by_[closed.node] = closed.lowest.second;
+      made_by[closed.node] = closed.lowest.second;
       Sweep::Open& parent = s.open.back();
-      slots_[parent.node][digit(last, d)] = node_slot(closed.node);
+      slots[parent.node][digit(last, d)] = node_slot(closed.node);
       parent.lowest.add(closed.lowest.first);
       parent.lowest.add(closed.lowest.second);
     }
     shared_before = shared_after;
     i = j;
   }
-  std::sort(new_levels_.begin(), new_levels_.end(),
-            [](const NewLevel& a, const NewLevel& b) { return a.record < b.record; });
+}
+
+void SortedTrie::build_part(Part& part, Entry* scratch) {
+  sort_part(part.begin, part.end, scratch);
+  sort_long_runs(part.begin, part.end);
+  sweep(part);
 }
 
 // Final numbers: by the record that made the node; among the nodes of one
-// record, in the sweep's order (which opens a path top down, and a chain's
-// levels after its trie node).
+// record (all in one part, on one path), in the sweep's order, which opens a
+// path top down and a chain's levels after its trie node.
 void SortedTrie::number_nodes() {
-  node_count_ = static_cast<std::uint32_t>(slots_.size());
   nodes_after_ = std::make_unique<std::uint32_t[]>(records_);
-  for (std::uint32_t n = 0; n < node_count_; ++n) ++nodes_after_[made_by_[n]];
+  node_count_ = 0;
+  for (Part& part : parts_) {
+    for (std::uint32_t n = part.first_node; n < part.made_by.size(); ++n) {
+      ++nodes_after_[part.made_by[n]];
+    }
+    node_count_ += static_cast<std::uint32_t>(part.made_by.size() - part.first_node);
+  }
   std::uint32_t sum = 0;
   for (std::uint32_t r = 0; r < records_; ++r) {
     const std::uint32_t here = nodes_after_[r];
     nodes_after_[r] = sum;
     sum += here;
   }
-  number_ = std::make_unique_for_overwrite<std::uint32_t[]>(node_count_);
   sweep_of_ = std::make_unique_for_overwrite<std::uint32_t[]>(node_count_);
-  for (std::uint32_t n = 0; n < node_count_; ++n) {
-    const std::uint32_t final_number = nodes_after_[made_by_[n]]++;
-    number_[n] = final_number;
-    sweep_of_[final_number] = n;
+  for (std::size_t p = 0; p < parts_.size(); ++p) {
+    Part& part = parts_[p];
+    part.number = std::make_unique_for_overwrite<std::uint32_t[]>(part.made_by.size());
+    for (std::uint32_t n = part.first_node; n < part.made_by.size(); ++n) {
+      const std::uint32_t final_number = nodes_after_[part.made_by[n]]++;
+      part.number[n] = final_number;
+      sweep_of_[final_number] = p == 0 ? n : n | kSecondPart;
+    }
+    part.made_by.clear();
   }
-  made_by_.clear();
 }
 
 void SortedTrie::build() {
   if (records_ == 0) return;
-  sort_entries();
-  sort_long_runs();
-  sweep();
+  const std::size_t n = gathered_.size();
+  split_entries();
+  const auto scratch = std::make_unique_for_overwrite<Entry[]>(n);
+  Entry* const second_scratch = scratch.get() + (parts_[1].begin - sorted_.get());
+  parts_[1].first_node = 1;
+  {
+    std::jthread second =
+        platform::start_thread("keyindex-trie", [&] { build_part(parts_[1], second_scratch); });
+    build_part(parts_[0], scratch.get());
+    if (!second.joinable()) build_part(parts_[1], second_scratch);
+  }
+  // The second part's stand-in root gave its slots (those of its first
+  // digits) to the root.
+  for (std::size_t d = 0; d < 9; ++d) {
+    const Slot s = parts_[1].slots[0][d];
+    if (s != 0) parts_[0].slots[0][d] = slot_holds_entry(s) ? s : s | kSecondPart;
+  }
   sorted_.reset();
+  new_levels_ = std::move(parts_[0].new_levels);
+  new_levels_.insert(new_levels_.end(), parts_[1].new_levels.begin(), parts_[1].new_levels.end());
+  std::sort(new_levels_.begin(), new_levels_.end(),
+            [](const NewLevel& a, const NewLevel& b) { return a.record < b.record; });
   number_nodes();
 }
 
 std::array<Slot, 9> SortedTrie::node(std::uint32_t n) const {
-  std::array<Slot, 9> slots = slots_[sweep_of_[n]];
+  const std::uint32_t at = sweep_of_[n];
+  const Part& part = parts_[(at & kSecondPart) != 0 ? 1 : 0];
+  std::array<Slot, 9> slots = part.slots[at & ~kSecondPart];
   for (Slot& s : slots) {
-    if (s != 0 && !slot_holds_entry(s)) s = node_slot(number_[slot_index(s)]);
+    if (s != 0 && !slot_holds_entry(s)) s = node_slot(number_of(part, s));
   }
   return slots;
 }
 
 void SortedTrie::release_nodes() {
-  slots_.clear();
-  number_.reset();
+  for (Part& part : parts_) {
+    part.slots.clear();
+    part.number.reset();
+  }
   sweep_of_.reset();
 }
 

@@ -35,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_order.h"
+#include "format/key_index.h"
 #include "keyindex/chunked_vector.h"
 #include "keyindex/key_trie.h"
 #include "keyindex/word_arena.h"
@@ -66,6 +68,24 @@ class SortedTrie {
   // The slots of node `n` (0 is the root), in KeyTrie's form: 0 empty,
   // node_slot(child), entry_slot(record).
   std::array<Slot, 9> node(std::uint32_t n) const;
+  // Writes the node table: node n's 27 bytes at table + 27n, an entry's slot
+  // holding leaf_value(leaf(record)). The nodes are read in the order the
+  // sweeps made them and written where their numbers put them.
+  template <typename Leaf>
+  void encode_nodes(unsigned char* table, const Leaf& leaf) const {
+    for (const Part& part : parts_) {
+      for (std::uint32_t t = part.first_node; t < part.slots.size(); ++t) {
+        unsigned char* p = table + format::kNodeSize * part.number[t];
+        for (const Slot s : part.slots[t]) {
+          put_le24(p, s == 0                ? 0
+                      : slot_holds_entry(s) ? format::leaf_value(leaf(slot_index(s)))
+                                            : format::link_value(number_of(part, s)));
+          p += format::kSlotSize;
+        }
+      }
+    }
+  }
+
   // The number of nodes once record `record` has been added (the root counts
   // from record 0 on).
   std::uint32_t nodes_after(std::uint32_t record) const { return nodes_after_[record]; }
@@ -92,30 +112,47 @@ class SortedTrie {
   };
   static constexpr int kKeyDigits = 16;
 
-  bool add_word(std::uint64_t head, WordArena::Ref ref);
-  void sort_entries();
-  void sort_long_runs();
+  // The sorted entries are swept in two parts, side by side, each the
+  // subtrees of the root below a range of first digits. The root is the
+  // first part's node 0; the second part's node 0 stands in for it, and its
+  // slots move to the root once both are done (links marked kSecondPart).
+  struct Part {
+    Entry* begin = nullptr;
+    Entry* end = nullptr;
+    ChunkedVector<std::array<Slot, 9>> slots;  // by the order the sweep made them
+    ChunkedVector<std::uint32_t> made_by;      // the record that made each
+    std::vector<NewLevel> new_levels;
+    std::unique_ptr<std::uint32_t[]> number;  // sweep order -> final number
+    std::uint32_t first_node = 0;             // 1 in the second part: no root
+  };
+  static constexpr Slot kSecondPart = 0x80000000u;
+
+  std::uint32_t number_of(const Part& part, Slot link) const {
+    const Part& to = (link & kSecondPart) != 0 ? parts_[1] : part;
+    return to.number[slot_index(link & ~kSecondPart)];
+  }
+
+  void add_entry(std::uint64_t key, WordArena::Ref ref);
+  void split_entries();
+  void build_part(Part& part, Entry* scratch);
+  static void sort_part(Entry* begin, Entry* end, Entry* scratch);
+  void sort_long_runs(Entry* begin, Entry* end) const;
   std::uint32_t length(const Entry& e) const;
   std::uint8_t digit(const Entry& e, std::uint32_t p) const;
   std::uint32_t common_prefix(const Entry& a, const Entry& b) const;
-  void sweep();
+  void sweep(Part& part) const;
   void number_nodes();
 
   WordArena words_;
   std::uint32_t records_ = 0;
   ChunkedVector<Entry> gathered_;
-  std::array<std::array<std::uint32_t, 256>, 8> histogram_{};
-  std::unique_ptr<Entry[]> sorted_;  // the entries in digit-string order
-  std::size_t entry_count_ = 0;
-
-  // Nodes by the number the sweep gave them (in the order it opened them).
-  ChunkedVector<std::array<Slot, 9>> slots_;
-  ChunkedVector<std::uint32_t> made_by_;  // the record that made each
+  std::array<std::uint32_t, 16> first_digits_{};  // entries by first digit
+  std::unique_ptr<Entry[]> sorted_;               // the entries in digit-string order
+  std::array<Part, 2> parts_;
   std::vector<NewLevel> new_levels_;
 
   std::uint32_t node_count_ = 0;
-  std::unique_ptr<std::uint32_t[]> number_;       // sweep number -> final number
-  std::unique_ptr<std::uint32_t[]> sweep_of_;     // final number -> sweep number
+  std::unique_ptr<std::uint32_t[]> sweep_of_;     // final number -> node (kSecondPart | node)
   std::unique_ptr<std::uint32_t[]> nodes_after_;  // per record
 };
 

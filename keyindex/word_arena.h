@@ -68,6 +68,9 @@ class WordArena {
     return {reinterpret_cast<const char*>(p + 1), p[0]};
   }
 
+  void prefetch(Ref ref) const {
+    __builtin_prefetch(blocks_[ref >> kOffsetBits].get() + (ref & (kBlockSize - 1)));
+  }
   void clear() {
     blocks_.clear();
     blocks_.shrink_to_fit();
