@@ -423,8 +423,12 @@ TEST_P(ConversionTest, TheMappedAndTheStreamedConversionAgree) {
 
     ASSERT_TRUE(convert(xv1).status.ok());
     const std::string mapped = xv2();
-    if (round == 2) ASSERT_EQ(get_le32(reinterpret_cast<const unsigned char*>(mapped.data())), 2u);
-    if (round == 3) EXPECT_NE(console_.find("Add next collision level"), std::string::npos);
+    if (round == 2) {
+      ASSERT_EQ(get_le32(reinterpret_cast<const unsigned char*>(mapped.data())), 2u);
+    }
+    if (round == 3) {
+      EXPECT_NE(console_.find("Add next collision level"), std::string::npos);
+    }
     FILE* input = std::fopen(path("dict.xv1").c_str(), "rb");
     FILE* output = std::tmpfile();
     FILE* staging = std::tmpfile();
