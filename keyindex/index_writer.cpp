@@ -1,11 +1,16 @@
 #include "keyindex/index_writer.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/byte_order.h"
 #include "common/platform/aligned_buffer.h"
@@ -24,7 +29,7 @@ Status IndexWriter::stage_record(std::string_view title, std::string_view text,
   }
   offsets_.push_back(static_cast<std::uint32_t>(staged_));
 
-  if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(kStageBlock);
+  if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(kStageBlock + kSlack);
   if (block_used_ + size > kStageBlock) {
     if (Status s = flush_staged(); !s) return s;
   }
@@ -33,6 +38,68 @@ Status IndexWriter::stage_record(std::string_view title, std::string_view text,
   block_used_ += size;
   staged_ += size;
   return {};
+}
+
+namespace {
+
+// Copies `n` bytes unless one of them is NUL, in which case it returns false
+// having copied some. May read up to 15 bytes beyond `from + n` where that
+// stays within the page of `from + n - 1` (so never past a mapping's end) and
+// write up to 15 bytes beyond `to + n`.
+bool copy_without_nul(unsigned char* to, const char* from, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const auto chunk_has_nul = [&](const char* at, unsigned char* put, unsigned mask) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(put), v);
+    return (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & mask) != 0;
+  };
+  if (n == 0) return true;  // `from` may be the end of a mapping
+  if (n < 16) {
+    if ((reinterpret_cast<std::uintptr_t>(from) & 4095) > 4096 - 16) {  // would cross a page
+      for (std::size_t i = 0; i < n; ++i) {
+        if ((to[i] = static_cast<unsigned char>(from[i])) == 0) return false;
+      }
+      return true;
+    }
+    return !chunk_has_nul(from, to, (1u << n) - 1);
+  }
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    if (chunk_has_nul(from + i, to + i, 0xFFFF)) return false;
+  }
+  return i == n || !chunk_has_nul(from + n - 16, to + n - 16, 0xFFFF);
+#else
+  if (std::memchr(from, 0, n) != nullptr) return false;
+  std::memcpy(to, from, n);
+  return true;
+#endif
+}
+
+}  // namespace
+
+bool IndexWriter::stage_whole_record(std::string_view title, std::string_view text,
+                                     std::uint32_t record, Status& status) {
+  const std::size_t size = index_record_size(title.size(), text.size());
+  if (title.size() > kMaxTitleLength || text.size() > kMaxTextLength ||
+      staged_ + size > UINT32_MAX) {
+    return false;
+  }
+  if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(kStageBlock + kSlack);
+  if (block_used_ + size > kStageBlock) {
+    status = flush_staged();
+    if (!status) return true;
+  }
+  unsigned char* const p = block_.get() + block_used_;
+  p[0] = static_cast<unsigned char>(title.size());
+  if (!copy_without_nul(p + 1, title.data(), title.size())) return false;
+  put_le32(p + 1 + title.size(), record);
+  put_le16(p + 5 + title.size(), static_cast<std::uint32_t>(text.size()));
+  if (!copy_without_nul(p + 7 + title.size(), text.data(), text.size())) return false;
+  offsets_.push_back(static_cast<std::uint32_t>(staged_));
+  block_used_ += size;
+  staged_ += size;
+  return true;
 }
 
 Status IndexWriter::flush_staged() {

@@ -42,6 +42,13 @@ class IndexWriter {
   // number, text (at most 65,535 bytes). The records reach the stream in
   // blocks; a write error shows at the block's write.
   Status stage_record(std::string_view title, std::string_view text, std::uint32_t record);
+  // The same for a record that needs no cut, checked while it is copied:
+  // returns false, staging nothing, when a field holds a NUL byte or is
+  // over its limit, or the records would pass 4 GiB (stage_record() then
+  // says what to do). Its fields may be read up to 15 bytes beyond their
+  // end within the same page. `status` is a failed block write.
+  bool stage_whole_record(std::string_view title, std::string_view text, std::uint32_t record,
+                          Status& status);
 
   // Whether the disk write of the record area is started while it is copied
   // (for an output that is synced at the end; the default).
@@ -100,6 +107,7 @@ class IndexWriter {
   Status flush_staged();
 
   static constexpr std::size_t kStageBlock = std::size_t{256} << 10;
+  static constexpr std::size_t kSlack = 16;        // stage_whole_record() writes beyond a field
   static constexpr std::size_t kNodeBatch = 4096;  // nodes encoded per write
 
   std::FILE* staging_;
