@@ -96,6 +96,7 @@ class MappedConversion {
 
  private:
   Status stage(std::stop_token stop);
+  Status stage_cut(const PackedRecord& record, std::uint32_t& number);
   Status read_titles();
   Status copy_behind(std::uint64_t base);
   Status input_changed() const;
@@ -123,13 +124,14 @@ Status MappedConversion::stage(std::stop_token stop) {
   std::uint32_t number = 0;
   std::uint64_t released = 0;
   while (records.next(record)) {
-    std::string_view title = record.title;
-    std::string_view text = record.text;
-    warnings_.fit(warning_lines_, title, record.title_length, format::kMaxTitleLength, "title",
-                  number);
-    warnings_.fit(warning_lines_, text, record.text_length, format::kMaxTextLength, "text", number);
-    if (Status s = writer_.stage_record(title, text, number); !s) return s;
-    ++number;
+    Status written;
+    if (record.title_length == record.title.size() && record.text_length == record.text.size() &&
+        writer_.stage_whole_record(record.title, record.text, number, written)) {
+      if (!written) return written;
+      ++number;
+    } else {
+      if (Status s = stage_cut(record, number); !s) return s;
+    }
     if (records.position() - released >= kReleaseStep) {
       if (stop.stop_requested()) return Status::cancelled("cancelled");
       staging_map_.release(released, records.position());
@@ -138,6 +140,20 @@ Status MappedConversion::stage(std::stop_token stop) {
   }
   trailing_bytes_ = records.trailing_bytes();
   return writer_.finish_staging();
+}
+
+// A record with a NUL byte or a field over its limit: cut, with warnings.
+Status MappedConversion::stage_cut(const PackedRecord& record, std::uint32_t& number) {
+  {
+    std::string_view title = record.title;
+    std::string_view text = record.text;
+    warnings_.fit(warning_lines_, title, record.title_length, format::kMaxTitleLength, "title",
+                  number);
+    warnings_.fit(warning_lines_, text, record.text_length, format::kMaxTextLength, "text", number);
+    if (Status s = writer_.stage_record(title, text, number); !s) return s;
+    ++number;
+  }
+  return {};
 }
 
 // This thread's pass: every title, folded into the trie.
