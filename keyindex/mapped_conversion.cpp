@@ -244,34 +244,40 @@ std::optional<ConversionResult> MappedConversion::run(format::KeyIndexHeader& he
       &no_thread);
   if (!stager.joinable()) return std::nullopt;
 
+  // As soon as the trie's size is known, so is the place of the record
+  // area: what the staging thread writes is copied there from then on, while
+  // it goes on.
+  std::uint64_t nodes = 0;
+  std::uint64_t base = 0;
+  Status copied;
+  std::jthread copier;
+  const auto stop_copy = [&] {
+    staged_.end(true);
+    if (copier.joinable()) copier.join();
+  };
+  const auto place_record_area = [&](std::uint32_t node_count) {
+    nodes = node_count;
+    base = format::kHeaderSize + format::kNodeSize * nodes +
+           format::kOffsetEntrySize * std::uint64_t{trie_.record_count()};
+    if (nodes <= format::kMaxNodes && base <= UINT32_MAX) {
+      copier = platform::start_thread("keyindex-copy", [&] { copied = copy_behind(base); });
+    }
+  };
   Status status;
   try {
     status = read_titles();
-    if (status) trie_.build();
+    if (status) trie_.build(place_record_area);
   } catch (const std::bad_alloc&) {
     status = Status::error("out of memory for the key trie of " + input_.name);
   }
   if (!status) {
     stager.request_stop();
+    stop_copy();
     stager.join();
     result.status = std::move(status);
     return result;
   }
-
-  // The record area's place: what the staging thread writes is copied there
-  // from now on, while it goes on.
-  const std::uint64_t nodes = trie_.node_count();
-  const std::uint64_t base = format::kHeaderSize + format::kNodeSize * nodes +
-                             format::kOffsetEntrySize * std::uint64_t{trie_.record_count()};
-  Status copied;
-  std::jthread copier;
-  if (nodes <= format::kMaxNodes && base <= UINT32_MAX) {
-    copier = platform::start_thread("keyindex-copy", [&] { copied = copy_behind(base); });
-  }
-  const auto stop_copy = [&] {
-    staged_.end(true);
-    if (copier.joinable()) copier.join();
-  };
+  if (trie_.record_count() == 0) place_record_area(0);  // nothing was built
   stager.join();
   if (Status s = !staging_status ? staging_status : input_changed(); !s) {
     stop_copy();

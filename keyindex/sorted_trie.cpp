@@ -133,49 +133,55 @@ bool SortedTrie::add_folded(std::string_view word) {
 }
 
 void SortedTrie::add_entry(std::uint64_t key, WordArena::Ref ref) {
-  gathered_.push_back({key, records_++, ref});
-  ++first_digits_[key >> 60];
+  gathered_[key >> 60].push_back({key, records_++, ref});
 }
 
-// Moves the gathered entries into one array, those of the first part (the
-// first digits below the split, the empty digit string among them) in
-// front, stable; the split halves the entries as nearly as first digits
-// allow.
+// Chooses the first digits of each part, halving the entries as nearly as
+// whole first digits allow (the empty digit string goes with the first
+// part), and places the parts in one array.
 void SortedTrie::split_entries() {
-  const std::size_t n = gathered_.size();
-  std::size_t split = 1;
-  std::size_t below = first_digits_[0] + first_digits_[1];
+  std::size_t n = 0;
+  for (const auto& group : gathered_) n += group.size();
+  std::size_t below = gathered_[0].size() + gathered_[1].size();
+  split_digit_ = 1;
   for (std::size_t d = 2; d < 9; ++d) {
-    if (below + first_digits_[d] / 2 > n / 2) break;
-    below += first_digits_[d];
-    split = d;
+    if (below + gathered_[d].size() / 2 > n / 2) break;
+    below += gathered_[d].size();
+    split_digit_ = d;
   }
-  sorted_ = std::make_unique_for_overwrite<Entry[]>(n);
-  std::size_t front = 0;
-  std::size_t back = below;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Entry& e = gathered_[i];
-    sorted_[(e.key >> 60) <= split ? front++ : back++] = e;
-  }
-  gathered_.clear();
-  parts_[0].begin = sorted_.get();
-  parts_[0].end = parts_[1].begin = sorted_.get() + below;
-  parts_[1].end = sorted_.get() + n;
+  sorted_ = platform::AlignedBuffer(n * sizeof(Entry));
+  auto* const entries = reinterpret_cast<Entry*>(sorted_.data());
+  parts_[0].begin = entries;
+  parts_[0].end = parts_[1].begin = entries + below;
+  parts_[1].end = entries + n;
 }
 
-// A stable LSD radix sort by bytes, skipping the bytes in which all keys
-// agree; `scratch` has room for as many entries.
-void SortedTrie::sort_part(Entry* begin, Entry* end, Entry* scratch) {
-  const std::size_t n = static_cast<std::size_t>(end - begin);
-  if (n < 2) return;
+// A stable LSD radix sort by bytes of the part's entries, gathered in the
+// groups of its first digits (record order within a group; entries of
+// different groups never tie), skipping the bytes in which all keys agree.
+// The first pass reads the groups and gives their memory back; `scratch` has
+// room for the part.
+void SortedTrie::sort_part(Part& part, std::size_t first_digit, std::size_t last_digit,
+                           Entry* scratch) {
+  const std::size_t n = static_cast<std::size_t>(part.end - part.begin);
   std::array<std::array<std::uint32_t, 256>, 8> count{};
-  for (const Entry* e = begin; e != end; ++e) {
-    for (int b = 0; b < 8; ++b) ++count[b][(e->key >> (8 * b)) & 0xFF];
+  std::uint64_t any_key = 0;
+  for (std::size_t d = first_digit; d <= last_digit; ++d) {
+    const ChunkedVector<Entry>& group = gathered_[d];
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      const std::uint64_t key = group[i].key;
+      for (int b = 0; b < 8; ++b) ++count[b][(key >> (8 * b)) & 0xFF];
+      any_key = key;
+    }
   }
-  Entry* from = begin;
-  Entry* to = scratch;
+  // The passes alternate between the part and the scratch, the last landing
+  // in the part.
+  int passes = 0;
+  for (int b = 0; b < 8; ++b) passes += count[b][(any_key >> (8 * b)) & 0xFF] != n ? 1 : 0;
+  Entry* to = passes % 2 == 1 ? part.begin : scratch;
+  Entry* from = nullptr;
   for (int b = 0; b < 8; ++b) {
-    if (count[b][(begin->key >> (8 * b)) & 0xFF] == n) continue;  // all alike
+    if (count[b][(any_key >> (8 * b)) & 0xFF] == n) continue;  // all alike
     std::uint32_t sum = 0;
     for (std::uint32_t& c : count[b]) {
       const std::uint32_t here = c;
@@ -183,10 +189,30 @@ void SortedTrie::sort_part(Entry* begin, Entry* end, Entry* scratch) {
       sum += here;
     }
     const int shift = 8 * b;
-    for (const Entry* e = from; e != from + n; ++e) to[count[b][(e->key >> shift) & 0xFF]++] = *e;
-    std::swap(from, to);
+    std::uint32_t* const at = count[b].data();
+    if (from == nullptr) {
+      for (std::size_t d = first_digit; d <= last_digit; ++d) {
+        ChunkedVector<Entry>& group = gathered_[d];
+        for (std::size_t i = 0; i < group.size(); ++i) {
+          const Entry& e = group[i];
+          to[at[(e.key >> shift) & 0xFF]++] = e;
+        }
+        group.clear();
+      }
+    } else {
+      for (const Entry* e = from; e != from + n; ++e) to[at[(e->key >> shift) & 0xFF]++] = *e;
+    }
+    from = to;
+    to = to == part.begin ? scratch : part.begin;
   }
-  if (from != begin) std::copy(from, from + n, begin);
+  if (from == nullptr) {  // every key alike: the order of addition is the order
+    Entry* out = part.begin;
+    for (std::size_t d = first_digit; d <= last_digit; ++d) {
+      ChunkedVector<Entry>& group = gathered_[d];
+      for (std::size_t i = 0; i < group.size(); ++i) *out++ = group[i];
+      group.clear();
+    }
+  }
 }
 
 std::uint32_t SortedTrie::length(const Entry& e) const {
@@ -322,8 +348,9 @@ void SortedTrie::sweep(Part& part) const {
   }
 }
 
-void SortedTrie::build_part(Part& part, Entry* scratch) {
-  sort_part(part.begin, part.end, scratch);
+void SortedTrie::build_part(Part& part, std::size_t first_digit, std::size_t last_digit,
+                            Entry* scratch) {
+  sort_part(part, first_digit, last_digit, scratch);
   sort_long_runs(part.begin, part.end);
   sweep(part);
 }
@@ -359,26 +386,30 @@ void SortedTrie::number_nodes() {
   }
 }
 
-void SortedTrie::build() {
+void SortedTrie::build(const std::function<void(std::uint32_t nodes)>& counted) {
   if (records_ == 0) return;
-  const std::size_t n = gathered_.size();
   split_entries();
-  const auto scratch = std::make_unique_for_overwrite<Entry[]>(n);
-  Entry* const second_scratch = scratch.get() + (parts_[1].begin - sorted_.get());
+  const std::size_t n = static_cast<std::size_t>(parts_[1].end - parts_[0].begin);
+  platform::AlignedBuffer scratch(n * sizeof(Entry));
+  auto* const first_scratch = reinterpret_cast<Entry*>(scratch.data());
+  Entry* const second_scratch = first_scratch + (parts_[1].begin - parts_[0].begin);
   parts_[1].first_node = 1;
   {
-    std::jthread second =
-        platform::start_thread("keyindex-trie", [&] { build_part(parts_[1], second_scratch); });
-    build_part(parts_[0], scratch.get());
-    if (!second.joinable()) build_part(parts_[1], second_scratch);
+    std::jthread second = platform::start_thread(
+        "keyindex-trie", [&] { build_part(parts_[1], split_digit_ + 1, 8, second_scratch); });
+    build_part(parts_[0], 0, split_digit_, first_scratch);
+    if (!second.joinable()) build_part(parts_[1], split_digit_ + 1, 8, second_scratch);
   }
+  scratch.reset();
+  sorted_.reset();
   // The second part's stand-in root gave its slots (those of its first
   // digits) to the root.
   for (std::size_t d = 0; d < 9; ++d) {
     const Slot s = parts_[1].slots[0][d];
     if (s != 0) parts_[0].slots[0][d] = slot_holds_entry(s) ? s : s | kSecondPart;
   }
-  sorted_.reset();
+  if (counted)
+    counted(static_cast<std::uint32_t>(parts_[0].slots.size() + parts_[1].slots.size() - 1));
   new_levels_ = std::move(parts_[0].new_levels);
   new_levels_.insert(new_levels_.end(), parts_[1].new_levels.begin(), parts_[1].new_levels.end());
   std::sort(new_levels_.begin(), new_levels_.end(),

@@ -31,11 +31,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/platform/aligned_buffer.h"
 #include "format/key_index.h"
 #include "keyindex/chunked_vector.h"
 #include "keyindex/key_trie.h"
@@ -59,9 +61,10 @@ class SortedTrie {
 
   std::uint32_t record_count() const { return records_; }
 
-  // Builds the trie of the records added so far. Throws std::bad_alloc when
-  // memory runs out.
-  void build();
+  // Builds the trie of the records added so far; `counted`, when given, is
+  // told the number of nodes as soon as it is known, before the nodes are
+  // numbered. Throws std::bad_alloc when memory runs out.
+  void build(const std::function<void(std::uint32_t nodes)>& counted = {});
 
   // After build():
   std::uint32_t node_count() const { return node_count_; }
@@ -134,8 +137,8 @@ class SortedTrie {
 
   void add_entry(std::uint64_t key, WordArena::Ref ref);
   void split_entries();
-  void build_part(Part& part, Entry* scratch);
-  static void sort_part(Entry* begin, Entry* end, Entry* scratch);
+  void build_part(Part& part, std::size_t first_digit, std::size_t last_digit, Entry* scratch);
+  void sort_part(Part& part, std::size_t first_digit, std::size_t last_digit, Entry* scratch);
   void sort_long_runs(Entry* begin, Entry* end) const;
   std::uint32_t length(const Entry& e) const;
   std::uint8_t digit(const Entry& e, std::uint32_t p) const;
@@ -145,9 +148,10 @@ class SortedTrie {
 
   WordArena words_;
   std::uint32_t records_ = 0;
-  ChunkedVector<Entry> gathered_;
-  std::array<std::uint32_t, 16> first_digits_{};  // entries by first digit
-  std::unique_ptr<Entry[]> sorted_;               // the entries in digit-string order
+  // The entries as added, by first key digit (0: the empty digit string).
+  std::array<ChunkedVector<Entry>, 9> gathered_;
+  std::size_t split_digit_ = 8;     // the first part takes the first digits up to this one
+  platform::AlignedBuffer sorted_;  // the entries in digit-string order
   std::array<Part, 2> parts_;
   std::vector<NewLevel> new_levels_;
 
