@@ -26,7 +26,7 @@ namespace {
 
 // Pages of a mapping read this far behind are given back as the reading
 // goes on, so that the input does not count whole towards the memory used.
-constexpr std::uint64_t kReleaseStep = std::uint64_t{8} << 20;
+constexpr std::uint64_t kReleaseStep = std::uint64_t{2} << 20;
 // The copy thread copies at least this much at a time, except at the end.
 constexpr std::uint64_t kCopyStep = std::uint64_t{8} << 20;
 

@@ -159,60 +159,57 @@ void SortedTrie::split_entries() {
 // A stable LSD radix sort by bytes of the part's entries, gathered in the
 // groups of its first digits (record order within a group; entries of
 // different groups never tie), skipping the bytes in which all keys agree.
-// The first pass reads the groups and gives their memory back; `scratch` has
-// room for the part.
-void SortedTrie::sort_part(Part& part, std::size_t first_digit, std::size_t last_digit,
-                           Entry* scratch) {
+// The first pass moves the groups into the part, giving their memory back as
+// it goes; only then is the scratch array of the other passes taken, so
+// that the entries are never held three times.
+void SortedTrie::sort_part(Part& part, std::size_t first_digit, std::size_t last_digit) {
   const std::size_t n = static_cast<std::size_t>(part.end - part.begin);
   std::array<std::array<std::uint32_t, 256>, 8> count{};
   std::uint64_t any_key = 0;
   for (std::size_t d = first_digit; d <= last_digit; ++d) {
-    const ChunkedVector<Entry>& group = gathered_[d];
+    const Group& group = gathered_[d];
     for (std::size_t i = 0; i < group.size(); ++i) {
       const std::uint64_t key = group[i].key;
       for (int b = 0; b < 8; ++b) ++count[b][(key >> (8 * b)) & 0xFF];
       any_key = key;
     }
   }
-  // The passes alternate between the part and the scratch, the last landing
-  // in the part.
-  int passes = 0;
-  for (int b = 0; b < 8; ++b) passes += count[b][(any_key >> (8 * b)) & 0xFF] != n ? 1 : 0;
-  Entry* to = passes % 2 == 1 ? part.begin : scratch;
-  Entry* from = nullptr;
-  for (int b = 0; b < 8; ++b) {
-    if (count[b][(any_key >> (8 * b)) & 0xFF] == n) continue;  // all alike
+  const auto moved_by = [&](int b) { return count[b][(any_key >> (8 * b)) & 0xFF] != n; };
+  const auto offsets = [&](int b) {
     std::uint32_t sum = 0;
     for (std::uint32_t& c : count[b]) {
       const std::uint32_t here = c;
       c = sum;
       sum += here;
     }
+    return count[b].data();
+  };
+  int b = 0;
+  while (b < 8 && !moved_by(b)) ++b;
+  // The first pass (or, with every key alike, the order of addition).
+  std::uint32_t* const first = b < 8 ? offsets(b) : nullptr;
+  std::size_t out = 0;
+  for (std::size_t d = first_digit; d <= last_digit; ++d) {
+    Group& group = gathered_[d];
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      const Entry& e = group[i];
+      part.begin[first != nullptr ? first[(e.key >> (8 * b)) & 0xFF]++ : out++] = e;
+    }
+    group.clear();
+  }
+  platform::AlignedBuffer scratch_memory;
+  Entry* from = part.begin;
+  for (++b; b < 8; ++b) {
+    if (!moved_by(b)) continue;
+    if (scratch_memory.empty()) scratch_memory = platform::AlignedBuffer(n * sizeof(Entry));
+    Entry* const to =
+        from == part.begin ? reinterpret_cast<Entry*>(scratch_memory.data()) : part.begin;
+    std::uint32_t* const at = offsets(b);
     const int shift = 8 * b;
-    std::uint32_t* const at = count[b].data();
-    if (from == nullptr) {
-      for (std::size_t d = first_digit; d <= last_digit; ++d) {
-        ChunkedVector<Entry>& group = gathered_[d];
-        for (std::size_t i = 0; i < group.size(); ++i) {
-          const Entry& e = group[i];
-          to[at[(e.key >> shift) & 0xFF]++] = e;
-        }
-        group.clear();
-      }
-    } else {
-      for (const Entry* e = from; e != from + n; ++e) to[at[(e->key >> shift) & 0xFF]++] = *e;
-    }
+    for (const Entry* e = from; e != from + n; ++e) to[at[(e->key >> shift) & 0xFF]++] = *e;
     from = to;
-    to = to == part.begin ? scratch : part.begin;
   }
-  if (from == nullptr) {  // every key alike: the order of addition is the order
-    Entry* out = part.begin;
-    for (std::size_t d = first_digit; d <= last_digit; ++d) {
-      ChunkedVector<Entry>& group = gathered_[d];
-      for (std::size_t i = 0; i < group.size(); ++i) *out++ = group[i];
-      group.clear();
-    }
-  }
+  if (from != part.begin) std::copy(from, from + n, part.begin);
 }
 
 std::uint32_t SortedTrie::length(const Entry& e) const {
@@ -348,9 +345,8 @@ void SortedTrie::sweep(Part& part) const {
   }
 }
 
-void SortedTrie::build_part(Part& part, std::size_t first_digit, std::size_t last_digit,
-                            Entry* scratch) {
-  sort_part(part, first_digit, last_digit, scratch);
+void SortedTrie::build_part(Part& part, std::size_t first_digit, std::size_t last_digit) {
+  sort_part(part, first_digit, last_digit);
   sort_long_runs(part.begin, part.end);
   sweep(part);
 }
@@ -389,18 +385,13 @@ void SortedTrie::number_nodes() {
 void SortedTrie::build(const std::function<void(std::uint32_t nodes)>& counted) {
   if (records_ == 0) return;
   split_entries();
-  const std::size_t n = static_cast<std::size_t>(parts_[1].end - parts_[0].begin);
-  platform::AlignedBuffer scratch(n * sizeof(Entry));
-  auto* const first_scratch = reinterpret_cast<Entry*>(scratch.data());
-  Entry* const second_scratch = first_scratch + (parts_[1].begin - parts_[0].begin);
   parts_[1].first_node = 1;
   {
     std::jthread second = platform::start_thread(
-        "keyindex-trie", [&] { build_part(parts_[1], split_digit_ + 1, 8, second_scratch); });
-    build_part(parts_[0], 0, split_digit_, first_scratch);
-    if (!second.joinable()) build_part(parts_[1], split_digit_ + 1, 8, second_scratch);
+        "keyindex-trie", [&] { build_part(parts_[1], split_digit_ + 1, 8); });
+    build_part(parts_[0], 0, split_digit_);
+    if (!second.joinable()) build_part(parts_[1], split_digit_ + 1, 8);
   }
-  scratch.reset();
   sorted_.reset();
   // The second part's stand-in root gave its slots (those of its first
   // digits) to the root.

@@ -122,8 +122,10 @@ class SortedTrie {
   struct Part {
     Entry* begin = nullptr;
     Entry* end = nullptr;
-    ChunkedVector<std::array<Slot, 9>> slots;  // by the order the sweep made them
-    ChunkedVector<std::uint32_t> made_by;      // the record that made each
+    // By the order the sweep made them, in blocks small enough for a small
+    // dictionary.
+    ChunkedVector<std::array<Slot, 9>, 16384> slots;
+    ChunkedVector<std::uint32_t, 16384> made_by;  // the record that made each
     std::vector<NewLevel> new_levels;
     std::unique_ptr<std::uint32_t[]> number;  // sweep order -> final number
     std::uint32_t first_node = 0;             // 1 in the second part: no root
@@ -137,8 +139,8 @@ class SortedTrie {
 
   void add_entry(std::uint64_t key, WordArena::Ref ref);
   void split_entries();
-  void build_part(Part& part, std::size_t first_digit, std::size_t last_digit, Entry* scratch);
-  void sort_part(Part& part, std::size_t first_digit, std::size_t last_digit, Entry* scratch);
+  void build_part(Part& part, std::size_t first_digit, std::size_t last_digit);
+  void sort_part(Part& part, std::size_t first_digit, std::size_t last_digit);
   void sort_long_runs(Entry* begin, Entry* end) const;
   std::uint32_t length(const Entry& e) const;
   std::uint8_t digit(const Entry& e, std::uint32_t p) const;
@@ -149,7 +151,9 @@ class SortedTrie {
   WordArena words_;
   std::uint32_t records_ = 0;
   // The entries as added, by first key digit (0: the empty digit string).
-  std::array<ChunkedVector<Entry>, 9> gathered_;
+  // Blocks of 256 KiB: nine groups must not take a huge page each.
+  using Group = ChunkedVector<Entry, 16384>;
+  std::array<Group, 9> gathered_;
   std::size_t split_digit_ = 8;     // the first part takes the first digits up to this one
   platform::AlignedBuffer sorted_;  // the entries in digit-string order
   std::array<Part, 2> parts_;
