@@ -19,7 +19,7 @@
 
 #include "common/buffer_ring.h"
 #include "format/key_index.h"
-#include "keyindex/key_trie.h"
+#include "keyindex/trie_slot.h"
 
 namespace xv::keyindex {
 

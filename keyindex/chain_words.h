@@ -18,30 +18,9 @@
 #include <string_view>
 
 #include "common/platform/aligned_buffer.h"
+#include "keyindex/word_arena.h"
 
 namespace xv::keyindex {
-
-inline std::uint32_t word_hash(std::string_view word) {
-  constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = word.size() * k;
-  const char* p = word.data();
-  std::size_t n = word.size();
-  for (; n >= 8; n -= 8, p += 8) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    h = (h ^ v) * k;
-    h ^= h >> 29;
-  }
-  if (n > 0) {
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, n);
-    h = (h ^ v) * k;
-  }
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93ull;
-  h ^= h >> 32;
-  return static_cast<std::uint32_t>(h);
-}
 
 class ChainWords {
  public:

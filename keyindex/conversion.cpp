@@ -22,12 +22,12 @@
 #include "format/key_index.h"
 #include "format/packed_record.h"
 #include "keyindex/batch_queue.h"
+#include "keyindex/console_text.h"
 #include "keyindex/index_writer.h"
-#include "keyindex/key_trie.h"
 #include "keyindex/mapped_conversion.h"
-#include "keyindex/progress_line.h"
 #include "keyindex/record_reader.h"
 #include "keyindex/record_warnings.h"
+#include "keyindex/sorted_trie.h"
 #include "keyindex/staging_file.h"
 
 namespace xv::keyindex {
@@ -87,15 +87,13 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const RecordWarn
 }
 
 // The indexing side: takes the batches in record order, prints their
-// warnings, prefetches the trie paths of kPrefetchBatch titles side by side,
-// then inserts them one by one, printing the progress line after each (when
-// `progress` has a console), and reports each batch to options.progress.
-// Returns why it stopped early, if it did (out
-// of memory included, so that the staging thread is still joined).
-Status index_batches(BatchQueue& queue, KeyTrie& trie, ProgressLine* progress,
-                     const ConversionOptions& options, const std::string& input) {
+// warnings, gathers their folded titles into the trie (built once all are
+// in) and reports each batch to options.progress. Returns why it stopped
+// early, if it did (out of memory included, so that the staging thread is
+// still joined).
+Status gather_batches(BatchQueue& queue, SortedTrie& trie, const ConversionOptions& options,
+                      const std::string& input) {
   std::FILE* const diagnostics = options.diagnostics;
-  constexpr std::size_t kPrefetch = KeyTrie::kPrefetchBatch;
   Status status;
   try {
     while (FoldedBatch* const batch = queue.take()) {
@@ -103,16 +101,10 @@ Status index_batches(BatchQueue& queue, KeyTrie& trie, ProgressLine* progress,
         std::fputs(batch->warnings.c_str(), diagnostics);
       }
       const KeyedWord* const words = batch->words();
-      for (std::size_t i = 0; i < batch->size() && status.ok(); i += kPrefetch) {
-        const std::size_t count = std::min(kPrefetch, batch->size() - i);
-        trie.prefetch_paths(words + i, count);
-        for (std::size_t k = i; k < i + count; ++k) {
-          const std::uint32_t n = batch->first_record() + static_cast<std::uint32_t>(k);
-          if (!trie.insert_entry(words[k], n)) {
-            status = Status::error("out of memory for the folded titles of " + input);
-            break;
-          }
-          if (progress != nullptr) progress->print(n, trie.node_count());
+      for (std::size_t i = 0; i < batch->size(); ++i) {
+        if (!trie.add_keyed(words[i])) {
+          status = Status::error("out of memory for the folded titles of " + input);
+          break;
         }
       }
       const std::uint32_t indexed =
@@ -168,13 +160,13 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
   }
   std::FILE* const console = options.console;
   format::KeyIndexHeader header = format::make_header(label, options.contact_link);
-  ProgressLine progress(console);
 
   // The record loop, in two threads: a staging thread reads, stages and
-  // folds the records in batches (stage_records), and this one indexes them
-  // in record order (index_batches). The file and the console text are
-  // those of a record-by-record loop in one thread.
-  KeyTrie trie(console, options.utf8_terminal && platform::is_terminal(console));
+  // folds the records in batches (stage_records), and this one gathers them
+  // in record order (gather_batches); the trie is built once all are in.
+  // The file and the console text are those of a record-by-record loop in
+  // one thread.
+  SortedTrie trie;
   IndexWriter writer(streams.staging, streams.staging_name);
   writer.set_start_writeback(options.sync);
   writer.set_range_copy(options.record_copy);
@@ -202,8 +194,7 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
                                     std::strerror(no_thread.error_number()));
       return result;
     }
-    indexing_status = index_batches(queue, trie, console != nullptr ? &progress : nullptr, options,
-                                    streams.input_name);
+    indexing_status = gather_batches(queue, trie, options, streams.input_name);
   }
   if (!indexing_status || !staging_status) {
     result.status = !indexing_status ? std::move(indexing_status) : std::move(staging_status);
@@ -216,12 +207,19 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
                  static_cast<unsigned long long>(reader.trailing_bytes()));
   }
   result.records = number;
-
+  try {
+    trie.build();
+  } catch (const std::bad_alloc&) {
+    result.status = Status::error("out of memory for the key trie of " + streams.input_name);
+    return result;
+  }
+  if (console != nullptr) {
+    print_console_text(console, options.utf8_terminal && platform::is_terminal(console), trie);
+  }
   if (Status s = writer.write_index(trie, streams.output, header); !s) {
     result.status = std::move(s);
     return result;
   }
-  trie.clear();
   header.record_count = number;
   const format::HeaderBytes header_bytes = format::encode_header(header);
   result.status = streams.output.write_at(0, header_bytes.data(), header_bytes.size());

@@ -159,19 +159,15 @@ Status IndexWriter::write_tables(const SortedTrie& trie, platform::DescriptorFil
   return write_offsets(out, base);
 }
 
-Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
+Status IndexWriter::write_index(const SortedTrie& trie, platform::DescriptorFile& out,
                                 KeyIndexHeader& header) {
-  const std::uint64_t nodes = trie.node_count();
-  if (Status s = place(nodes, header); !s) return s;
-  const std::uint32_t mode = header.index_mode;
+  if (Status s = place(trie.node_count(), header); !s) return s;
   const std::uint64_t base = header.record_area_offset;
-
   if (Status s = finish_staging(); !s) return s;
   // The record area's place is known now: it is copied there on a thread
   // of its own while this one encodes and writes the two tables in front of
   // it (the two write different parts of the file, by explicit offsets).
-  // Everything the tables need is taken before the copier starts; should
-  // memory run out all the same, the copier is joined before the failure is
+  // Should memory run out, the copier is joined before the failure is
   // reported.
   const platform::CopyRange range{::fileno(staging_),
                                   staging_name_,
@@ -184,11 +180,10 @@ Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
   Status copied;
   Status tables;
   try {
-    std::vector<unsigned char> buffer(kNodeSize * kNodeBatch);
     std::jthread copier =
         platform::start_thread("keyindex-copy", [&] { copied = range_copy_(range); });
     if (!copier.joinable()) copied = range_copy_(range);
-    tables = write_tables(trie, out, mode, static_cast<std::uint32_t>(base), buffer);
+    tables = write_tables(trie, out, header);
   } catch (const std::bad_alloc&) {
     return Status::error("out of memory while writing " + out.name());
   }
@@ -196,42 +191,6 @@ Status IndexWriter::write_index(KeyTrie& trie, platform::DescriptorFile& out,
   if (start_writeback_) start_writeback(out.descriptor(), 0, base);
   // "cannot read" the staging file, or "cannot write" the output.
   return copied;
-}
-
-Status IndexWriter::write_tables(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
-                                 std::uint32_t base, std::vector<unsigned char>& buffer) {
-  if (Status s = out.seek(kHeaderSize); !s) return s;
-  if (Status s = write_nodes(trie, out, mode, base, buffer); !s) return s;
-  return write_offsets(out, base);
-}
-
-Status IndexWriter::write_nodes(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
-                                std::uint32_t base, std::vector<unsigned char>& buffer) {
-  auto& nodes = trie.nodes();
-  for (std::size_t first = 0; first < nodes.size(); first += kNodeBatch) {
-    const std::size_t count = std::min(kNodeBatch, nodes.size() - first);
-    unsigned char* p = buffer.data();
-    for (std::size_t n = first; n < first + count; ++n) {
-      for (const Slot s : nodes[n].slots) {
-        std::uint32_t value = 0;
-        if (s != 0 && !slot_holds_entry(s)) {
-          value = link_value(slot_index(s));
-        } else if (s != 0) {
-          value = leaf(mode, base, s);
-        }
-        put_le24(p, value);
-        p += kSlotSize;
-      }
-    }
-    // Links point only to higher node numbers, so a block whose nodes are
-    // all written is no longer needed.
-    const std::size_t done = first + count;
-    for (std::size_t b = first / nodes.block_size(); b < done / nodes.block_size(); ++b) {
-      nodes.release_block(b);
-    }
-    if (Status s = out.append(buffer.data(), kNodeSize * count); !s) return s;
-  }
-  return {};
 }
 
 Status IndexWriter::write_offsets(platform::DescriptorFile& out, std::uint32_t base) {

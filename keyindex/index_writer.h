@@ -25,7 +25,6 @@
 #include "common/status.h"
 #include "format/key_index.h"
 #include "keyindex/chunked_vector.h"
-#include "keyindex/key_trie.h"
 #include "keyindex/sorted_trie.h"
 
 namespace xv::keyindex {
@@ -68,20 +67,21 @@ class IndexWriter {
   // the staging stream.
   Status finish_staging();
 
-  // Writes everything from offset 76 of `out` and fills the index mode,
+  // Writes everything from offset 76 of `out` (the record area copied from
+  // the staging stream on a thread of its own) and fills the index mode,
   // record count and section offsets of `header` (made by
-  // format::make_header()). Releases the trie's nodes as they are
-  // written. Fails, writing nothing useful, when the trie or the records do
-  // not fit the format's 24-bit slots or 32-bit offsets.
-  Status write_index(KeyTrie& trie, platform::DescriptorFile& out, format::KeyIndexHeader& header);
+  // format::make_header()). Fails, writing nothing useful, when the trie or
+  // the records do not fit the format's 24-bit slots or 32-bit offsets.
+  Status write_index(const SortedTrie& trie, platform::DescriptorFile& out,
+                     format::KeyIndexHeader& header);
 
   // The checks and header fields of write_index() for a trie of `nodes`
   // nodes over the records staged: fills the index mode, record count and
   // section offsets of `header`, or fails as write_index() does.
   Status place(std::uint64_t nodes, format::KeyIndexHeader& header) const;
 
-  // The pieces of write_index() for a trie built at once (sorted_trie.h),
-  // whose record area the caller copies: the node table in the file's
+  // The tables of write_index(), for a caller that copies the record area
+  // itself: the node table in the file's
   // index mode (leaf values are record offsets in mode 1), then the offset
   // table, from offset 76 of `out`.
   Status write_tables(const SortedTrie& trie, platform::DescriptorFile& out,
@@ -92,11 +92,7 @@ class IndexWriter {
   void set_range_copy(platform::RangeCopy copy) { range_copy_ = copy; }
 
  private:
-  // The node table and the offset table from offset 76.
-  Status write_tables(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
-                      std::uint32_t base, std::vector<unsigned char>& buffer);
-  Status write_nodes(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
-                     std::uint32_t base, std::vector<unsigned char>& buffer);
+  // The offset table, at the output's position.
   Status write_offsets(platform::DescriptorFile& out, std::uint32_t base);
   std::uint32_t leaf(std::uint32_t mode, std::uint32_t base, Slot s) const {
     const std::uint32_t record = slot_index(s);
@@ -107,8 +103,7 @@ class IndexWriter {
   Status flush_staged();
 
   static constexpr std::size_t kStageBlock = std::size_t{256} << 10;
-  static constexpr std::size_t kSlack = 16;        // stage_whole_record() writes beyond a field
-  static constexpr std::size_t kNodeBatch = 4096;  // nodes encoded per write
+  static constexpr std::size_t kSlack = 16;  // stage_whole_record() writes beyond a field
 
   std::FILE* staging_;
   std::string staging_name_;

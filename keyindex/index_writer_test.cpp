@@ -21,7 +21,7 @@ TEST(IndexWriter, RefusesMoreRecordsThanModeTwoLeavesCanName) {
   File out(std::tmpfile());
   IndexWriter writer(staging.get(), "tmp.xxx");
   for (std::uint32_t r = 0; r < 8388609; ++r) ASSERT_TRUE(writer.stage_record("", "", r).ok());
-  KeyTrie trie;
+  SortedTrie trie;  // no records added: no nodes
   KeyIndexHeader header = make_header("L", "sms://+1");
   platform::DescriptorFile out_file(::fileno(out.get()), "big.xv2");
   const Status s = writer.write_index(trie, out_file, header);

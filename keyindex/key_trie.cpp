@@ -5,6 +5,7 @@
 
 #include "common/cp1250.h"
 #include "format/folding.h"
+#include "keyindex/console_text.h"
 
 namespace xv::keyindex {
 
@@ -17,17 +18,6 @@ void KeyTrie::clear() {
 }
 
 std::uint32_t KeyTrie::make_node() { return static_cast<std::uint32_t>(nodes_.emplace_back()); }
-
-void announce_collision_level(std::FILE* console, std::string_view word, bool utf8) {
-  std::string converted;
-  if (utf8) {
-    cp1250_to_utf8(word, converted);
-    word = converted;
-  }
-  std::fputs("Add next collision level ", console);
-  std::fwrite(word.data(), 1, word.size(), console);
-  std::fputc('\n', console);
-}
 
 void KeyTrie::announce_collision_level(std::uint32_t record) {
   if (console_ != nullptr)

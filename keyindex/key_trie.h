@@ -12,6 +12,10 @@
 //
 // Nodes are numbered in creation order; node 0 is the root and every link
 // points to a higher number, so the nodes can be written in one pass.
+//
+// The conversions build the same trie at once from the sorted digit strings
+// (sorted_trie.h); this record-by-record form is the reference the tests
+// check that build against, node for node.
 #pragma once
 
 #include <array>
@@ -23,18 +27,10 @@
 #include "format/folding.h"
 #include "keyindex/chain_words.h"
 #include "keyindex/chunked_vector.h"
+#include "keyindex/trie_slot.h"
 #include "keyindex/word_arena.h"
 
 namespace xv::keyindex {
-
-// A slot is a 32-bit tagged index: 0 empty, 2n a link to node n (n > 0:
-// nothing links to the root), 2r + 1 the entry of record r.
-using Slot = std::uint32_t;
-
-inline constexpr bool slot_holds_entry(Slot s) { return (s & 1) != 0; }
-inline constexpr std::uint32_t slot_index(Slot s) { return s >> 1; }
-inline constexpr Slot node_slot(std::uint32_t node) { return node << 1; }
-inline constexpr Slot entry_slot(std::uint32_t record) { return (record << 1) | 1; }
 
 inline constexpr std::uint32_t kChainInSet = 0x80000000u;
 
@@ -46,45 +42,12 @@ struct KeyNode {
   std::uint32_t chain_tail = 0;
 };
 
-// A folded title with the digits a trie walk reads most: the first
-// kHeadDigits key digits, 4 bits each from the low end, 0 where the title
-// ends; kNoKeyDigits when a byte of the title stands in no key group. Made
-// once per title, possibly on another thread than the one that inserts it.
-struct KeyedWord {
-  static constexpr std::size_t kHeadDigits = 16;
-  static constexpr std::uint64_t kNoKeyDigits = ~std::uint64_t{0};
-
-  std::string_view word;
-  std::uint64_t head = 0;
-
-  static KeyedWord of(std::string_view word) {
-    std::uint64_t head = 0;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      const std::uint64_t d = format::KEY_DIGIT[static_cast<unsigned char>(word[i])];
-      if (d == 0) return {word, kNoKeyDigits};
-      if (i < kHeadDigits) head |= d << (4 * i);
-    }
-    return {word, head};
-  }
-
-  bool has_key_digits() const { return head != kNoKeyDigits; }
-  // The key digit at position p, 0 where the word ends (digit_at()).
-  std::uint8_t digit(std::size_t p) const {
-    return p < kHeadDigits ? static_cast<std::uint8_t>((head >> (4 * p)) & 15)
-                           : format::digit_at(word, p);
-  }
-};
-
 // What became of an inserted entry.
 enum class Placement {
   indexed,        // a slot holds it
   no_key_digits,  // its folded title has a byte outside every key group
   duplicate,      // dropped: its folded title is already in its collision chain
 };
-
-// Prints "Add next collision level <word>" and a line feed to `console`:
-// the folded title's Windows-1250 bytes, or with `utf8` that title in UTF-8.
-void announce_collision_level(std::FILE* console, std::string_view word, bool utf8);
 
 class KeyTrie {
  public:

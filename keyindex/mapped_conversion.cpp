@@ -15,9 +15,9 @@
 #include "common/platform/writeback.h"
 #include "format/key_index.h"
 #include "format/packed_record.h"
+#include "keyindex/console_text.h"
 #include "keyindex/index_writer.h"
 #include "keyindex/mapped_records.h"
-#include "keyindex/progress_line.h"
 #include "keyindex/record_warnings.h"
 #include "keyindex/sorted_trie.h"
 
@@ -100,7 +100,7 @@ class MappedConversion {
   Status read_titles();
   Status copy_behind(std::uint64_t base);
   Status input_changed() const;
-  void print_console_text();
+  void print_messages();
 
   const MappedInput& input_;
   platform::DescriptorFile& output_;
@@ -200,10 +200,9 @@ Status MappedConversion::input_changed() const {
   return Status::io("cannot read " + input_.name + ": the file changed while it was read");
 }
 
-// The console text of the record-by-record loop: after each record the
-// progress line, before it the new collision level it opened; and the
-// warnings, in record order, then the trailing bytes.
-void MappedConversion::print_console_text() {
+// What the record-by-record loop prints: the warnings, in record order,
+// then the trailing bytes; and the console text (console_text.h).
+void MappedConversion::print_messages() {
   if (std::FILE* const diagnostics = options_.diagnostics; diagnostics != nullptr) {
     std::fputs(warning_lines_.c_str(), diagnostics);
     if (trailing_bytes_ > 0) {
@@ -212,17 +211,9 @@ void MappedConversion::print_console_text() {
                    input_.name.c_str(), static_cast<unsigned long long>(trailing_bytes_));
     }
   }
-  std::FILE* const console = options_.console;
-  if (console == nullptr) return;
-  const bool utf8 = options_.utf8_terminal && platform::is_terminal(console);
-  ProgressLine progress(console);
-  const std::vector<SortedTrie::NewLevel>& levels = trie_.new_levels();
-  auto level = levels.begin();
-  for (std::uint32_t r = 0; r < trie_.record_count(); ++r) {
-    for (; level != levels.end() && level->record == r; ++level) {
-      announce_collision_level(console, trie_.word(level->word), utf8);
-    }
-    progress.print(r, trie_.nodes_after(r));
+  if (std::FILE* const console = options_.console; console != nullptr) {
+    xv::keyindex::print_console_text(
+        console, options_.utf8_terminal && platform::is_terminal(console), trie_);
   }
 }
 
@@ -284,7 +275,7 @@ std::optional<ConversionResult> MappedConversion::run(format::KeyIndexHeader& he
     result.status = std::move(s);
     return result;
   }
-  print_console_text();
+  print_messages();
   if (Status s = writer_.place(nodes, header); !s) {
     stop_copy();
     result.status = std::move(s);

@@ -7,7 +7,6 @@
 
 #include "common/platform/thread.h"
 #include "format/folding.h"
-#include "keyindex/chain_words.h"
 
 namespace xv::keyindex {
 namespace {
@@ -120,14 +119,13 @@ bool SortedTrie::add_title(std::string_view title) {
   return true;
 }
 
-bool SortedTrie::add_folded(std::string_view word) {
-  const KeyedWord keyed = KeyedWord::of(word);
+bool SortedTrie::add_keyed(const KeyedWord& keyed) {
   if (!keyed.has_key_digits()) {
     ++records_;
     return true;
   }
   WordArena::Ref ref;
-  if (!words_.add(word, ref)) return false;
+  if (!words_.add(keyed.word, ref)) return false;
   add_entry(sort_key(keyed.head), ref);
   return true;
 }

@@ -40,7 +40,7 @@
 #include "common/platform/aligned_buffer.h"
 #include "format/key_index.h"
 #include "keyindex/chunked_vector.h"
-#include "keyindex/key_trie.h"
+#include "keyindex/trie_slot.h"
 #include "keyindex/word_arena.h"
 
 namespace xv::keyindex {
@@ -57,7 +57,8 @@ class SortedTrie {
   // cannot be had (4 GiB of titles).
   bool add_title(std::string_view title);
   // The same, by its folded title.
-  bool add_folded(std::string_view word);
+  bool add_folded(std::string_view word) { return add_keyed(KeyedWord::of(word)); }
+  bool add_keyed(const KeyedWord& word);
 
   std::uint32_t record_count() const { return records_; }
 

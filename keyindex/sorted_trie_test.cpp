@@ -11,6 +11,7 @@
 
 #include "common/platform/input_file.h"
 #include "format/folding.h"
+#include "keyindex/console_text.h"
 #include "keyindex/key_trie.h"
 
 namespace xv::keyindex {
