@@ -13,7 +13,6 @@
 #include "common/base_name.h"
 #include "common/platform/atomic_file.h"
 #include "common/platform/file_identity.h"
-#include "common/platform/file_info.h"
 #include "common/platform/input_file.h"
 #include "common/platform/terminal.h"
 #include "common/platform/thread.h"

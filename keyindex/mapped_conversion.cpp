@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/platform/file_copy.h"
+#include "common/platform/file_info.h"
 #include "common/platform/mapped_file.h"
 #include "common/platform/terminal.h"
 #include "common/platform/thread.h"
@@ -27,6 +28,9 @@ namespace {
 // Pages of a mapping read this far behind are given back as the reading
 // goes on, so that the input does not count whole towards the memory used.
 constexpr std::uint64_t kReleaseStep = std::uint64_t{2} << 20;
+// Records between two reports to options.progress (as many as the record
+// by record conversion hands over at a time).
+constexpr std::uint32_t kReportEvery = 1024;
 // The copy thread copies at least this much at a time, except at the end.
 constexpr std::uint64_t kCopyStep = std::uint64_t{8} << 20;
 
@@ -156,11 +160,15 @@ Status MappedConversion::stage_cut(const PackedRecord& record, std::uint32_t& nu
   return {};
 }
 
-// This thread's pass: every title, folded into the trie.
+// This thread's pass: every title, folded into the trie, with a report to
+// options.progress every kReportEvery records and at the end.
 Status MappedConversion::read_titles() {
   MappedRecords records(titles_map_.bytes(), format::kMaxTitleLength, format::kMaxTextLength);
   PackedRecord record;
   std::uint64_t released = 0;
+  const auto report = [&] {
+    return !options_.progress || options_.progress(trie_.record_count(), records.position());
+  };
   while (records.next(record)) {
     if (!trie_.add_title(record.title)) {
       return Status::error("out of memory for the folded titles of " + input_.name);
@@ -169,8 +177,12 @@ Status MappedConversion::read_titles() {
       titles_map_.release(released, records.position());
       released = records.position();
     }
+    if (options_.progress && trie_.record_count() % kReportEvery == 0 && !report()) {
+      return Status::cancelled("cancelled");
+    }
   }
   titles_map_.drop_pages();
+  if (!report()) return Status::cancelled("cancelled");
   return {};
 }
 
@@ -312,6 +324,21 @@ std::optional<ConversionResult> convert_mapped(std::string_view label, const Map
   if (!conversion.map()) return std::nullopt;
   format::KeyIndexHeader header = format::make_header(label, options.contact_link);
   return conversion.run(header);
+}
+
+std::optional<ConversionResult> convert_mapped_if_regular(std::string_view label, std::FILE* input,
+                                                          const std::string& input_name,
+                                                          platform::DescriptorFile& output,
+                                                          std::FILE* staging,
+                                                          const std::string& staging_name,
+                                                          const ConversionOptions& options) {
+  const std::optional<platform::FileInfo> info = platform::file_info(input);
+  if (!info || info->kind != platform::FileKind::regular || info->size == 0 ||
+      info->size > UINT32_MAX) {
+    return std::nullopt;
+  }
+  return convert_mapped(label, {::fileno(input), info->size, input_name}, output, staging,
+                        staging_name, options);
 }
 
 }  // namespace xv::keyindex

@@ -12,8 +12,8 @@
 // copy it only once every record has been indexed.
 //
 // The output, the console text and the warnings are convert_streams()'s,
-// byte for byte; a conversion that cancels through options.progress uses
-// convert_streams() instead.
+// byte for byte. options.progress hears of the titles read (and may cancel)
+// every 1024 records and at the end.
 #pragma once
 
 #include <cstdint>
@@ -41,5 +41,14 @@ std::optional<ConversionResult> convert_mapped(std::string_view label, const Map
                                                platform::DescriptorFile& output, std::FILE* staging,
                                                const std::string& staging_name,
                                                const ConversionOptions& options);
+
+// convert_mapped() when `input` is a regular file of at most 4 GiB (and not
+// empty); std::nullopt otherwise.
+std::optional<ConversionResult> convert_mapped_if_regular(std::string_view label, std::FILE* input,
+                                                          const std::string& input_name,
+                                                          platform::DescriptorFile& output,
+                                                          std::FILE* staging,
+                                                          const std::string& staging_name,
+                                                          const ConversionOptions& options);
 
 }  // namespace xv::keyindex

@@ -5,6 +5,7 @@
 
 #include "common/platform/writable_file.h"
 #include "keyindex/conversion.h"
+#include "keyindex/mapped_conversion.h"
 
 namespace xv::keyindex {
 namespace {
@@ -59,9 +60,16 @@ MemoryConversion convert_in_memory(std::FILE* input, const std::string& input_na
   conversion.progress = options.progress;
   platform::DescriptorFile output(index->descriptor(),
                                   "the key index of " + input_name + " in memory");
-  const ConversionResult converted = convert_streams(
-      options.label, {input, input_name, output, staging.stream(), "the staging file in memory"},
-      conversion);
+  // A regular file is read through mappings, anything else (a pipe) as a
+  // stream.
+  const std::string staging_name = "the staging file in memory";
+  std::optional<ConversionResult> mapped = convert_mapped_if_regular(
+      options.label, input, input_name, output, staging.stream(), staging_name, conversion);
+  const ConversionResult converted =
+      mapped ? std::move(*mapped)
+             : convert_streams(options.label,
+                               {input, input_name, output, staging.stream(), staging_name},
+                               conversion);
   result.warnings = diagnostics.text();
   result.status = converted.status;
   if (!result.status) return result;
