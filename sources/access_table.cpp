@@ -387,12 +387,17 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, ExportResult& 
                                ? nullptr
                                : single_row_memo(h.mdb, h.mapping, h.mapping_size, h.mdb->pg_buf,
                                                  field.start, field.siz, memo_length);
-  // What libmdb's conversion gives for the memo, made here without iconv
-  // where the text is plain (jet4_text_to_utf8); otherwise libmdb's.
-  const bool converted_here =
-      memo != nullptr && h.plain_utf8 &&
-      jet4_text_to_utf8(reinterpret_cast<const unsigned char*>(memo), memo_length, out) &&
-      out.size() + 1 < bind_size;
+  // What libmdb's conversion gives for the text (mdb_col_to_string hands a
+  // Text value to the same conversion as a memo's bytes), made here without
+  // iconv where the text is plain (jet4_text_to_utf8); otherwise libmdb's.
+  const auto* const stored_text =
+      column->col_type == MDB_TEXT ? static_cast<const unsigned char*>(h.mdb->pg_buf) + field.start
+                                   : reinterpret_cast<const unsigned char*>(memo);
+  const std::size_t stored_length =
+      column->col_type == MDB_TEXT ? static_cast<std::size_t>(field.siz) : memo_length;
+  const bool converted_here = stored_text != nullptr && h.plain_utf8 &&
+                              jet4_text_to_utf8(stored_text, stored_length, out) &&
+                              out.size() + 1 < bind_size;
   if (!converted_here) {
     out.clear();
     char* text = nullptr;

@@ -1,17 +1,16 @@
 #include "sources/dictionary_export.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <new>
 #include <stdexcept>
 
 #include "common/cp1250.h"
 #include "common/platform/atomic_file.h"
 #include "common/platform/file_info.h"
-#include "format/packed_record.h"
 #include "sources/access_table.h"
 #include "sources/collation.h"
 #include "sources/export_errors.h"
+#include "sources/record_output.h"
 #include "sources/row_table.h"
 #include "sources/source_files.h"
 #include "sources/source_kind.h"
@@ -28,7 +27,6 @@ namespace {
 constexpr const char* kTable = "dictionary";
 enum Column : std::size_t { kTitleLexon, kTextLexon, kTitle };
 constexpr std::size_t kProgressEvery = 4096;
-constexpr std::size_t kOutputBuffer = std::size_t{1} << 20;
 constexpr std::size_t kSignatureBytes = 128;
 
 ExportResult success() {
@@ -104,28 +102,35 @@ ExportResult open_output(const std::string& output_path, bool names_source, Atom
   const Status opened = file.open(output_path);
   removed_leftovers = file.removed_leftovers();
   if (!opened) return output_error(opened.error_number(), output_path);
-  std::FILE* const out = file.stream();
-  if (out == nullptr) return output_error(file.status().error_number(), output_path);
-  std::setvbuf(out, nullptr, _IOFBF, kOutputBuffer);
   return success();
 }
 
-// Sorts the rows and writes them; stops at the first row with a Null.
+ExportResult write_error(const Status& failed, const std::string& output_path) {
+  return output_error(failed.error_number() != 0 ? failed.error_number() : EIO, output_path);
+}
+
+// Sorts the rows and writes them; stops at the first row with a Null (what
+// went before it is written all the same: it shows on a standard output).
 ExportResult write_rows(AtomicFile& file, RowTable& rows, const std::string& title_column,
                         const std::string& text_column, const std::string& output_path) {
   rows.sort();
-  std::FILE* const out = file.stream();
+  RecordOutput out(file.file());
   ExportResult result;
+  // The rows lie where they were read, in another order: each is fetched
+  // from memory a few rows ahead of its turn.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < kAhead; ++i) rows.prefetch(i);
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows.prefetch(i + kAhead);
     const StoredRow row = rows[i];
-    if (row.null == NullField::text) return null_error(row, text_column);
-    if (row.null == NullField::title) return null_error(row, title_column);
-    errno = 0;  // a stream can fail without a system call failing now
-    if (!write_packed_record(out, row.title, row.text)) {
-      return output_error(errno != 0 ? errno : EIO, output_path);
+    if (row.null != NullField::none) {
+      static_cast<void>(out.finish());
+      return null_error(row, row.null == NullField::text ? text_column : title_column);
     }
+    if (!out.add(row.title, row.text)) return write_error(out.status(), output_path);
     ++result.records;
   }
+  if (!out.finish()) return write_error(out.status(), output_path);
   if (const Status committed = file.commit(); !committed) {
     return output_error(committed.error_number(), output_path);
   }

@@ -5,19 +5,23 @@
 // either its title and text (Windows-1250, as written to the .xv1) or, for a
 // row whose title or text is Null, which one was Null and the row's Title
 // for the error message; lengths as variable-length numbers (one byte below
-// 128). A row is found by a 4-byte position while the rows take under 4 GiB,
-// by an 8-byte one beyond. sort() orders the rows: Nulls first, then by key,
-// rows with equal keys in the order they were added.
+// 128). sort() orders the rows: Nulls first, then by key, rows with equal
+// keys in the order they were added.
+//
+// Each row is listed by where it starts, beside the first 8 bytes of its key
+// (most comparisons need no more). The list is sorted in runs as the rows
+// come, on the thread that adds them (in an export, the one that works
+// beside the reading), so that sort() is left with merging the runs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/platform/aligned_buffer.h"
 #include "sources/collation.h"
 
 namespace xv::sources {
@@ -46,40 +50,50 @@ class RowTable {
   // Appends a row that cannot be exported because `field` is Null.
   void add_null(std::optional<std::string_view> sort_title, NullField field);
 
-  std::size_t size() const { return wide_ ? wide_rows_.size() : rows_.size(); }
+  std::size_t size() const { return entries_.size(); }
 
   // Puts the rows in order; operator[] then gives them in that order.
   void sort();
   StoredRow operator[](std::size_t i) const;
+  // Asks the processor to fetch the beginning of row `i` (in order) ahead
+  // of its use.
+  void prefetch(std::size_t i) const {
+    if (i >= entries_.size()) return;
+    const char* const row = at(entries_[i].position);
+    for (std::size_t b = 0; b < kPrefetchBytes; b += 64) __builtin_prefetch(row + b);
+  }
 
  private:
-  // Where a row starts: its block in the high bits, its offset in the low
-  // ones (kOffsetBits of a 4-byte position, 32 of an 8-byte one), so that
-  // rows added later have larger positions.
-  static constexpr unsigned kOffsetBits = 22;
-  static constexpr std::size_t kBlockSize = std::size_t{1} << kOffsetBits;
-  static constexpr std::size_t kNarrowBlocks = std::size_t{1} << (32 - kOffsetBits);
+  // Where a row starts: its block in the high 32 bits, its offset in the
+  // low ones, so that rows added later have larger positions.
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 22;
+  // Rows sorted together as they come (and merged as runs of the same
+  // length meet); sort() merges what is left.
+  static constexpr std::size_t kRun = std::size_t{1} << 14;
+  static constexpr std::size_t kPrefetchBytes = 256;
+  struct Entry {
+    std::uint64_t head;  // the key's first 8 bytes, big-endian, zeros past its end
+    std::uint64_t position;
+  };
+  static bool before(const Entry& a, const Entry& b, const RowTable& table);
   char* append_row(std::size_t n);
-  const char* at(std::uint64_t wide_position) const {
-    return blocks_[wide_position >> 32].get() + (wide_position & 0xFFFFFFFFu);
+  void listed(const char* row_start);
+  void merge_last_runs();
+  const char* at(std::uint64_t position) const {
+    return blocks_[position >> 32].data() + (position & 0xFFFFFFFFu);
   }
-  const char* at_narrow(std::uint32_t position) const {
-    return blocks_[position >> kOffsetBits].get() + (position & (kBlockSize - 1));
-  }
-  template <typename Position, typename At>
-  void sort_rows(std::vector<Position>& rows, At at);
 
   // Blocks of kBlockSize (a longer row has one of its own), never moved:
   // growing one big buffer would copy all the rows and briefly need twice
-  // their memory.
+  // their memory. They are read at random when the rows are written in
+  // order: huge pages (aligned_buffer.h) spare a TLB miss for every row.
   TitleCollator& collator_;
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<platform::AlignedBuffer> blocks_;
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
-  bool wide_ = false;  // positions are 8 bytes (wide_rows_)
-  std::vector<std::uint32_t> rows_;
-  std::vector<std::uint64_t> wide_rows_;
-  std::string key_;  // scratch
+  std::vector<Entry> entries_;
+  std::vector<std::size_t> run_ends_;  // entries_ up to the last is in sorted runs
+  std::string key_;                    // scratch
 };
 
 }  // namespace xv::sources
