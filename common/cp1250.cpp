@@ -1,6 +1,7 @@
 #include "common/cp1250.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -120,8 +121,16 @@ Utf8ToCp1250Result utf8_to_cp1250(std::string_view utf8, std::string& out) {
     while (i + 8 <= size) {
       std::uint64_t w;
       std::memcpy(&w, s + i, 8);
-      if ((w & kHighBits) != 0) break;
-      std::memcpy(p, &w, 8);
+      std::memcpy(p, &w, 8);  // the output has room (see above)
+      if (const std::uint64_t high = w & kHighBits; high != 0) {
+        // Keeps the ASCII bytes before the first that is not.
+        const std::size_t ascii = std::endian::native == std::endian::little
+                                      ? static_cast<std::size_t>(std::countr_zero(high) / 8)
+                                      : 0;
+        p += ascii;
+        i += ascii;
+        break;
+      }
       p += 8;
       i += 8;
     }

@@ -1,5 +1,6 @@
 #include "sources/jet4_text.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -34,14 +35,26 @@ bool jet4_text_to_utf8(const unsigned char* text, std::size_t length, std::strin
         ++i;
       } else if (compressed) {
         // Eight one-byte characters at a time while they are all ASCII
-        // (none 0, none above 0x7F): they are their own UTF-8.
+        // (none 0, none above 0x7F): they are their own UTF-8. Of a word
+        // that holds another byte, the ASCII ones before it are kept: in
+        // little-endian order the lowest byte the test marks is the first
+        // 0 or byte above 0x7F (the subtraction borrows only out of a 0
+        // byte, into the bytes after it).
         while (i + 8 <= length) {
           std::uint64_t w;
           std::memcpy(&w, text + i, 8);
           constexpr std::uint64_t kOnes = 0x0101010101010101ull;
           constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-          if (((w | (w - kOnes)) & kHighs) != 0) break;  // a 0 or a byte above 0x7F
-          std::memcpy(p, &w, 8);
+          const std::uint64_t marked = (w | (w - kOnes)) & kHighs;
+          std::memcpy(p, &w, 8);  // the output has room: 2 bytes for each stored one
+          if (marked != 0) {
+            const std::size_t ascii = std::endian::native == std::endian::little
+                                          ? static_cast<std::size_t>(std::countr_zero(marked) / 8)
+                                          : 0;
+            p += ascii;
+            i += ascii;
+            break;
+          }
           p += 8;
           i += 8;
         }

@@ -25,6 +25,7 @@ TEST(Jet4Text, GivesWhatLibmdbGivesForTheTextsItTakes) {
   const std::vector<std::string> pieces = {std::string(1, '\0'),
                                            "a",
                                            "Zebra ",
+                                           "0123456789abcdefghi",
                                            "\xB1",
                                            "\xFF",
                                            "\x05\x01",
