@@ -395,8 +395,9 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, ExportResult& 
                                    : reinterpret_cast<const unsigned char*>(memo);
   const std::size_t stored_length =
       column->col_type == MDB_TEXT ? static_cast<std::size_t>(field.siz) : memo_length;
+  std::size_t characters = 0;
   const bool converted_here = stored_text != nullptr && h.plain_utf8 &&
-                              jet4_text_to_utf8(stored_text, stored_length, out) &&
+                              jet4_text_to_utf8(stored_text, stored_length, out, &characters) &&
                               out.size() + 1 < bind_size;
   if (!converted_here) {
     out.clear();
@@ -420,9 +421,10 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, ExportResult& 
     }
     out.assign(text, std::strlen(text));
     g_free(text);
+    characters = utf8_characters(out);
   }
   const std::size_t length = out.size();
-  if (3 * utf8_characters(out) + 2 < stored) {
+  if (3 * characters + 2 < stored) {
     // Each character takes at most three stored bytes (a compression switch
     // and two bytes of UTF-16, after the 2-byte compression mark); fewer
     // characters than that means libmdb could not follow the

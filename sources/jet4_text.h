@@ -13,6 +13,8 @@ namespace xv::sources {
 // switching between the two, as libmdb reads it) or plain UCS-2, with no
 // U+0000, no surrogate and no odd byte left over. False, leaving `out` as
 // it was, for anything else: libmdb is then the one to convert it.
-bool jet4_text_to_utf8(const unsigned char* text, std::size_t length, std::string& out);
+// `characters`, when given, is set to the number of characters appended.
+bool jet4_text_to_utf8(const unsigned char* text, std::size_t length, std::string& out,
+                       std::size_t* characters = nullptr);
 
 }  // namespace xv::sources

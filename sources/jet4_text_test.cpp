@@ -21,11 +21,14 @@ TEST(Jet4Text, GivesWhatLibmdbGivesForTheTextsItTakes) {
   ASSERT_NE(mdb, nullptr);
   ASSERT_EQ(mdb->f->jet_version, MDB_VER_JET4);
   // Pieces of stored text: compression switches, one-byte characters,
-  // UCS-2 code units (Polish letters, a low byte of 0, a surrogate, U+0000).
+  // UCS-2 code units (Polish letters, a low byte of 0, a surrogate, U+0000,
+  // a run of ASCII ones).
   const std::vector<std::string> pieces = {std::string(1, '\0'),
                                            "a",
                                            "Zebra ",
                                            "0123456789abcdefghi",
+                                           std::string("a\0b\0c\0d\0e\0f\0g\0h\0i\0", 18),
+                                           std::string("a\0b\0c\0d\0e\0f\0g\0h\0i\0", 18),
                                            "\xB1",
                                            "\xFF",
                                            "\x05\x01",
