@@ -441,6 +441,30 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, ExportResult& 
   return std::string_view(out);
 }
 
+std::optional<std::string_view> AccessTable::plain_stored_memo(std::size_t i) {
+  Handles& h = *handles_;
+  if (!h.plain_utf8 || h.row_unreadable || h.field_of[i] < 0) return std::nullopt;
+  const MdbField& field = h.fields[static_cast<std::size_t>(h.field_of[i])];
+  if (h.columns[i]->col_type != MDB_MEMO || field.is_null || field.siz < kMemoOverhead) {
+    return std::nullopt;
+  }
+  // The checks value() makes of what it converts: a UTF-8 form that fits
+  // the bind size (each stored byte gives at most two bytes), and enough
+  // characters for the stored length.
+  const std::size_t stored =
+      static_cast<std::uint32_t>(mdb_get_int32(h.mdb->pg_buf, field.start)) & kMemoLengthMask;
+  std::size_t length = 0;
+  const char* const memo = single_row_memo(h.mdb, h.mapping, h.mapping_size, h.mdb->pg_buf,
+                                           field.start, field.siz, length);
+  std::size_t characters = 0;
+  if (memo == nullptr || length > std::max<std::size_t>(stored, field.siz) + 7 ||
+      !jet4_text_is_plain(reinterpret_cast<const unsigned char*>(memo), length, characters) ||
+      3 * characters + 2 < stored) {
+    return std::nullopt;
+  }
+  return std::string_view(memo, length);
+}
+
 // A value of a column that is neither Text nor Memo, as Access shows it:
 // numbers without needless decimals, dates as 2024-03-01 (with the time
 // when there is one); GUIDs and decimals as libmdb writes them.

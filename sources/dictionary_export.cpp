@@ -65,6 +65,19 @@ ExportResult read_access_rows(AccessTable& table, RowTable& rows, ExportResult& 
   while (table.next_row()) {
     const auto sort_title = table.value(kTitle, failure);
     if (!failure.ok()) return read_error(std::move(failure), table);
+    if (const auto stored_text = table.plain_stored_memo(kTextLexon)) {
+      // Converted on the other thread straight from its stored form; no
+      // surrogate in it, so nothing of it was written as "??" by libmdb.
+      const auto title_value = table.value(kTitleLexon, failure);
+      if (!failure.ok()) return read_error(std::move(failure), table);
+      sink.add_stored_text(sort_title, title_value, *stored_text);
+      if (title_value) count_libmdb_substitutions(table, kTitleLexon, *title_value, counts);
+      ++added;
+      if (progress && added % kProgressEvery == 0 && !progress(added, total)) {
+        return cancelled_error();
+      }
+      continue;
+    }
     const auto text_value = table.value(kTextLexon, failure);
     if (!failure.ok()) return read_error(std::move(failure), table);
     const auto title_value = table.value(kTitleLexon, failure);

@@ -11,6 +11,7 @@
 #include "common/platform/thread.h"
 #include "common/status.h"
 #include "sources/export_errors.h"
+#include "sources/jet4_text.h"
 
 namespace xv::sources {
 
@@ -42,6 +43,7 @@ class RowSink::Background {
       std::size_t at[3];
       std::size_t size[3];
       bool present[3];
+      const char* stored_text;  // or the text as stored, not copied (add_stored_text)
     };
     std::vector<Row> rows;
   };
@@ -54,24 +56,9 @@ class RowSink::Background {
   }
   bool running() const { return thread_.joinable(); }
 
-  void add(Cell sort_title, Cell title, Cell text) {
-    if (batch_ == nullptr) {
-      batch_ = ring_.acquire();
-      if (batch_ == nullptr) return;  // the thread has stopped: finish() says why
-      batch_->bytes.clear();
-      batch_->rows.clear();
-    }
-    Batch::Row row{};
-    const Cell cells[3] = {sort_title, title, text};
-    for (std::size_t c = 0; c < 3; ++c) {
-      row.present[c] = cells[c].has_value();
-      if (!cells[c]) continue;
-      row.at[c] = batch_->bytes.size();
-      row.size[c] = cells[c]->size();
-      batch_->bytes.append(*cells[c]);
-    }
-    batch_->rows.push_back(row);
-    if (batch_->rows.size() == Batch::kRows) publish();
+  void add(Cell sort_title, Cell title, Cell text) { add(sort_title, title, text, nullptr); }
+  void add_stored_text(Cell sort_title, Cell title, std::string_view stored_text) {
+    add(sort_title, title, stored_text, stored_text.data());
   }
 
   // The characters written as '?' in the rows stored.
@@ -88,6 +75,29 @@ class RowSink::Background {
   }
 
  private:
+  // Copies the cells into the batch, all but a stored text (at `stored_text`).
+  void add(Cell sort_title, Cell title, Cell text, const char* stored_text) {
+    if (batch_ == nullptr) {
+      batch_ = ring_.acquire();
+      if (batch_ == nullptr) return;  // the thread has stopped: finish() says why
+      batch_->bytes.clear();
+      batch_->rows.clear();
+    }
+    Batch::Row row{};
+    row.stored_text = stored_text;
+    const Cell cells[3] = {sort_title, title, text};
+    for (std::size_t c = 0; c < 3; ++c) {
+      row.present[c] = cells[c].has_value();
+      if (!cells[c]) continue;
+      row.size[c] = cells[c]->size();
+      if (c == 2 && stored_text != nullptr) continue;
+      row.at[c] = batch_->bytes.size();
+      batch_->bytes.append(*cells[c]);
+    }
+    batch_->rows.push_back(row);
+    if (batch_->rows.size() == Batch::kRows) publish();
+  }
+
   void publish() {
     ring_.publish();
     batch_ = nullptr;
@@ -98,11 +108,15 @@ class RowSink::Background {
       while (Batch* batch = ring_.take()) {
         for (const Batch::Row& row : batch->rows) {
           Cell cells[3];
-          for (std::size_t c = 0; c < 3; ++c) {
+          for (std::size_t c = 0; c < 2 + (row.stored_text == nullptr); ++c) {
             if (row.present[c])
               cells[c] = std::string_view(batch->bytes).substr(row.at[c], row.size[c]);
           }
-          substitutions_ += sink_.store(cells[0], cells[1], cells[2]);
+          substitutions_ +=
+              row.stored_text != nullptr
+                  ? sink_.store_stored_text(cells[0], cells[1],
+                                            std::string_view(row.stored_text, row.size[2]))
+                  : sink_.store(cells[0], cells[1], cells[2]);
         }
         ring_.give_back();
       }
@@ -139,6 +153,14 @@ void RowSink::add(Cell sort_title, Cell title, Cell text) {
   }
 }
 
+void RowSink::add_stored_text(Cell sort_title, Cell title, std::string_view stored_text) {
+  if (background_) {
+    background_->add_stored_text(sort_title, title, stored_text);
+  } else {
+    counts_.substitutions += store_stored_text(sort_title, title, stored_text);
+  }
+}
+
 void RowSink::finish() {
   if (!background_) return;
   const std::unique_ptr<Background> background = std::move(background_);
@@ -151,6 +173,21 @@ std::uint64_t RowSink::store(Cell sort_title, Cell title, Cell text) {
     return 0;
   }
   const std::uint64_t substitutions = converted(*title, title_) + converted(*text, text_);
+  table_.add(sort_title, title_, text_);
+  return substitutions;
+}
+
+std::uint64_t RowSink::store_stored_text(Cell sort_title, Cell title,
+                                         std::string_view stored_text) {
+  if (!title) {
+    table_.add_null(sort_title, NullField::title);
+    return 0;
+  }
+  text_.clear();
+  const std::uint64_t substitutions =
+      converted(*title, title_) +
+      jet4_text_to_cp1250(reinterpret_cast<const unsigned char*>(stored_text.data()),
+                          stored_text.size(), text_);
   table_.add(sort_title, title_, text_);
   return substitutions;
 }

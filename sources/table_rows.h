@@ -42,6 +42,11 @@ class RowSink {
   // A row's sort title, title and text; a Null title or text makes the row
   // one that fails the export when its turn comes (text checked first).
   void add(Cell sort_title, Cell title, Cell text);
+  // The same for a row whose text is the stored form of a plain Jet 4 text
+  // (jet4_text.h), converted here (on the thread, when there is one)
+  // straight to Windows-1250. Its bytes must stay as they are until the
+  // row is stored: until finish().
+  void add_stored_text(Cell sort_title, Cell title, std::string_view stored_text);
   // Room for about `rows` more rows (a hint).
   void reserve(std::size_t rows) { table_.reserve(table_.size() + rows); }
 
@@ -54,6 +59,7 @@ class RowSink {
   class Background;
   // Stores a row; returns the characters of it written as '?'.
   std::uint64_t store(Cell sort_title, Cell title, Cell text);
+  std::uint64_t store_stored_text(Cell sort_title, Cell title, std::string_view stored_text);
 
   RowTable& table_;
   ExportResult& counts_;
