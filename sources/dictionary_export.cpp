@@ -130,11 +130,15 @@ ExportResult write_rows(AtomicFile& file, RowTable& rows, const std::string& tit
   RecordOutput out(file.file());
   ExportResult result;
   // The rows lie where they were read, in another order: each is fetched
-  // from memory a few rows ahead of its turn.
-  constexpr std::size_t kAhead = 8;
-  for (std::size_t i = 0; i < kAhead; ++i) rows.prefetch(i);
+  // from memory ahead of its turn, its first line 16 rows ahead, the rest
+  // (whose length that line tells) 8 rows ahead.
+  constexpr std::size_t kNear = 8;
+  constexpr std::size_t kFar = 16;
+  for (std::size_t i = 0; i < kFar; ++i) rows.prefetch(i, false);
+  for (std::size_t i = 0; i < kNear; ++i) rows.prefetch(i, true);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    rows.prefetch(i + kAhead);
+    rows.prefetch(i + kFar, false);
+    rows.prefetch(i + kNear, true);
     const StoredRow row = rows[i];
     if (row.null != NullField::none) {
       static_cast<void>(out.finish());

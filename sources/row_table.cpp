@@ -167,6 +167,24 @@ void RowTable::sort() {
   while (run_ends_.size() > 1) merge_last_runs();
 }
 
+void RowTable::prefetch(std::size_t i, bool whole) const {
+  if (i >= entries_.size()) return;
+  const char* const row = at(entries_[i].position);
+  if (!whole) {
+    __builtin_prefetch(row);
+    return;
+  }
+  // The lengths lie in its first line (but for a long key or title).
+  unsigned kind = 0;
+  const std::string_view key = key_of(row, kind);
+  if (kind != kRecord) return;
+  std::string_view title;
+  std::string_view text;
+  get_field(get_field(key.data() + key.size(), title), text);
+  const char* const end = text.data() + text.size();
+  for (const char* p = row + 64; p < end; p += 64) __builtin_prefetch(p);
+}
+
 StoredRow RowTable::operator[](std::size_t i) const {
   const char* row = at(entries_[i].position);
   unsigned kind = 0;

@@ -55,13 +55,9 @@ class RowTable {
   // Puts the rows in order; operator[] then gives them in that order.
   void sort();
   StoredRow operator[](std::size_t i) const;
-  // Asks the processor to fetch the beginning of row `i` (in order) ahead
-  // of its use.
-  void prefetch(std::size_t i) const {
-    if (i >= entries_.size()) return;
-    const char* const row = at(entries_[i].position);
-    for (std::size_t b = 0; b < kPrefetchBytes; b += 64) __builtin_prefetch(row + b);
-  }
+  // Asks the processor to fetch row `i` (in order) ahead of its use: its
+  // first cache line, or with `whole` (once that line has come) all of it.
+  void prefetch(std::size_t i, bool whole) const;
 
  private:
   // Where a row starts: its block in the high 32 bits, its offset in the
@@ -70,7 +66,6 @@ class RowTable {
   // Rows sorted together as they come (and merged as runs of the same
   // length meet); sort() merges what is left.
   static constexpr std::size_t kRun = std::size_t{1} << 14;
-  static constexpr std::size_t kPrefetchBytes = 256;
   struct Entry {
     std::uint64_t head;  // the key's first 8 bytes, big-endian, zeros past its end
     std::uint64_t position;
