@@ -64,10 +64,10 @@ char* RowTable::append_row(std::size_t n) {
   // A row longer than a block has one of its own, shared with no other.
   if (blocks_.empty() || n > capacity_ - used_ || (capacity_ > kBlockSize && used_ > 0)) {
     capacity_ = std::max(kBlockSize, n);
-    blocks_.emplace_back(capacity_);
+    blocks_.push_back(std::unique_ptr<char[]>(new char[capacity_]));
     used_ = 0;
   }
-  char* p = blocks_.back().data() + used_;
+  char* p = blocks_.back().get() + used_;
   used_ += n;
   return p;
 }
@@ -75,7 +75,7 @@ char* RowTable::append_row(std::size_t n) {
 // Lists the row just written at `row_start` (the last block's), with the
 // beginning of its key, and sorts the run it completes.
 void RowTable::listed(const char* row_start) {
-  const char* const block = blocks_.back().data();
+  const char* const block = blocks_.back().get();
   Entry entry{
       0, std::uint64_t{blocks_.size() - 1} << 32 | static_cast<std::uint64_t>(row_start - block)};
   for (std::size_t b = 0; b < 8; ++b) {

@@ -16,12 +16,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/platform/aligned_buffer.h"
 #include "sources/collation.h"
 
 namespace xv::sources {
@@ -75,15 +75,14 @@ class RowTable {
   void listed(const char* row_start);
   void merge_last_runs();
   const char* at(std::uint64_t position) const {
-    return blocks_[position >> 32].data() + (position & 0xFFFFFFFFu);
+    return blocks_[position >> 32].get() + (position & 0xFFFFFFFFu);
   }
 
   // Blocks of kBlockSize (a longer row has one of its own), never moved:
   // growing one big buffer would copy all the rows and briefly need twice
-  // their memory. In huge pages (aligned_buffer.h): the rows are read at
-  // random when they are written in order, a TLB miss each in small pages.
+  // their memory.
   TitleCollator& collator_;
-  std::vector<platform::AlignedBuffer> blocks_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
   std::vector<Entry> entries_;
