@@ -80,10 +80,10 @@ class RowTable {
 
   // Blocks of kBlockSize (a longer row has one of its own), never moved:
   // growing one big buffer would copy all the rows and briefly need twice
-  // their memory Ordinary pages, not huge ones: a huge page's
-  // first touch can cost far more than it saves later (in a virtual
-  // machine, the host backs it then), and that falls on the storing thread,
-  // which the reading waits for.
+  // their memory. Ordinary pages, not huge ones: a huge page's first touch
+  // can cost far more than it saves later (in a virtual machine, the host
+  // backs it then), and that falls on the storing thread, which the
+  // reading waits for.
   TitleCollator& collator_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = 0;
