@@ -73,13 +73,13 @@ char* RowTable::append_row(std::size_t n) {
 }
 
 // Lists the row just written at `row_start` (the last block's), with the
-// beginning of its key, and sorts the run it completes.
-void RowTable::listed(const char* row_start) {
+// beginning of its `key`, and sorts the run it completes.
+void RowTable::listed(const char* row_start, std::string_view key) {
   const char* const block = blocks_.back().get();
   Entry entry{
       0, std::uint64_t{blocks_.size() - 1} << 32 | static_cast<std::uint64_t>(row_start - block)};
   for (std::size_t b = 0; b < 8; ++b) {
-    entry.head = entry.head << 8 | (b < key_.size() ? static_cast<unsigned char>(key_[b]) : 0u);
+    entry.head = entry.head << 8 | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
   }
   entries_.push_back(entry);
   const std::size_t run_start = run_ends_.empty() ? 0 : run_ends_.back();
@@ -113,14 +113,18 @@ void RowTable::add(std::optional<std::string_view> sort_title, std::string_view 
                    std::string_view text) {
   key_.clear();
   if (sort_title) collator_.append_key(*sort_title, key_);
-  const std::size_t most = 3 * kMaxVarint + key_.size() + title.size() + text.size();
+  add_keyed(key_, title, text);
+}
+
+void RowTable::add_keyed(std::string_view key, std::string_view title, std::string_view text) {
+  const std::size_t most = 3 * kMaxVarint + key.size() + title.size() + text.size();
   char* const start = append_row(most);
-  char* p = put_varint(start, std::uint64_t{key_.size()} << 2 | kRecord);
-  std::memcpy(p, key_.data(), key_.size());
-  p = put_field(p + key_.size(), title);
+  char* p = put_varint(start, std::uint64_t{key.size()} << 2 | kRecord);
+  if (!key.empty()) std::memcpy(p, key.data(), key.size());
+  p = put_field(p + key.size(), title);
   p = put_field(p, text);
   used_ -= most - static_cast<std::size_t>(p - start);  // give back what the lengths did not take
-  listed(start);
+  listed(start, key);
 }
 
 void RowTable::add_null(std::optional<std::string_view> sort_title, NullField field) {
@@ -137,7 +141,7 @@ void RowTable::add_null(std::optional<std::string_view> sort_title, NullField fi
   p = put_field(p + key_.size(), title);
   *p++ = static_cast<char>(field);  // a Null Title leaves the kind no room to say it
   used_ -= most - static_cast<std::size_t>(p - start);
-  listed(start);
+  listed(start, key_);
 }
 
 // The order of the rows. Positions grow with the order of adding, so they

@@ -47,10 +47,14 @@ class RowTable {
   // and written as the packed record of `title` and `text` (Windows-1250).
   void add(std::optional<std::string_view> sort_title, std::string_view title,
            std::string_view text);
+  // The same with the sort key of `sort_title` made already (by a copy of
+  // the collator: TitleCollator::append_key; empty for a Null).
+  void add_keyed(std::string_view key, std::string_view title, std::string_view text);
   // Appends a row that cannot be exported because `field` is Null.
   void add_null(std::optional<std::string_view> sort_title, NullField field);
 
   std::size_t size() const { return entries_.size(); }
+  const TitleCollator& collator() const { return collator_; }
 
   // Puts the rows in order; operator[] then gives them in that order.
   void sort();
@@ -72,7 +76,7 @@ class RowTable {
   };
   static bool before(const Entry& a, const Entry& b, const RowTable& table);
   char* append_row(std::size_t n);
-  void listed(const char* row_start);
+  void listed(const char* row_start, std::string_view key);
   void merge_last_runs();
   const char* at(std::uint64_t position) const {
     return blocks_[position >> 32].get() + (position & 0xFFFFFFFFu);

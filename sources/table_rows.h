@@ -58,8 +58,12 @@ class RowSink {
  private:
   class Background;
   // Stores a row; returns the characters of it written as '?'.
-  std::uint64_t store(Cell sort_title, Cell title, Cell text);
-  std::uint64_t store_stored_text(Cell sort_title, Cell title, std::string_view stored_text);
+  // `key`: the sort key of `sort_title`, when the caller made it.
+  std::uint64_t store(Cell sort_title, Cell title, Cell text, Cell key = std::nullopt);
+  std::uint64_t store_stored_text(Cell sort_title, Cell title, std::string_view stored_text,
+                                  Cell key = std::nullopt);
+  // Adds the row converted into title_ and text_ to the table.
+  void add_converted(Cell sort_title, Cell key);
 
   RowTable& table_;
   ExportResult& counts_;
