@@ -51,6 +51,33 @@ ExportResult read_error(ExportResult failure, const AccessTable& table) {
   return table.file_unchanged() ? std::move(failure) : table.read_failed();
 }
 
+// Hands the current row of the Access table to `sink`; a failure when one
+// of its values cannot be read.
+ExportResult add_access_row(AccessTable& table, RowSink& sink, ExportResult& counts) {
+  ExportResult failure;
+  const auto sort_title = table.value(kTitle, failure);
+  if (!failure.ok()) return read_error(std::move(failure), table);
+  if (const auto stored_text = table.plain_stored_memo(kTextLexon)) {
+    // Converted on the other thread straight from its stored form; no
+    // surrogate in it, so nothing of it was written as "??" by libmdb.
+    const auto title_value = table.value(kTitleLexon, failure);
+    if (!failure.ok()) return read_error(std::move(failure), table);
+    sink.add_stored_text(sort_title, title_value, *stored_text);
+    if (title_value) count_libmdb_substitutions(table, kTitleLexon, *title_value, counts);
+    return success();
+  }
+  const auto text_value = table.value(kTextLexon, failure);
+  if (!failure.ok()) return read_error(std::move(failure), table);
+  const auto title_value = table.value(kTitleLexon, failure);
+  if (!failure.ok()) return read_error(std::move(failure), table);
+  sink.add(sort_title, title_value, text_value);
+  if (title_value && text_value) {
+    count_libmdb_substitutions(table, kTitleLexon, *title_value, counts);
+    count_libmdb_substitutions(table, kTextLexon, *text_value, counts);
+  }
+  return success();
+}
+
 // Reads every row of the Access table into `rows`.
 ExportResult read_access_rows(AccessTable& table, RowTable& rows, ExportResult& counts,
                               const ExportProgress& progress) {
@@ -61,32 +88,8 @@ ExportResult read_access_rows(AccessTable& table, RowTable& rows, ExportResult& 
   RowSink sink(rows, counts);
   sink.in_background();
   std::size_t added = 0;
-  ExportResult failure;
   while (table.next_row()) {
-    const auto sort_title = table.value(kTitle, failure);
-    if (!failure.ok()) return read_error(std::move(failure), table);
-    if (const auto stored_text = table.plain_stored_memo(kTextLexon)) {
-      // Converted on the other thread straight from its stored form; no
-      // surrogate in it, so nothing of it was written as "??" by libmdb.
-      const auto title_value = table.value(kTitleLexon, failure);
-      if (!failure.ok()) return read_error(std::move(failure), table);
-      sink.add_stored_text(sort_title, title_value, *stored_text);
-      if (title_value) count_libmdb_substitutions(table, kTitleLexon, *title_value, counts);
-      ++added;
-      if (progress && added % kProgressEvery == 0 && !progress(added, total)) {
-        return cancelled_error();
-      }
-      continue;
-    }
-    const auto text_value = table.value(kTextLexon, failure);
-    if (!failure.ok()) return read_error(std::move(failure), table);
-    const auto title_value = table.value(kTitleLexon, failure);
-    if (!failure.ok()) return read_error(std::move(failure), table);
-    sink.add(sort_title, title_value, text_value);
-    if (title_value && text_value) {
-      count_libmdb_substitutions(table, kTitleLexon, *title_value, counts);
-      count_libmdb_substitutions(table, kTextLexon, *text_value, counts);
-    }
+    if (ExportResult failed = add_access_row(table, sink, counts); !failed.ok()) return failed;
     ++added;
     if (progress && added % kProgressEvery == 0 && !progress(added, total)) {
       return cancelled_error();
