@@ -26,8 +26,10 @@ using Cell = std::optional<std::string_view>;
 //
 // With in_background(), the conversion and the sort keys are made on a
 // thread of their own, in the order the rows were added, while the caller
-// reads the next rows; finish() then waits until every row is in the table.
-// The table and the counts are the same either way.
+// reads the next rows (when the thread falls behind, the caller makes the
+// next batch's sort keys itself, with a copy of the collator); finish()
+// then waits until every row is in the table. The table and the counts are
+// the same either way.
 class RowSink {
  public:
   RowSink(RowTable& table, ExportResult& counts);
