@@ -1,6 +1,7 @@
 #include "common/cp1250.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -102,52 +103,71 @@ char32_t cp1250_to_code_point(unsigned char byte) {
   return byte < 0x80 ? char32_t{byte} : char32_t{kHighHalf[byte - 0x80]};
 }
 
-namespace {
-
-// The length of the run of ASCII bytes at the start of `s`, eight at a time.
-std::size_t ascii_run(std::string_view s) {
-  std::size_t n = 0;
-  for (; n + 8 <= s.size(); n += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + n, 8);
-    if ((w & 0x8080808080808080ull) != 0) break;
-  }
-  while (n < s.size() && static_cast<unsigned char>(s[n]) < 0x80) ++n;
-  return n;
-}
-
-}  // namespace
-
 Utf8ToCp1250Result utf8_to_cp1250(std::string_view utf8, std::string& out) {
+  // Every character becomes one byte and takes at least one: the output
+  // needs at most as many bytes as the input, and 8 more let an ASCII run
+  // be copied eight bytes at a time.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  const std::size_t start = out.size();
+  out.resize(start + utf8.size() + 8);
+  char* const first = out.data() + start;
+  char* p = first;
+  const char* const s = utf8.data();
+  const std::size_t size = utf8.size();
   Utf8ToCp1250Result result;
-  out.reserve(out.size() + utf8.size());
   std::size_t i = 0;
-  while (i < utf8.size()) {
-    if (static_cast<unsigned char>(utf8[i]) < 0x80) {  // an ASCII run, the common case
-      const std::size_t run = ascii_run(utf8.substr(i));
-      out.append(utf8.data() + i, run);
-      i += run;
-      result.characters += run;
+  while (i < size) {
+    // ASCII runs, the common case, are their own Windows-1250.
+    while (i + 8 <= size) {
+      std::uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      std::memcpy(p, &w, 8);  // the output has room (see above)
+      if (const std::uint64_t high = w & kHighBits; high != 0) {
+        // Keeps the ASCII bytes before the first that is not.
+        const std::size_t ascii = std::endian::native == std::endian::little
+                                      ? static_cast<std::size_t>(std::countr_zero(high) / 8)
+                                      : 0;
+        p += ascii;
+        i += ascii;
+        break;
+      }
+      p += 8;
+      i += 8;
+    }
+    if (i == size) break;
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+      *p++ = static_cast<char>(b0);
+      ++i;
       continue;
     }
     char32_t cp;
-    const std::size_t n = decode_utf8(utf8, i, cp);
-    ++result.characters;
+    std::size_t n;
+    if (b0 >= 0xC2 && b0 < 0xE0 && i + 1 < size &&
+        (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+      // Two bytes (Central European letters among them), never overlong.
+      cp = static_cast<char32_t>((b0 & 0x1F) << 6 | (static_cast<unsigned char>(s[i + 1]) & 0x3F));
+      n = 2;
+    } else {
+      n = decode_utf8(utf8, i, cp);
+    }
     if (n == 0) {
       if (result.malformed++ == 0) result.first_malformed = i;
-      out.push_back(kCp1250Substitute);
+      *p++ = kCp1250Substitute;
       ++i;
       continue;
     }
     const int byte = cp1250_from_code_point(cp);
     if (byte < 0) {
       ++result.substitutions;
-      out.push_back(kCp1250Substitute);
+      *p++ = kCp1250Substitute;
     } else {
-      out.push_back(static_cast<char>(byte));
+      *p++ = static_cast<char>(byte);
     }
     i += n;
   }
+  result.characters = static_cast<std::size_t>(p - first);
+  out.resize(start + result.characters);
   return result;
 }
 

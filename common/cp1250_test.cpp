@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace xv {
 namespace {
@@ -130,6 +132,52 @@ TEST(Cp1250, RunsOfAsciiConvertLikeSingleCharacters) {
     if (r.malformed > 0) {
       EXPECT_EQ(r.first_malformed, sum.first_malformed) << utf8;
     }
+  }
+}
+
+// The conversion against its definition, one character at a time through
+// decode_utf8 and cp1250_from_code_point: every one- and two-byte sequence
+// (overlong, cut short and stray continuation bytes among them), three- and
+// four-byte ones, in random mixes after a prefix that appends to `out`.
+TEST(Cp1250, MatchesDecodingOneCharacterAtATime) {
+  std::vector<std::string> pieces = {"abcdefghijk", "0123", "中", "😀", "\xE2\x82", "\xF0\x9F"};
+  for (int b0 = 0; b0 < 0x100; ++b0) {
+    pieces.push_back(std::string(1, static_cast<char>(b0)));
+    if (b0 >= 0xC0 && b0 < 0xE0) {
+      for (const int b1 : {0x00, 0x41, 0x80, 0x85, 0x99, 0xBF, 0xC0, 0xC5}) {
+        pieces.push_back(std::string{static_cast<char>(b0), static_cast<char>(b1)});
+      }
+    }
+  }
+  std::mt19937 random(1250);
+  for (int round = 0; round < 5000; ++round) {
+    std::string utf8;
+    const int count = static_cast<int>(random() % 16);
+    for (int k = 0; k < count; ++k) utf8 += pieces[random() % pieces.size()];
+    std::string expected = "prefix";
+    Utf8ToCp1250Result want;
+    for (std::size_t i = 0; i < utf8.size();) {
+      char32_t cp = 0;
+      const std::size_t n = decode_utf8(utf8, i, cp);
+      ++want.characters;
+      if (n == 0) {
+        if (want.malformed++ == 0) want.first_malformed = i;
+        expected += '?';
+        ++i;
+        continue;
+      }
+      const int byte = cp1250_from_code_point(cp);
+      want.substitutions += byte < 0;
+      expected += byte < 0 ? '?' : static_cast<char>(byte);
+      i += n;
+    }
+    std::string out = "prefix";
+    const Utf8ToCp1250Result got = utf8_to_cp1250(utf8, out);
+    ASSERT_EQ(out, expected) << utf8;
+    EXPECT_EQ(got.characters, want.characters) << utf8;
+    EXPECT_EQ(got.substitutions, want.substitutions) << utf8;
+    EXPECT_EQ(got.malformed, want.malformed) << utf8;
+    if (want.malformed > 0) EXPECT_EQ(got.first_malformed, want.first_malformed) << utf8;
   }
 }
 

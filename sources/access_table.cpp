@@ -387,12 +387,18 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, ExportResult& 
                                ? nullptr
                                : single_row_memo(h.mdb, h.mapping, h.mapping_size, h.mdb->pg_buf,
                                                  field.start, field.siz, memo_length);
-  // What libmdb's conversion gives for the memo, made here without iconv
-  // where the text is plain (jet4_text_to_utf8); otherwise libmdb's.
-  const bool converted_here =
-      memo != nullptr && h.plain_utf8 &&
-      jet4_text_to_utf8(reinterpret_cast<const unsigned char*>(memo), memo_length, out) &&
-      out.size() + 1 < bind_size;
+  // What libmdb's conversion gives for the text (mdb_col_to_string hands a
+  // Text value to the same conversion as a memo's bytes), made here without
+  // iconv where the text is plain (jet4_text_to_utf8); otherwise libmdb's.
+  const auto* const stored_text =
+      column->col_type == MDB_TEXT ? static_cast<const unsigned char*>(h.mdb->pg_buf) + field.start
+                                   : reinterpret_cast<const unsigned char*>(memo);
+  const std::size_t stored_length =
+      column->col_type == MDB_TEXT ? static_cast<std::size_t>(field.siz) : memo_length;
+  std::size_t characters = 0;
+  const bool converted_here = stored_text != nullptr && h.plain_utf8 &&
+                              jet4_text_to_utf8(stored_text, stored_length, out, &characters) &&
+                              out.size() + 1 < bind_size;
   if (!converted_here) {
     out.clear();
     char* text = nullptr;
@@ -415,9 +421,10 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, ExportResult& 
     }
     out.assign(text, std::strlen(text));
     g_free(text);
+    characters = utf8_characters(out);
   }
   const std::size_t length = out.size();
-  if (3 * utf8_characters(out) + 2 < stored) {
+  if (3 * characters + 2 < stored) {
     // Each character takes at most three stored bytes (a compression switch
     // and two bytes of UTF-16, after the 2-byte compression mark); fewer
     // characters than that means libmdb could not follow the
@@ -432,6 +439,30 @@ std::optional<std::string_view> AccessTable::value(std::size_t i, ExportResult& 
     failure = value_cut_error(failed_name_, table_name_, database_path_);
   }
   return std::string_view(out);
+}
+
+std::optional<std::string_view> AccessTable::plain_stored_memo(std::size_t i) {
+  Handles& h = *handles_;
+  if (!h.plain_utf8 || h.row_unreadable || h.field_of[i] < 0) return std::nullopt;
+  const MdbField& field = h.fields[static_cast<std::size_t>(h.field_of[i])];
+  if (h.columns[i]->col_type != MDB_MEMO || field.is_null || field.siz < kMemoOverhead) {
+    return std::nullopt;
+  }
+  // The checks value() makes of what it converts: a UTF-8 form that fits
+  // the bind size (each stored byte gives at most two bytes), and enough
+  // characters for the stored length.
+  const std::size_t stored =
+      static_cast<std::uint32_t>(mdb_get_int32(h.mdb->pg_buf, field.start)) & kMemoLengthMask;
+  std::size_t length = 0;
+  const char* const memo = single_row_memo(h.mdb, h.mapping, h.mapping_size, h.mdb->pg_buf,
+                                           field.start, field.siz, length);
+  std::size_t characters = 0;
+  if (memo == nullptr || length > std::max<std::size_t>(stored, field.siz) + 7 ||
+      !jet4_text_is_plain(reinterpret_cast<const unsigned char*>(memo), length, characters) ||
+      3 * characters + 2 < stored) {
+    return std::nullopt;
+  }
+  return std::string_view(memo, length);
 }
 
 // A value of a column that is neither Text nor Memo, as Access shows it:

@@ -86,6 +86,12 @@ class AccessTable {
   // `failure` (which is left as it is otherwise).
   std::optional<std::string_view> value(std::size_t i, ExportResult& failure);
 
+  // Selected column `i` of the current row when it is a memo that value()
+  // would convert without libmdb (jet4_text.h) and without a fault: its
+  // stored bytes, in the mapped file, valid until close(). std::nullopt
+  // for any other value, which value() then gives.
+  std::optional<std::string_view> plain_stored_memo(std::size_t i);
+
   // The stored form of selected column `i` of the current row (see
   // stored_text.h), which value() converts: for a memo, its pieces on the
   // long-value pages put together. Empty for a Null, for an Access 97 file

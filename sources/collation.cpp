@@ -66,6 +66,19 @@ Status TitleCollator::open(const std::string& locale) {
   return {};
 }
 
+Status TitleCollator::open_copy(const TitleCollator& other) {
+  if (handle_->collator != nullptr) ucol_close(handle_->collator);
+  UErrorCode status = U_ZERO_ERROR;
+  handle_->collator =
+      other.handle_->collator == nullptr ? nullptr : ucol_clone(other.handle_->collator, &status);
+  if (U_FAILURE(status) || handle_->collator == nullptr) {
+    if (handle_->collator != nullptr) ucol_close(handle_->collator);
+    handle_->collator = nullptr;
+    return Status::io(std::string("ICU cannot copy a collator: ") + u_errorName(status));
+  }
+  return {};
+}
+
 void TitleCollator::append_key(std::string_view title, std::string& key) {
   // UTF-16 never needs more code units than UTF-8 has bytes.
   utf16_.resize(std::max<std::size_t>(title.size(), 1));

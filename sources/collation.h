@@ -45,6 +45,10 @@ class TitleCollator {
   // for it) at secondary strength; fails only when ICU cannot provide any.
   Status open(const std::string& locale);
 
+  // Opens this collator as a copy of `other` (opened), for another thread:
+  // a collator is used by one thread at a time.
+  Status open_copy(const TitleCollator& other);
+
   // Appends the sort key of the UTF-8 `title` to `key`: its collation key
   // (ending in its only 0 byte) and then its marks. Keys compared as
   // unsigned bytes order their titles.

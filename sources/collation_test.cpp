@@ -1,5 +1,6 @@
 #include "sources/collation.h"
 
+#include "common/cp1250.h"
 #include "sources/row_table.h"
 #include "sources/table_rows.h"
 
@@ -217,14 +218,15 @@ TEST(TitleOrder, GeneratedPolishWordsFollowTheAlphabet) {
 }
 
 // Titles whose sort keys share long beginnings, many of them equal: the
-// table's order is that of a stable sort of the rows by their whole keys.
+// table's order is that of a stable sort of the rows by their whole keys
+// (more rows than the table sorts in one run, so its runs are merged).
 TEST(TitleOrder, LongSharedBeginningsSortByTheWholeKey) {
   TitleCollator collator;
   ASSERT_TRUE(collator.open("").ok());
   std::mt19937 random(8);
   const std::string tails[] = {"", "a", "A", "b", "ab", "aB", "ba", "-a", "a-", "ż"};
   Values titles;
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 40000; ++i) {
     if (i % 97 == 0) {
       titles.push_back(std::nullopt);
       continue;
@@ -245,11 +247,25 @@ TEST(TitleOrder, LongSharedBeginningsSortByTheWholeKey) {
   EXPECT_EQ(order("", titles), expected);
 }
 
+// UCS-2 as an Access 2000 file stores a text without compression.
+std::string stored_ucs2(const std::string& utf8) {
+  std::string stored;
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t c = 0;
+    const std::size_t n = decode_utf8(utf8, i, c);
+    stored += static_cast<char>(c & 0xFF);
+    stored += static_cast<char>(c >> 8);
+    i += n;
+  }
+  return stored;
+}
+
 // The same rows through a RowSink that stores them itself and one that
-// stores them on its own thread: the same table, row for row, and the same
-// count of characters written as '?' (Nulls, empty cells and characters
-// outside Windows-1250 among them; several batches of rows).
-TEST(RowSinkTest, InTheBackgroundGivesTheSameTable) {
+// stores them on its own thread, and with each text handed over in its
+// stored form (add_stored_text) both ways: the same table, row for row, and
+// the same count of characters written as '?' (Nulls, empty cells and
+// characters outside Windows-1250 among them; several batches of rows).
+TEST(RowSinkTest, InTheBackgroundAndFromStoredTextGivesTheSameTable) {
   const std::optional<std::string> cells[] = {std::nullopt, "",     "a",    "żaba",         "Zebra",
                                               "ω-x",        "Łódź", "一二", "text of a row"};
   std::vector<std::array<std::optional<std::string>, 3>> input;
@@ -257,35 +273,76 @@ TEST(RowSinkTest, InTheBackgroundGivesTheSameTable) {
     input.push_back({cells[(i * 7) % std::size(cells)], cells[(i * 5 + 1) % std::size(cells)],
                      cells[(i * 3 + 2) % std::size(cells)]});
   }
+  std::vector<std::string> stored(input.size());
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (input[i][2]) stored[i] = stored_ucs2(*input[i][2]);
+  }
   TitleCollator collator;
   ASSERT_TRUE(collator.open("pl").ok());
-  std::vector<std::string> tables[2];
-  std::size_t substitutions[2] = {};
-  for (const bool background : {false, true}) {
+  std::vector<std::string> tables[4];
+  std::size_t substitutions[4] = {};
+  for (int way = 0; way < 4; ++way) {
+    const bool background = way % 2 == 1;
+    const bool from_stored = way >= 2;
     RowTable rows(collator);
     ExportResult counts;
     RowSink sink(rows, counts);
     if (background) sink.in_background();
-    for (const auto& row : input) {
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      const auto& row = input[i];
       const auto cell = [](const std::optional<std::string>& c) -> Cell {
         return c ? Cell(*c) : Cell();
       };
-      sink.add(cell(row[0]), cell(row[1]), cell(row[2]));
+      if (from_stored && row[2]) {
+        sink.add_stored_text(cell(row[0]), cell(row[1]), stored[i]);
+      } else {
+        sink.add(cell(row[0]), cell(row[1]), cell(row[2]));
+      }
     }
     sink.finish();
     rows.sort();
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const StoredRow r = rows[i];
-      tables[background].push_back(std::to_string(static_cast<int>(r.null)) + "|" +
-                                   std::string(r.title) + "|" + std::string(r.text) + "|" +
-                                   std::string(r.sort_title));
+      tables[way].push_back(std::to_string(static_cast<int>(r.null)) + "|" + std::string(r.title) +
+                            "|" + std::string(r.text) + "|" + std::string(r.sort_title));
     }
-    substitutions[background] = counts.substitutions;
+    substitutions[way] = counts.substitutions;
   }
   EXPECT_EQ(tables[0].size(), input.size());
-  EXPECT_EQ(tables[1], tables[0]);
-  EXPECT_EQ(substitutions[1], substitutions[0]);
   EXPECT_GT(substitutions[0], 0u);
+  for (int way = 1; way < 4; ++way) {
+    EXPECT_EQ(tables[way], tables[0]) << way;
+    EXPECT_EQ(substitutions[way], substitutions[0]) << way;
+  }
+}
+
+// Sort keys made by a copy of the collator (on another thread, in an
+// export) order the rows as the table's own: the same rows, added with
+// their titles and with keys made elsewhere, come out in the same order.
+TEST(RowTable, KeysOfACopiedCollatorSortAlike) {
+  const char* const titles[] = {"żaba", "Zebra", "zebra", "co-op", "coop", "d'Arc", "Łódź", "lodz",
+                                "",     "ab",    "Ab",    "ąb",    "ab-",  "a b",   "zz"};
+  TitleCollator collator;
+  ASSERT_TRUE(collator.open("pl").ok());
+  TitleCollator copy;
+  ASSERT_TRUE(copy.open_copy(collator).ok());
+  RowTable own(collator);
+  RowTable keyed(collator);
+  std::mt19937 random(7);
+  for (std::size_t i = 0; i < 40000; ++i) {
+    const std::string title = titles[random() % std::size(titles)];
+    const std::string number = std::to_string(i);
+    own.add(std::string_view(title), number, title);
+    std::string key;
+    copy.append_key(title, key);
+    keyed.add_keyed(key, number, title);
+  }
+  own.sort();
+  keyed.sort();
+  ASSERT_EQ(keyed.size(), own.size());
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    ASSERT_EQ(keyed[i].title, own[i].title) << i;
+  }
 }
 
 }  // namespace

@@ -1,17 +1,16 @@
 #include "sources/dictionary_export.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <new>
 #include <stdexcept>
 
 #include "common/cp1250.h"
 #include "common/platform/atomic_file.h"
 #include "common/platform/file_info.h"
-#include "format/packed_record.h"
 #include "sources/access_table.h"
 #include "sources/collation.h"
 #include "sources/export_errors.h"
+#include "sources/record_output.h"
 #include "sources/row_table.h"
 #include "sources/source_files.h"
 #include "sources/source_kind.h"
@@ -28,7 +27,6 @@ namespace {
 constexpr const char* kTable = "dictionary";
 enum Column : std::size_t { kTitleLexon, kTextLexon, kTitle };
 constexpr std::size_t kProgressEvery = 4096;
-constexpr std::size_t kOutputBuffer = std::size_t{1} << 20;
 constexpr std::size_t kSignatureBytes = 128;
 
 ExportResult success() {
@@ -53,6 +51,33 @@ ExportResult read_error(ExportResult failure, const AccessTable& table) {
   return table.file_unchanged() ? std::move(failure) : table.read_failed();
 }
 
+// Hands the current row of the Access table to `sink`; a failure when one
+// of its values cannot be read.
+ExportResult add_access_row(AccessTable& table, RowSink& sink, ExportResult& counts) {
+  ExportResult failure;
+  const auto sort_title = table.value(kTitle, failure);
+  if (!failure.ok()) return read_error(std::move(failure), table);
+  if (const auto stored_text = table.plain_stored_memo(kTextLexon)) {
+    // Converted on the other thread straight from its stored form; no
+    // surrogate in it, so nothing of it was written as "??" by libmdb.
+    const auto title_value = table.value(kTitleLexon, failure);
+    if (!failure.ok()) return read_error(std::move(failure), table);
+    sink.add_stored_text(sort_title, title_value, *stored_text);
+    if (title_value) count_libmdb_substitutions(table, kTitleLexon, *title_value, counts);
+    return success();
+  }
+  const auto text_value = table.value(kTextLexon, failure);
+  if (!failure.ok()) return read_error(std::move(failure), table);
+  const auto title_value = table.value(kTitleLexon, failure);
+  if (!failure.ok()) return read_error(std::move(failure), table);
+  sink.add(sort_title, title_value, text_value);
+  if (title_value && text_value) {
+    count_libmdb_substitutions(table, kTitleLexon, *title_value, counts);
+    count_libmdb_substitutions(table, kTextLexon, *text_value, counts);
+  }
+  return success();
+}
+
 // Reads every row of the Access table into `rows`.
 ExportResult read_access_rows(AccessTable& table, RowTable& rows, ExportResult& counts,
                               const ExportProgress& progress) {
@@ -63,19 +88,8 @@ ExportResult read_access_rows(AccessTable& table, RowTable& rows, ExportResult& 
   RowSink sink(rows, counts);
   sink.in_background();
   std::size_t added = 0;
-  ExportResult failure;
   while (table.next_row()) {
-    const auto sort_title = table.value(kTitle, failure);
-    if (!failure.ok()) return read_error(std::move(failure), table);
-    const auto text_value = table.value(kTextLexon, failure);
-    if (!failure.ok()) return read_error(std::move(failure), table);
-    const auto title_value = table.value(kTitleLexon, failure);
-    if (!failure.ok()) return read_error(std::move(failure), table);
-    sink.add(sort_title, title_value, text_value);
-    if (title_value && text_value) {
-      count_libmdb_substitutions(table, kTitleLexon, *title_value, counts);
-      count_libmdb_substitutions(table, kTextLexon, *text_value, counts);
-    }
+    if (ExportResult failed = add_access_row(table, sink, counts); !failed.ok()) return failed;
     ++added;
     if (progress && added % kProgressEvery == 0 && !progress(added, total)) {
       return cancelled_error();
@@ -104,28 +118,39 @@ ExportResult open_output(const std::string& output_path, bool names_source, Atom
   const Status opened = file.open(output_path);
   removed_leftovers = file.removed_leftovers();
   if (!opened) return output_error(opened.error_number(), output_path);
-  std::FILE* const out = file.stream();
-  if (out == nullptr) return output_error(file.status().error_number(), output_path);
-  std::setvbuf(out, nullptr, _IOFBF, kOutputBuffer);
   return success();
 }
 
-// Sorts the rows and writes them; stops at the first row with a Null.
+ExportResult write_error(const Status& failed, const std::string& output_path) {
+  return output_error(failed.error_number() != 0 ? failed.error_number() : EIO, output_path);
+}
+
+// Sorts the rows and writes them; stops at the first row with a Null (what
+// went before it is written all the same: it shows on a standard output).
 ExportResult write_rows(AtomicFile& file, RowTable& rows, const std::string& title_column,
                         const std::string& text_column, const std::string& output_path) {
   rows.sort();
-  std::FILE* const out = file.stream();
+  RecordOutput out(file.file());
   ExportResult result;
+  // The rows lie where they were read, in another order: each is fetched
+  // from memory ahead of its turn, its first line 16 rows ahead, the rest
+  // (whose length that line tells) 8 rows ahead.
+  constexpr std::size_t kNear = 8;
+  constexpr std::size_t kFar = 16;
+  for (std::size_t i = 0; i < kFar; ++i) rows.prefetch(i, false);
+  for (std::size_t i = 0; i < kNear; ++i) rows.prefetch(i, true);
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows.prefetch(i + kFar, false);
+    rows.prefetch(i + kNear, true);
     const StoredRow row = rows[i];
-    if (row.null == NullField::text) return null_error(row, text_column);
-    if (row.null == NullField::title) return null_error(row, title_column);
-    errno = 0;  // a stream can fail without a system call failing now
-    if (!write_packed_record(out, row.title, row.text)) {
-      return output_error(errno != 0 ? errno : EIO, output_path);
+    if (row.null != NullField::none) {
+      static_cast<void>(out.finish());
+      return null_error(row, row.null == NullField::text ? text_column : title_column);
     }
+    if (!out.add(row.title, row.text)) return write_error(out.status(), output_path);
     ++result.records;
   }
+  if (!out.finish()) return write_error(out.status(), output_path);
   if (const Status committed = file.commit(); !committed) {
     return output_error(committed.error_number(), output_path);
   }

@@ -26,8 +26,10 @@ using Cell = std::optional<std::string_view>;
 //
 // With in_background(), the conversion and the sort keys are made on a
 // thread of their own, in the order the rows were added, while the caller
-// reads the next rows; finish() then waits until every row is in the table.
-// The table and the counts are the same either way.
+// reads the next rows (when the thread falls behind, the caller makes the
+// next batch's sort keys itself, with a copy of the collator); finish()
+// then waits until every row is in the table. The table and the counts are
+// the same either way.
 class RowSink {
  public:
   RowSink(RowTable& table, ExportResult& counts);
@@ -42,6 +44,11 @@ class RowSink {
   // A row's sort title, title and text; a Null title or text makes the row
   // one that fails the export when its turn comes (text checked first).
   void add(Cell sort_title, Cell title, Cell text);
+  // The same for a row whose text is the stored form of a plain Jet 4 text
+  // (jet4_text.h), converted here (on the thread, when there is one)
+  // straight to Windows-1250. Its bytes must stay as they are until the
+  // row is stored: until finish().
+  void add_stored_text(Cell sort_title, Cell title, std::string_view stored_text);
   // Room for about `rows` more rows (a hint).
   void reserve(std::size_t rows) { table_.reserve(table_.size() + rows); }
 
@@ -53,7 +60,12 @@ class RowSink {
  private:
   class Background;
   // Stores a row; returns the characters of it written as '?'.
-  std::uint64_t store(Cell sort_title, Cell title, Cell text);
+  // `key`: the sort key of `sort_title`, when the caller made it.
+  std::uint64_t store(Cell sort_title, Cell title, Cell text, Cell key = std::nullopt);
+  std::uint64_t store_stored_text(Cell sort_title, Cell title, std::string_view stored_text,
+                                  Cell key = std::nullopt);
+  // Adds the row converted into title_ and text_ to the table.
+  void add_converted(Cell sort_title, Cell key);
 
   RowTable& table_;
   ExportResult& counts_;
