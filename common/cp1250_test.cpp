@@ -177,7 +177,9 @@ TEST(Cp1250, MatchesDecodingOneCharacterAtATime) {
     EXPECT_EQ(got.characters, want.characters) << utf8;
     EXPECT_EQ(got.substitutions, want.substitutions) << utf8;
     EXPECT_EQ(got.malformed, want.malformed) << utf8;
-    if (want.malformed > 0) EXPECT_EQ(got.first_malformed, want.first_malformed) << utf8;
+    if (want.malformed > 0) {
+      EXPECT_EQ(got.first_malformed, want.first_malformed) << utf8;
+    }
   }
 }
 
