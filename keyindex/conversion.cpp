@@ -50,7 +50,7 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const RecordWarn
   try {
     PackedRecord record;
     for (bool more = true; more;) {
-      FoldedBatch* const batch = queue.acquire();
+      TitleBatch* const batch = queue.acquire();
       if (batch == nullptr) break;  // the indexing side gave up
       batch->clear(number);
       while (!batch->full()) {
@@ -60,19 +60,23 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const RecordWarn
           break;
         }
         std::string_view title = record.title;
-        std::string_view text = record.text;
-        warnings.fit(batch->warnings, title, record.title_length, format::kMaxTitleLength, "title",
-                     number);
-        warnings.fit(batch->warnings, text, record.text_length, format::kMaxTextLength, "text",
-                     number);
-        if (Status s = writer.stage_record(title, text, number); !s) {
-          status = std::move(s);
+        Status staged;
+        if (record.title_length != title.size() || record.text_length != record.text.size() ||
+            !writer.stage_whole_record(title, record.text, number, staged)) {
+          // A field to cut at a NUL byte or at its limit, with a warning.
+          std::string_view text = record.text;
+          warnings.fit(batch->warnings, title, record.title_length, format::kMaxTitleLength,
+                       "title", number);
+          warnings.fit(batch->warnings, text, record.text_length, format::kMaxTextLength, "text",
+                       number);
+          staged = writer.stage_record(title, text, number);
+        }
+        if (!staged) {
+          status = std::move(staged);
           more = false;
           break;
         }
-        char* const folded_title = batch->next_title();
-        std::copy(title.begin(), title.end(), folded_title);
-        batch->add(format::fold_title(folded_title, title.size()));
+        batch->add(title);
         ++number;
       }
       batch->input_end = reader.position();
@@ -95,13 +99,13 @@ Status gather_batches(BatchQueue& queue, SortedTrie& trie, const ConversionOptio
   std::FILE* const diagnostics = options.diagnostics;
   Status status;
   try {
-    while (FoldedBatch* const batch = queue.take()) {
+    while (TitleBatch* const batch = queue.take()) {
       if (!batch->warnings.empty() && diagnostics != nullptr) {
         std::fputs(batch->warnings.c_str(), diagnostics);
       }
-      const KeyedWord* const words = batch->words();
+      const std::string_view* const titles = batch->titles();
       for (std::size_t i = 0; i < batch->size(); ++i) {
-        if (!trie.add_keyed(words[i])) {
+        if (!trie.add_title(titles[i])) {
           status = Status::error("out of memory for the folded titles of " + input);
           break;
         }

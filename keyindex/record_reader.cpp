@@ -16,7 +16,9 @@ RecordReader::RecordReader(std::FILE* in, std::string name, std::size_t title_li
       title_limit_(title_limit),
       text_limit_(text_limit),
       capacity_(std::max(block_size, title_limit + text_limit + 8)),
-      block_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+      // 16 bytes beyond the block: a field is copied 16 bytes at a time
+      // (IndexWriter::stage_whole_record).
+      block_(std::make_unique_for_overwrite<char[]>(capacity_ + 16)) {}
 
 bool RecordReader::ensure(std::size_t n) {
   if (end_ - pos_ >= n) return true;
