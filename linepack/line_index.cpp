@@ -63,6 +63,10 @@ template <bool kPopcnt>
   index.size = size;
   index.end_of_text = false;
   ChunkBytes found[BlockIndex::kWindow / kScanChunk];
+  // A place for every byte, taken at once: the pages of the entries never
+  // written are never touched.
+  if (index.ends.size() < size + kExtraEntries) index.ends.resize(size + kExtraEntries);
+  std::uint32_t* const ends = index.ends.data();
   for (std::size_t window = 0; window < size; window += BlockIndex::kWindow) {
     const std::size_t length = std::min(size - window, BlockIndex::kWindow);
     const std::size_t chunks = (length + kScanChunk - 1) / kScanChunk;
@@ -73,11 +77,6 @@ template <bool kPopcnt>
       found[chunks - 1].line_ends &= valid;
       found[chunks - 1].others &= valid;
     }
-    // A place for every byte of the window.
-    if (index.ends.size() < count + length + kExtraEntries) {
-      index.ends.resize(count + length + kExtraEntries);
-    }
-    std::uint32_t* const ends = index.ends.data();
     for (std::size_t c = 0; c < chunks; ++c) {
       const auto offset = static_cast<std::uint32_t>(window + c * kScanChunk);
       if (found[c].others == 0 && !nul_in_line) {
