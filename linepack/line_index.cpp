@@ -29,6 +29,17 @@ template <bool kPopcnt>
   }
 }
 
+// Keeps the compiler from knowing what `bits` holds: it would otherwise
+// test for the bits running out after each entry and store the remaining
+// entries at once, a branch that depends on the data after all.
+[[gnu::always_inline]] inline void hide(std::uint64_t& bits) {
+#if defined(__GNUC__)
+  asm("" : "+r"(bits));
+#else
+  (void)bits;
+#endif
+}
+
 // Appends the offsets `base` + i of the bits i set in `bits` to `out`; returns
 // how many. Writes four entries, or eight, whatever the count (the extra ones
 // are overwritten later), so that a chunk with few line ends - the usual
@@ -38,11 +49,13 @@ template <bool kPopcnt>
                                                          std::uint64_t bits) {
   const std::size_t count = bits_set<kPopcnt>(bits);
   for (std::size_t i = 0; i < 4; ++i) {
+    hide(bits);
     out[i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
     bits &= bits - 1;
   }
   if (count > 4) {
     for (std::size_t i = 4; i < 8; ++i) {
+      hide(bits);
       out[i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
       bits &= bits - 1;
     }

@@ -39,7 +39,7 @@ struct PackOptions {
   std::size_t block_size = std::size_t{256} << 10;
   // When nonzero and the output is a regular file: sync it in the background
   // each time this many more bytes are written (the caller's fsync then
-  // finds little left), and start the disk write of every block written.
+  // finds little left), and start the disk write of what is written.
   std::uint64_t sync_every = 0;
 };
 
