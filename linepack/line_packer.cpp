@@ -100,7 +100,7 @@ class RecordSink {
   }
 
   // A padded field up to kShortField bytes is copied in a fixed number of
-  // pieces (32 bytes, or kShortField), so that its length costs no
+  // pieces (one or two, or kShortField bytes' worth), so that its length costs no
   // hard-to-predict branch; up to kShortField - 1 bytes past its end are
   // read, and written: those are overwritten by what follows, or lie behind
   // the block's records.
@@ -118,8 +118,9 @@ class RecordSink {
   template <typename Pieces>
   [[gnu::always_inline]] static void copy(char* to, std::string_view from, bool padded) {
     if (from.empty()) return;  // and from.data() may be null
-    if (padded && from.size() <= 32) {
-      copy_pieces<32, Pieces>(to, from.data());
+    constexpr std::size_t kShort = std::max<std::size_t>(32, Pieces::kSize);
+    if (padded && from.size() <= kShort) {
+      copy_pieces<kShort, Pieces>(to, from.data());
     } else if (padded && from.size() <= kShortField) {
       copy_pieces<kShortField, Pieces>(to, from.data());
     } else {
