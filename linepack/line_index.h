@@ -51,7 +51,7 @@ struct BlockIndex {
   // than kNulMark bytes.
   static constexpr std::size_t kWindow = 8192;
 
-  // LF offsets from the block's start; the first `count`
+  // LF offsets from the block's start, in the first `count` entries
   std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> ends;
   std::size_t count = 0;
   std::size_t size = 0;             // the block's bytes up to a 0x1A, or all of them
