@@ -13,6 +13,7 @@
 #include "common/base_name.h"
 #include "common/platform/atomic_file.h"
 #include "common/platform/file_identity.h"
+#include "common/platform/file_info.h"
 #include "common/platform/input_file.h"
 #include "common/platform/terminal.h"
 #include "common/platform/thread.h"
@@ -23,42 +24,14 @@
 #include "keyindex/batch_queue.h"
 #include "keyindex/index_writer.h"
 #include "keyindex/key_trie.h"
+#include "keyindex/mapped_conversion.h"
 #include "keyindex/progress_line.h"
 #include "keyindex/record_reader.h"
+#include "keyindex/record_warnings.h"
 #include "keyindex/staging_file.h"
 
 namespace xv::keyindex {
 namespace {
-
-// Warnings about records that had to be cut, as lines of text.
-class Warnings {
- public:
-  explicit Warnings(const std::string& input) : input_(input) {}
-
-  // Cuts `field` at its first NUL and to `limit` bytes, adding a line to
-  // `out` for each cut.
-  void fit(std::string& out, std::string_view& field, std::uint32_t declared, std::size_t limit,
-           const char* what, std::uint32_t record) const {
-    if (declared > limit) {
-      warn(out, record, "%s of %u bytes cut to %zu bytes", what, declared, limit);
-    }
-    const std::size_t nul = field.find('\0');
-    if (nul != std::string_view::npos) {
-      warn(out, record, "%s cut at the NUL byte at position %zu", what, nul);
-      field = field.substr(0, nul);
-    }
-  }
-
- private:
-  template <typename... Args>
-  void warn(std::string& out, std::uint32_t record, const char* format, Args... args) const {
-    char text[128];
-    std::snprintf(text, sizeof text, format, args...);
-    out += "keyindex: " + input_ + ": record " + std::to_string(record) + ": " + text + "\n";
-  }
-
-  const std::string& input_;
-};
 
 Status check_label(std::string_view label) {
   if (label.size() <= format::kMaxLabelLength) return {};
@@ -72,7 +45,7 @@ Status check_label(std::string_view label) {
 // until the input ends or fails, or the indexing side stops. `number`
 // counts the records staged. Returns why it stopped early, if it did (out
 // of memory included: an exception must not leave the thread).
-Status stage_records(RecordReader& reader, IndexWriter& writer, const Warnings& warnings,
+Status stage_records(RecordReader& reader, IndexWriter& writer, const RecordWarnings& warnings,
                      const std::string& input, BatchQueue& queue, std::uint32_t& number) {
   Status status;
   try {
@@ -207,7 +180,7 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
   writer.set_range_copy(options.record_copy);
   RecordReader reader(streams.input, streams.input_name, format::kMaxTitleLength,
                       format::kMaxTextLength, std::size_t{256} << 10);
-  const Warnings warnings(streams.input_name);
+  const RecordWarnings warnings(streams.input_name);
   BatchQueue queue;
   Status staging_status, indexing_status;
   std::uint32_t number = 0;  // records staged; read once the staging thread has ended
@@ -302,8 +275,19 @@ ConversionResult convert_dictionary(std::string_view label, std::string_view bas
 
   ConversionOptions stream_options = options;
   stream_options.console = console;
-  result = convert_streams(
-      label, {in.get(), paths.input, out.file(), staging.get(), staging.path()}, stream_options);
+  // A regular file is read through mappings (mapped_conversion.h); anything
+  // else, or a conversion that reports its progress, record by record.
+  std::optional<ConversionResult> mapped;
+  const std::optional<platform::FileInfo> input_info = platform::file_info(in.get());
+  if (!options.progress && input_info && input_info->kind == platform::FileKind::regular &&
+      input_info->size > 0 && input_info->size <= UINT32_MAX) {
+    mapped = convert_mapped(label, {::fileno(in.get()), input_info->size, paths.input}, out.file(),
+                            staging.get(), staging.path(), stream_options);
+  }
+  result = mapped ? std::move(*mapped)
+                  : convert_streams(
+                        label, {in.get(), paths.input, out.file(), staging.get(), staging.path()},
+                        stream_options);
   result.removed_leftovers = out.removed_leftovers();
   const auto fail = [&](Status s) {
     result.status = std::move(s);

@@ -15,6 +15,12 @@
 // so is one whose staging file another keyindex holds (staging_file.h).
 // When the key index file is the process's standard output, the console
 // text goes to stderr instead of stdout.
+//
+// Two ways give the same file, console text and warnings: an input that is
+// a regular file is read through mappings and its trie built at once from
+// the sorted digit strings while the records are staged
+// (mapped_conversion.h); any other input, or a conversion that reports its
+// progress, goes record by record through the key trie (convert_streams).
 #pragma once
 
 #include <cstdint>

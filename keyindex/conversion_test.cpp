@@ -10,6 +10,7 @@
 
 #include "common/byte_order.h"
 #include "common/platform/file_copy.h"
+#include "common/platform/writable_file.h"
 #include "common/testing/test_support.h"
 #include "format/folding.h"
 #include "format/key_index.h"
@@ -32,6 +33,17 @@ std::string hex(std::string_view s) {
     out += digits[c & 15];
   }
   return out;
+}
+
+// Where two texts part, with a little of each from there; empty when equal.
+std::string first_difference(std::string_view a, std::string_view b) {
+  if (a == b) return "";
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  return "at byte " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " +
+         std::to_string(b.size()) + ": \"" + std::string(a.substr(from, 80)) + "\" against \"" +
+         std::string(b.substr(from, 80)) + "\"";
 }
 
 std::string u32(std::uint32_t v) {
@@ -75,10 +87,16 @@ class ConversionTest : public xv::testing::TempDirTest,
   std::string xv2() const { return read_file(path("dict.xv2")); }
 
   static std::string slurp(std::FILE* f) {
-    std::string s(1 << 16, '\0');
-    std::rewind(f);
-    s.resize(std::fread(s.data(), 1, s.size(), f));
+    std::string s = read_file_at(f);
     std::fclose(f);
+    return s;
+  }
+  // The whole of an open file.
+  static std::string read_file_at(std::FILE* f) {
+    std::string s;
+    std::rewind(f);
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) s.append(buffer, n);
     return s;
   }
 
@@ -373,6 +391,65 @@ TEST_P(ConversionTest, EveryIndexedEntryIsFoundByItsDigitsAndEveryRecordByNumber
       }
       EXPECT_EQ(found, !dropped) << "record " << r << " title " << entries[r].first;
     }
+  }
+}
+
+// The conversion of a regular file reads it through mappings and builds the
+// trie at once (mapped_conversion.h); the record-by-record conversion of a
+// stream must give the same file, console text and warnings, byte for byte:
+// generated dictionaries with chains, repeats, titles without key digits,
+// fields cut at NUL bytes and at their limits, and trailing bytes.
+TEST_P(ConversionTest, TheMappedAndTheStreamedConversionAgree) {
+  std::mt19937 rng(20261214);
+  for (int round = 0; round < 4; ++round) {
+    std::string xv1;
+    const int count = 500 + round * 1500;
+    std::vector<std::string> titles;
+    for (int i = 0; i < count; ++i) {
+      std::string title;
+      const int length = static_cast<int>(rng() % (round == 3 ? 24 : 6));
+      for (int k = 0; k < length; ++k) title += "abcdefADG \xB9\xA3-"[rng() % 14];
+      if (rng() % 9 == 0 && !titles.empty()) title = titles[rng() % titles.size()];
+      if (rng() % 50 == 0) title.insert(title.size() / 2, 1, '\0');
+      if (rng() % 200 == 0) title = std::string(300, 'k');
+      std::string text = "text " + std::to_string(i);
+      if (rng() % 60 == 0) text += std::string(1, '\0') + "after";
+      if (round == 2 && i % 15 == 0) text = std::string(70000, 'x');  // mode 2, cut texts
+      titles.push_back(title);
+      encode_packed_record(xv1, title, text);
+    }
+    xv1 += std::string(round, '\x05');  // a record cut short
+    SCOPED_TRACE("round " + std::to_string(round));
+
+    ASSERT_TRUE(convert(xv1).status.ok());
+    const std::string mapped = xv2();
+    if (round == 2) {
+      ASSERT_EQ(get_le32(reinterpret_cast<const unsigned char*>(mapped.data())), 2u);
+    }
+    if (round == 3) {
+      EXPECT_NE(console_.find("Add next collision level"), std::string::npos);
+    }
+    FILE* input = std::fopen(path("dict.xv1").c_str(), "rb");
+    FILE* output = std::tmpfile();
+    FILE* staging = std::tmpfile();
+    FILE* console = std::tmpfile();
+    FILE* diagnostics = std::tmpfile();
+    ConversionOptions options;
+    options.contact_link = "sms://+48123456789";
+    options.console = console;
+    options.diagnostics = diagnostics;
+    options.record_copy = GetParam();
+    platform::DescriptorFile out(::fileno(output), "out");
+    const ConversionResult streamed =
+        convert_streams("L", {input, path("dict.xv1").string(), out, staging, "staging"}, options);
+    ASSERT_TRUE(streamed.status.ok()) << streamed.status.message();
+    std::fflush(console);
+    std::fflush(diagnostics);
+    EXPECT_EQ(first_difference(mapped, read_file_at(output)), "") << "the key index files";
+    EXPECT_EQ(first_difference(console_, "Converting...\n" + read_file_at(console)), "")
+        << "the console text";
+    EXPECT_EQ(first_difference(diagnostics_, read_file_at(diagnostics)), "") << "the warnings";
+    for (FILE* f : {input, output, staging, console, diagnostics}) std::fclose(f);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "format/key_index.h"
 #include "keyindex/chunked_vector.h"
 #include "keyindex/key_trie.h"
+#include "keyindex/sorted_trie.h"
 
 namespace xv::keyindex {
 
@@ -40,12 +42,31 @@ class IndexWriter {
   // number, text (at most 65,535 bytes). The records reach the stream in
   // blocks; a write error shows at the block's write.
   Status stage_record(std::string_view title, std::string_view text, std::uint32_t record);
+  // The same for a record that needs no cut, checked while it is copied:
+  // returns false, staging nothing, when a field holds a NUL byte or is
+  // over its limit, or the records would pass 4 GiB (stage_record() then
+  // says what to do). Its fields may be read up to 15 bytes beyond their
+  // end within the same page. `status` is a failed block write.
+  bool stage_whole_record(std::string_view title, std::string_view text, std::uint32_t record,
+                          Status& status);
 
   // Whether the disk write of the record area is started while it is copied
   // (for an output that is synced at the end; the default).
   void set_start_writeback(bool start) { start_writeback_ = start; }
 
   std::uint32_t record_count() const { return static_cast<std::uint32_t>(offsets_.size()); }
+  // Bytes of index records staged so far.
+  std::uint64_t staged_bytes() const { return staged_; }
+
+  // Called with the bytes written to the staging stream so far after each
+  // block reaches it (on the staging thread), so that another thread can
+  // copy what is there already.
+  void set_block_written(std::function<void(std::uint64_t written)> listener) {
+    block_written_ = std::move(listener);
+  }
+  // Writes the last block of staged records; staged_bytes() are then all in
+  // the staging stream.
+  Status finish_staging();
 
   // Writes everything from offset 76 of `out` and fills the index mode,
   // record count and section offsets of `header` (made by
@@ -53,6 +74,18 @@ class IndexWriter {
   // written. Fails, writing nothing useful, when the trie or the records do
   // not fit the format's 24-bit slots or 32-bit offsets.
   Status write_index(KeyTrie& trie, platform::DescriptorFile& out, format::KeyIndexHeader& header);
+
+  // The checks and header fields of write_index() for a trie of `nodes`
+  // nodes over the records staged: fills the index mode, record count and
+  // section offsets of `header`, or fails as write_index() does.
+  Status place(std::uint64_t nodes, format::KeyIndexHeader& header) const;
+
+  // The pieces of write_index() for a trie built at once (sorted_trie.h),
+  // whose record area the caller copies: the node table in the file's
+  // index mode (leaf values are record offsets in mode 1), then the offset
+  // table, from offset 76 of `out`.
+  Status write_tables(const SortedTrie& trie, platform::DescriptorFile& out,
+                      const format::KeyIndexHeader& header);
 
   // How the record area is copied from the staging file (by default the
   // kernel's copy, or by hand where the kernel cannot); tests run both.
@@ -65,17 +98,23 @@ class IndexWriter {
   Status write_nodes(KeyTrie& trie, platform::DescriptorFile& out, std::uint32_t mode,
                      std::uint32_t base, std::vector<unsigned char>& buffer);
   Status write_offsets(platform::DescriptorFile& out, std::uint32_t base);
+  std::uint32_t leaf(std::uint32_t mode, std::uint32_t base, Slot s) const {
+    const std::uint32_t record = slot_index(s);
+    return format::leaf_value(mode == format::kModeOffsets ? offsets_[record] + base : record);
+  }
   // Writes the gathered index records to the staging stream; the failure
   // carries the errno of that write.
   Status flush_staged();
 
   static constexpr std::size_t kStageBlock = std::size_t{256} << 10;
+  static constexpr std::size_t kSlack = 16;        // stage_whole_record() writes beyond a field
   static constexpr std::size_t kNodeBatch = 4096;  // nodes encoded per write
 
   std::FILE* staging_;
   std::string staging_name_;
   bool start_writeback_ = true;
   platform::RangeCopy range_copy_ = platform::copy_file;
+  std::function<void(std::uint64_t)> block_written_;
   std::uint64_t staged_ = 0;                // bytes staged so far
   std::unique_ptr<unsigned char[]> block_;  // index records not yet written
   std::size_t block_used_ = 0;

@@ -18,17 +18,20 @@ void KeyTrie::clear() {
 
 std::uint32_t KeyTrie::make_node() { return static_cast<std::uint32_t>(nodes_.emplace_back()); }
 
-void KeyTrie::announce_collision_level(std::uint32_t record) {
-  if (console_ == nullptr) return;
-  std::string_view w = word(record);
-  std::string utf8;
-  if (utf8_titles_) {
-    cp1250_to_utf8(w, utf8);
-    w = utf8;
+void announce_collision_level(std::FILE* console, std::string_view word, bool utf8) {
+  std::string converted;
+  if (utf8) {
+    cp1250_to_utf8(word, converted);
+    word = converted;
   }
-  std::fputs("Add next collision level ", console_);
-  std::fwrite(w.data(), 1, w.size(), console_);
-  std::fputc('\n', console_);
+  std::fputs("Add next collision level ", console);
+  std::fwrite(word.data(), 1, word.size(), console);
+  std::fputc('\n', console);
+}
+
+void KeyTrie::announce_collision_level(std::uint32_t record) {
+  if (console_ != nullptr)
+    xv::keyindex::announce_collision_level(console_, word(record), utf8_titles_);
 }
 
 void KeyTrie::prefetch_paths(const KeyedWord* words, std::size_t count) const {

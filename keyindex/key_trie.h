@@ -82,6 +82,10 @@ enum class Placement {
   duplicate,      // dropped: its folded title is already in its collision chain
 };
 
+// Prints "Add next collision level <word>" and a line feed to `console`:
+// the folded title's Windows-1250 bytes, or with `utf8` that title in UTF-8.
+void announce_collision_level(std::FILE* console, std::string_view word, bool utf8);
+
 class KeyTrie {
  public:
   // Receives "Add next collision level" events; may be null. The title in

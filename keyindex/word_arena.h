@@ -40,6 +40,26 @@ class WordArena {
     return true;
   }
 
+  // Room for a word of at most `size` bytes (at most 255), to be written
+  // there and kept with commit(length); null when the arena is full. Until
+  // then the room is the arena's: a later reserve() or add() reuses it.
+  char* reserve(std::size_t size) {
+    if (blocks_.empty() || used_ + size + 1 > kBlockSize) {
+      if (blocks_.size() == kMaxBlocks) return nullptr;
+      blocks_.push_back(platform::AlignedArray<unsigned char>(kBlockSize));
+      used_ = 0;
+    }
+    return reinterpret_cast<char*>(blocks_.back().get() + used_ + 1);
+  }
+  // Keeps the first `length` bytes written at the last reserve() as a word.
+  Ref commit(std::size_t length) {
+    blocks_.back()[used_] = static_cast<unsigned char>(length);
+    const Ref ref = static_cast<Ref>(((blocks_.size() - 1) << kOffsetBits) | used_);
+    last_ = used_;
+    used_ += length + 1;
+    return ref;
+  }
+
   // Takes back the word added last.
   void remove_last() { used_ = last_; }
 
@@ -48,6 +68,9 @@ class WordArena {
     return {reinterpret_cast<const char*>(p + 1), p[0]};
   }
 
+  void prefetch(Ref ref) const {
+    __builtin_prefetch(blocks_[ref >> kOffsetBits].get() + (ref & (kBlockSize - 1)));
+  }
   void clear() {
     blocks_.clear();
     blocks_.shrink_to_fit();

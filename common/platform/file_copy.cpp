@@ -28,7 +28,7 @@ Status write_failed(const CopyRange& range, int error_number) {
 
 Status copy_in_kernel(const CopyRange& range, bool& not_possible) {
   not_possible = false;
-  loff_t in_offset = 0;
+  loff_t in_offset = static_cast<loff_t>(range.in_start);
   loff_t out_offset = static_cast<loff_t>(range.out_start);
   for (std::uint64_t left = range.length; left > 0;) {
     const ssize_t n = ::copy_file_range(range.in_fd, &in_offset, range.out_fd, &out_offset,
@@ -38,7 +38,7 @@ Status copy_in_kernel(const CopyRange& range, bool& not_possible) {
       const bool cannot = error_number == ENOSYS || error_number == EXDEV ||
                           error_number == EINVAL || error_number == EOPNOTSUPP ||
                           error_number == EBADF || error_number == ETXTBSY;
-      if (cannot && in_offset == 0) {  // nothing copied yet
+      if (cannot && in_offset == static_cast<loff_t>(range.in_start)) {  // nothing copied yet
         not_possible = true;
         return write_failed(range, error_number);
       }
@@ -62,7 +62,8 @@ Status copy_by_hand(const CopyRange& range) {
   for (std::uint64_t done = 0; done < range.length;) {
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(range.length - done, kHandChunk));
-    const ssize_t got = ::pread(range.in_fd, buffer.get(), want, static_cast<off_t>(done));
+    const ssize_t got =
+        ::pread(range.in_fd, buffer.get(), want, static_cast<off_t>(range.in_start + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return read_failed(range, errno);
     if (got == 0) return read_failed(range, EIO);  // the input is shorter
@@ -96,7 +97,7 @@ Status copy_releasing_input(const CopyRange& range) {
   std::unique_ptr<char[]> buffer;  // where the kernel cannot copy
   for (std::uint64_t done = 0; done < range.length;) {
     const std::uint64_t want = std::min(range.length - done, kChunk);
-    loff_t in_at = static_cast<loff_t>(done);
+    loff_t in_at = static_cast<loff_t>(range.in_start + done);
     loff_t out_at = static_cast<loff_t>(range.out_start + done);
     ssize_t n = buffer ? -1
                        : ::copy_file_range(range.in_fd, &in_at, range.out_fd, &out_at,
@@ -105,7 +106,7 @@ Status copy_releasing_input(const CopyRange& range) {
     if (n < 0) {
       if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kChunk);
       n = ::pread(range.in_fd, buffer.get(), static_cast<std::size_t>(want),
-                  static_cast<off_t>(done));
+                  static_cast<off_t>(range.in_start + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return failed(true, errno);
       for (ssize_t put = 0; put < n;) {
@@ -120,7 +121,8 @@ Status copy_releasing_input(const CopyRange& range) {
     if (n == 0) return failed(true, EIO);  // the staging file is shorter
     // Failing to give the memory back early costs memory, nothing else.
     static_cast<void>(::fallocate(range.in_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
-                                  static_cast<off_t>(done), static_cast<off_t>(n)));
+                                  static_cast<off_t>(range.in_start + done),
+                                  static_cast<off_t>(n)));
     done += static_cast<std::uint64_t>(n);
   }
   return {};

@@ -22,9 +22,10 @@ struct CopyRange {
   std::string_view in_name;  // the files' names, for the failure's message
   int out_fd;
   std::string_view out_name;
-  std::uint64_t out_start;  // where the copy goes; it comes from offset 0 of the input
+  std::uint64_t out_start;  // where the copy goes
   std::uint64_t length;
-  bool writeback;  // start the disk write of each chunk as soon as it is copied
+  bool writeback;          // start the disk write of each chunk as soon as it is copied
+  std::uint64_t in_start;  // where it comes from in the input
 };
 
 // Each way returns ok, or why it failed (kind io), with the errno of the

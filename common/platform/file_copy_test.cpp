@@ -47,7 +47,7 @@ TEST(FileCopy, EveryWayCopiesTheRangeInPlace) {
               static_cast<ssize_t>(input.size()));
     ASSERT_EQ(::write(::fileno(out.get()), "HEAD+", 5), 5);
     const Status result =
-        way.copy({::fileno(in.get()), "in", ::fileno(out.get()), "out", 5, input.size(), true});
+        way.copy({::fileno(in.get()), "in", ::fileno(out.get()), "out", 5, input.size(), true, 0});
     if (result.is(StatusKind::not_found)) {
       EXPECT_EQ(contents(out.get()), "HEAD+") << "the kernel cannot copy here, and wrote nothing";
       continue;
@@ -58,11 +58,18 @@ TEST(FileCopy, EveryWayCopiesTheRangeInPlace) {
     EXPECT_EQ(::lseek(::fileno(out.get()), 0, SEEK_CUR), 5) << way.name;
 
     const Status short_input = way.copy(
-        {::fileno(in.get()), "in", ::fileno(out.get()), "out", 0, input.size() + 1, false});
+        {::fileno(in.get()), "in", ::fileno(out.get()), "out", 0, input.size() + 1, false, 0});
     EXPECT_TRUE(short_input.is(StatusKind::io)) << way.name;
     EXPECT_EQ(short_input.error_number(), EIO) << way.name;
     EXPECT_EQ(short_input.message(), "cannot read in: " + std::string(std::strerror(EIO)))
         << way.name;
+
+    // A part from the middle of the input.
+    FilePtr part_out(std::tmpfile());
+    const Status part = way.copy({::fileno(in.get()), "in", ::fileno(part_out.get()), "out", 0,
+                                  input.size() - 1000, false, 1000});
+    ASSERT_TRUE(part.ok()) << way.name << ": " << part.message();
+    EXPECT_TRUE(contents(part_out.get()) == input.substr(1000)) << way.name;
   }
 }
 
@@ -72,7 +79,8 @@ TEST(FileCopy, AFailedWriteNamesTheOutput) {
   FilePtr in(std::tmpfile()), full(std::fopen("/dev/full", "wb"));
   ASSERT_TRUE(in && full);
   ASSERT_EQ(::pwrite(::fileno(in.get()), "kot", 3, 0), 3);
-  const CopyRange range{::fileno(in.get()), "in", ::fileno(full.get()), "/dev/full", 0, 3, false};
+  const CopyRange range{
+      ::fileno(in.get()), "in", ::fileno(full.get()), "/dev/full", 0, 3, false, 0};
   bool not_possible = false;
   static_cast<void>(copy_in_kernel(range, not_possible));
   EXPECT_TRUE(not_possible);
