@@ -95,7 +95,7 @@ Status BlockWriter::write_out(const char* bytes, std::size_t size) {
     position_ += size;
     sync_->written(size);
     const std::uint64_t whole = position_ / page_ * page_;
-    if (whole > started_) {
+    if (whole >= started_ + kWritebackStep) {
       start_writeback(fd_, started_, whole - started_);
       started_ = whole;
     }

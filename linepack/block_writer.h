@@ -14,9 +14,10 @@
 // caller all the same. A failed write stops the thread; the caller learns of
 // it at its next call, and status() says why, with the errno of the failed write.
 //
-// On request, for a regular file, the disk write of every block written is
-// started at once and the file is synced in the background as it grows, so
-// that the fsync that commits it finds little left (writeback.h).
+// On request, for a regular file, the disk write of what is written is
+// started at once (a MiB at a time) and the file is synced in the background
+// as it grows, so that the fsync that commits it finds little left
+// (writeback.h).
 #pragma once
 
 #include <cstddef>
@@ -96,6 +97,9 @@ class BlockWriter {
   std::optional<BackgroundSync> sync_;
   std::uint64_t position_ = 0;  // file offset behind the last byte written
   std::uint64_t started_ = 0;   // the disk write is started for the file up to here
+  // The disk write is started this many bytes at a time (whatever the block
+  // size): fewer, larger writes for the disk; the last ones are the sync's.
+  static constexpr std::uint64_t kWritebackStep = std::uint64_t{1} << 20;
   std::uint64_t page_ = 4096;
 
   std::jthread thread_;  // last: it uses everything above

@@ -29,6 +29,17 @@ template <bool kPopcnt>
   }
 }
 
+// Keeps the compiler from knowing what `bits` holds: it would otherwise
+// test for the bits running out after each entry and store the remaining
+// entries at once, a branch that depends on the data after all.
+[[gnu::always_inline]] inline void hide(std::uint64_t& bits) {
+#if defined(__GNUC__)
+  asm("" : "+r"(bits));
+#else
+  (void)bits;
+#endif
+}
+
 // Appends the offsets `base` + i of the bits i set in `bits` to `out`; returns
 // how many. Writes four entries, or eight, whatever the count (the extra ones
 // are overwritten later), so that a chunk with few line ends - the usual
@@ -38,11 +49,13 @@ template <bool kPopcnt>
                                                          std::uint64_t bits) {
   const std::size_t count = bits_set<kPopcnt>(bits);
   for (std::size_t i = 0; i < 4; ++i) {
+    hide(bits);
     out[i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
     bits &= bits - 1;
   }
   if (count > 4) {
     for (std::size_t i = 4; i < 8; ++i) {
+      hide(bits);
       out[i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
       bits &= bits - 1;
     }
@@ -63,6 +76,10 @@ template <bool kPopcnt>
   index.size = size;
   index.end_of_text = false;
   ChunkBytes found[BlockIndex::kWindow / kScanChunk];
+  // A place for every byte, taken at once: the pages of the entries never
+  // written are never touched.
+  if (index.ends.size() < size + kExtraEntries) index.ends.resize(size + kExtraEntries);
+  std::uint32_t* const ends = index.ends.data();
   for (std::size_t window = 0; window < size; window += BlockIndex::kWindow) {
     const std::size_t length = std::min(size - window, BlockIndex::kWindow);
     const std::size_t chunks = (length + kScanChunk - 1) / kScanChunk;
@@ -73,11 +90,6 @@ template <bool kPopcnt>
       found[chunks - 1].line_ends &= valid;
       found[chunks - 1].others &= valid;
     }
-    // A place for every byte of the window.
-    if (index.ends.size() < count + length + kExtraEntries) {
-      index.ends.resize(count + length + kExtraEntries);
-    }
-    std::uint32_t* const ends = index.ends.data();
     for (std::size_t c = 0; c < chunks; ++c) {
       const auto offset = static_cast<std::uint32_t>(window + c * kScanChunk);
       if (found[c].others == 0 && !nul_in_line) {

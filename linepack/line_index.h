@@ -11,11 +11,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "linepack/byte_scan.h"
 
 namespace xv::linepack {
+
+// Leaves the elements that a vector grows by unset, so that growing it
+// touches no memory: the table of line ends is sized for a line end in
+// every byte, and only the entries written are ever read.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <typename U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
 
 struct BlockIndex {
   // Set on an entry of `ends` whose line holds a NUL; for the first entry,
@@ -26,7 +51,8 @@ struct BlockIndex {
   // than kNulMark bytes.
   static constexpr std::size_t kWindow = 8192;
 
-  std::vector<std::uint32_t> ends;  // LF offsets from the block's start; the first `count`
+  // LF offsets from the block's start, in the first `count` entries
+  std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> ends;
   std::size_t count = 0;
   std::size_t size = 0;             // the block's bytes up to a 0x1A, or all of them
   bool end_of_text = false;         // a 0x1A ended the block

@@ -10,11 +10,16 @@
 
 #include "common/byte_order.h"
 #include "common/cp1250.h"
+#include "common/platform/cpu_features.h"
 #include "format/key_index.h"
 #include "format/packed_record.h"
 #include "linepack/block_writer.h"
 #include "linepack/diagnostics.h"
 #include "linepack/line_reader.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define XV_PACK_X86 1
+#endif
 
 namespace xv::linepack {
 namespace {
@@ -30,6 +35,17 @@ constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 // of the first line beyond ASCII, cut to whole characters.
 constexpr std::size_t kUtf8Shown = 60;
 
+// The pieces short fields are copied in: 16 bytes with the baseline
+// instructions, 64 in a function compiled for AVX-512 (a memcpy of a
+// constant size becomes one load and one store of that width).
+template <std::size_t kBytes>
+struct Piece {
+  static constexpr std::size_t kSize = kBytes;
+  [[gnu::always_inline]] static void copy(char* to, const char* from) {
+    std::memcpy(to, from, kSize);
+  }
+};
+
 // Builds packed records in the writer's current block and hands each block
 // over once it is full (block_writer.h writes it while the next one fills).
 class RecordSink {
@@ -40,17 +56,18 @@ class RecordSink {
 
   // `padded`: the fields are lines in the reader's buffer, so bytes behind
   // them may be read (kLinePadding), and short ones are copied in whole
-  // pieces rather than by a memcpy call each.
-  bool add(std::string_view title, std::string_view text, bool padded) {
+  // pieces (Piece) rather than by a memcpy call each.
+  template <typename Pieces = Piece<16>>
+  [[gnu::always_inline]] bool add(std::string_view title, std::string_view text, bool padded) {
     platform::AlignedBuffer& block = writer_.block();
     const std::size_t size = 8 + title.size() + text.size();
     if (block.size() - used_ < size + kShortField) block.resize(used_ + size + kShortField);
     char* p = block.data() + used_;
     put_le32(reinterpret_cast<unsigned char*>(p), static_cast<std::uint32_t>(title.size()));
-    copy(p + 4, title, padded);
+    copy<Pieces>(p + 4, title, padded);
     p += 4 + title.size();
     put_le32(reinterpret_cast<unsigned char*>(p), static_cast<std::uint32_t>(text.size()));
-    copy(p + 4, text, padded);
+    copy<Pieces>(p + 4, text, padded);
     used_ += size;
     return used_ < block_size_ || hand_over();
   }
@@ -83,24 +100,29 @@ class RecordSink {
   }
 
   // A padded field up to kShortField bytes is copied in a fixed number of
-  // 16-byte pieces (32 bytes, or kShortField), so that its length costs no
+  // pieces (one or two, or kShortField bytes' worth), so that its length costs no
   // hard-to-predict branch; up to kShortField - 1 bytes past its end are
   // read, and written: those are overwritten by what follows, or lie behind
   // the block's records.
   static constexpr std::size_t kShortField = 256;
   static_assert(kShortField <= kLinePadding);
 
-  template <std::size_t kSize>
-  static void copy_pieces(char* to, const char* from) {
-    for (std::size_t done = 0; done < kSize; done += 16) std::memcpy(to + done, from + done, 16);
+  template <std::size_t kSize, typename Pieces>
+  [[gnu::always_inline]] static void copy_pieces(char* to, const char* from) {
+#pragma GCC unroll 16
+    for (std::size_t done = 0; done < kSize; done += Pieces::kSize) {
+      Pieces::copy(to + done, from + done);
+    }
   }
 
-  static void copy(char* to, std::string_view from, bool padded) {
+  template <typename Pieces>
+  [[gnu::always_inline]] static void copy(char* to, std::string_view from, bool padded) {
     if (from.empty()) return;  // and from.data() may be null
-    if (padded && from.size() <= 32) {
-      copy_pieces<32>(to, from.data());
+    constexpr std::size_t kShort = std::max<std::size_t>(32, Pieces::kSize);
+    if (padded && from.size() <= kShort) {
+      copy_pieces<kShort, Pieces>(to, from.data());
     } else if (padded && from.size() <= kShortField) {
-      copy_pieces<kShortField>(to, from.data());
+      copy_pieces<kShortField, Pieces>(to, from.data());
     } else {
       std::memcpy(to, from.data(), from.size());
     }
@@ -201,6 +223,55 @@ class Packer {
   PackResult result_;
 };
 
+// Packs the pairs of lines that the reader hands out whole from its table
+// (LineReader::take_pairs) for as long as neither field needs a word (a
+// field a key index cannot hold) or a check (the field limit): those, and
+// the lines the table does not hold, go the slow way, line by line. False
+// when a write failed.
+template <typename Pieces>
+[[gnu::always_inline]] inline bool pack_plain_pairs(LineReader& reader, RecordSink& sink,
+                                                    std::uint64_t field_limit, PackResult& result) {
+  const std::uint64_t title_limit = std::min<std::uint64_t>(format::kMaxTitleLength, field_limit);
+  const std::uint64_t text_limit = std::min<std::uint64_t>(format::kMaxTextLength, field_limit);
+  bool written = true;
+  const std::size_t pairs = reader.take_pairs([&](std::string_view title, std::string_view text) {
+    if (title.size() > title_limit || text.size() > text_limit) return false;
+    if (!sink.add<Pieces>(title, text, true)) {
+      written = false;
+      return false;
+    }
+    return true;
+  });
+  result.entries += pairs;
+  if (pairs > 0) result.lines = reader.next_line_number() - 1;
+  return written;
+}
+
+using PlainPairPacker = bool (*)(LineReader&, RecordSink&, std::uint64_t, PackResult&);
+
+bool pack_plain_pairs_baseline(LineReader& reader, RecordSink& sink, std::uint64_t field_limit,
+                               PackResult& result) {
+  return pack_plain_pairs<Piece<16>>(reader, sink, field_limit, result);
+}
+
+#if XV_PACK_X86
+__attribute__((target("avx512f"))) bool pack_plain_pairs_avx512(LineReader& reader,
+                                                                RecordSink& sink,
+                                                                std::uint64_t field_limit,
+                                                                PackResult& result) {
+  return pack_plain_pairs<Piece<64>>(reader, sink, field_limit, result);
+}
+#endif
+
+// The widest pieces this processor copies.
+PlainPairPacker best_plain_pair_packer() {
+#if XV_PACK_X86
+  const platform::CpuFeatures& cpu = platform::cpu_features();
+  if (cpu.avx512bw) return pack_plain_pairs_avx512;
+#endif
+  return pack_plain_pairs_baseline;
+}
+
 }  // namespace
 
 PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::WritableFile& out,
@@ -230,9 +301,17 @@ PackResult pack_lines(std::FILE* in, const std::string& in_name, platform::Writa
     return stop();
   };
 
+  // Without a conversion, the common pairs of lines are packed in bulk; the
+  // first line (which may hold a byte order mark) goes the slow way.
+  const PlainPairPacker pack_plain = options.from_utf8 ? nullptr : best_plain_pair_packer();
   std::string converted_title, converted_text;
   Line title_line, text_line;
   for (;;) {
+    if (pack_plain != nullptr && reader.next_line_number() > 1 &&
+        !pack_plain(reader, sink, options.field_limit, result)) {
+      result.status = sink.status();
+      return result;
+    }
     if (!reader.next(title_line)) {
       if (!reader.status()) return read_failed();
       break;

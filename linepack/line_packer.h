@@ -33,10 +33,13 @@ struct PackOptions {
   bool from_utf8 = false;                  // convert UTF-8 input to Windows-1250
   std::uint64_t field_limit = 0xFFFFFFFF;  // longest field a record can state
   std::size_t line_limit = kLineLimit;     // longest line, in bytes before its LF (a CR counts)
-  std::size_t block_size = std::size_t{1} << 20;  // read and write block size
+  // Read and write block size: a block read, its table of line ends and the
+  // block written stay in the cores' caches (measured: 256 KiB gave the
+  // shortest runs, 1 MiB took 10-15% longer).
+  std::size_t block_size = std::size_t{256} << 10;
   // When nonzero and the output is a regular file: sync it in the background
   // each time this many more bytes are written (the caller's fsync then
-  // finds little left), and start the disk write of every block written.
+  // finds little left), and start the disk write of what is written.
   std::uint64_t sync_every = 0;
 };
 

@@ -549,5 +549,52 @@ TEST(LinePacker, RoundTripsGeneratedEntries) {
   }
 }
 
+// Text without a conversion is packed two ways: most pairs of lines in bulk
+// from the reader's table, the rest (a NUL, a field a key index cannot hold
+// or over the field limit, a pair across blocks, the first line) line by
+// line. A conversion packs every line the second way, and ASCII converts to
+// itself: both runs give the same bytes, warnings, counts and errors.
+TEST(LinePacker, PacksPairsInBulkAsLineByLine) {
+  std::mt19937 random(20261214);
+  const auto field = [&](std::string& out) {
+    const int kind = static_cast<int>(random() % 16);
+    std::size_t length = random() % 40;
+    if (kind == 0) length = 0;
+    // Lengths at the edges: of a title a key index holds (255), of a short
+    // field's copy (256), of a text a key index holds (65,535).
+    if (kind == 1) length = 250 + random() % 12;
+    if (kind == 2) length = 30 + random() % 5;
+    if (kind == 3 && random() % 4 == 0) length = 65533 + random() % 5;
+    // ASCII but LF and 0x1A, with CR frequent; a NUL in a few lines.
+    const std::size_t start = out.size();
+    for (std::size_t k = 0; k < length; ++k) {
+      out.push_back(random() % 16 == 0 ? '\r' : static_cast<char>(' ' + random() % 95));
+    }
+    if (length > 0 && random() % 16 == 0) out[start + random() % length] = '\0';
+    out += random() % 2 ? "\r\n" : "\n";
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::string input;
+    const int lines = static_cast<int>(random() % 400);
+    for (int i = 0; i < lines; ++i) field(input);
+    if (random() % 4 == 0 && !input.empty()) input.pop_back();  // the last line without its LF
+    PackOptions options;
+    const std::size_t sizes[] = {1 + random() % 300, 4096, PackOptions{}.block_size};
+    options.block_size = sizes[round % 3];
+    if (round % 5 == 4) options.field_limit = 100 + random() % 300;
+    SCOPED_TRACE("round " + std::to_string(round) + ", blocks of " +
+                 std::to_string(options.block_size));
+    const Packed bulk = pack(input, options);
+    options.from_utf8 = true;
+    const Packed by_line = pack(input, options);
+    EXPECT_EQ(bulk.output, by_line.output);
+    EXPECT_EQ(bulk.warnings, by_line.warnings);
+    EXPECT_EQ(bulk.result.status.message(), by_line.result.status.message());
+    EXPECT_EQ(bulk.result.line, by_line.result.line);
+    EXPECT_EQ(bulk.result.entries, by_line.result.entries);
+    EXPECT_EQ(bulk.result.lines, by_line.result.lines);
+  }
+}
+
 }  // namespace
 }  // namespace xv::linepack

@@ -84,6 +84,57 @@ class LineReader {
     return true;
   }
 
+  // Hands out pairs of lines (a first line and the one after it) from the
+  // current block's table for as long as it holds both lines of a pair,
+  // neither holds a NUL, and `take(first, second)` takes them: it returns
+  // false for a pair it leaves to next(), which hands that pair out again.
+  // The bytes stay valid until the next call of next() or take_pairs().
+  // Returns the pairs taken. For a caller that goes through the common
+  // lines without a Line each (inline, with the loop's state in registers).
+  template <typename Take>
+  std::size_t take_pairs(Take&& take) {
+    hold_previous_ = false;
+    if (nul_carried_) return 0;  // the first line of the table, left to next()
+    const char* const data = data_;
+    const std::uint32_t* const ends = ends_;
+    const std::size_t base = base_;
+    const std::size_t last = end_count_;
+    std::size_t entry = next_end_;
+    std::size_t begin = begin_;
+    std::size_t second = previous_;
+    std::size_t pairs = 0;
+    while (entry + 2 <= last) {
+      const std::uint32_t first_end = ends[entry];
+      const std::uint32_t second_end = ends[entry + 1];
+      if (((first_end | second_end) & BlockIndex::kNulMark) != 0) break;
+      const std::size_t first_stop = base + first_end;
+      const std::size_t second_start = first_stop + 1;
+      const std::size_t second_stop = base + second_end;
+      // The bytes a few lines on, which the other core read (measured: the
+      // loop takes a tenth less; a prefetch past the buffer does no harm).
+      __builtin_prefetch(data + second_stop + 1024);
+      // Without a CR right before the LF (a line of one CR keeps nothing).
+      const std::size_t first_length =
+          first_stop - begin - (first_stop > begin && data[first_stop - 1] == '\r' ? 1 : 0);
+      const std::size_t second_length =
+          second_stop - second_start -
+          (second_stop > second_start && data[second_stop - 1] == '\r' ? 1 : 0);
+      if (!take(std::string_view(data + begin, first_length),
+                std::string_view(data + second_start, second_length))) {
+        break;
+      }
+      second = second_start;
+      begin = second_stop + 1;
+      entry += 2;
+      ++pairs;
+    }
+    next_end_ = entry;
+    begin_ = begin;
+    previous_ = second;
+    number_ += 2 * pairs;
+    return pairs;
+  }
+
   // Why next() returned false: ok at the end of the input; a failed read
   // (kind io, "cannot read <name>: ..."); a line over the limit (kind
   // bad_input, "<name>:<line>: error: line longer than ...", the line being
