@@ -210,16 +210,26 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
                  static_cast<unsigned long long>(reader.trailing_bytes()));
   }
   result.records = number;
+  // The record area is copied as soon as the trie's size is known, while
+  // the nodes are numbered, the console text printed and the tables written.
+  Status placed;
+  bool place_tried = false;
+  const auto place_record_area = [&](std::uint32_t nodes) {
+    placed = writer.start_record_area(nodes, streams.output, header);
+    place_tried = true;
+  };
   try {
-    trie.build();
+    trie.build(place_record_area);
   } catch (const std::bad_alloc&) {
     result.status = Status::error("out of memory for the key trie of " + streams.input_name);
     return result;
   }
+  if (!place_tried) place_record_area(trie.node_count());  // no records: nothing was built
   if (console != nullptr) {
     print_console_text(console, options.utf8_terminal && platform::is_terminal(console), trie);
   }
-  if (Status s = writer.write_index(trie, streams.output, header); !s) {
+  if (Status s = !placed ? std::move(placed) : writer.finish_index(trie, streams.output, header);
+      !s) {
     result.status = std::move(s);
     return result;
   }

@@ -161,36 +161,39 @@ Status IndexWriter::write_tables(const SortedTrie& trie, platform::DescriptorFil
 
 Status IndexWriter::write_index(const SortedTrie& trie, platform::DescriptorFile& out,
                                 KeyIndexHeader& header) {
-  if (Status s = place(trie.node_count(), header); !s) return s;
-  const std::uint64_t base = header.record_area_offset;
+  if (Status s = start_record_area(trie.node_count(), out, header); !s) return s;
+  return finish_index(trie, out, header);
+}
+
+Status IndexWriter::start_record_area(std::uint64_t nodes, platform::DescriptorFile& out,
+                                      KeyIndexHeader& header) {
+  if (Status s = place(nodes, header); !s) return s;
   if (Status s = finish_staging(); !s) return s;
   // The record area's place is known now: it is copied there on a thread
-  // of its own while this one encodes and writes the two tables in front of
-  // it (the two write different parts of the file, by explicit offsets).
-  // Should memory run out, the copier is joined before the failure is
-  // reported.
-  const platform::CopyRange range{::fileno(staging_),
-                                  staging_name_,
-                                  out.descriptor(),
-                                  out.name(),
-                                  base,
-                                  staged_,
-                                  start_writeback_,
-                                  0};
-  Status copied;
+  // of its own while this one goes on (the tables are written in front of
+  // it, by explicit offsets).
+  const platform::CopyRange range{
+      ::fileno(staging_),        staging_name_, out.descriptor(), out.name(),
+      header.record_area_offset, staged_,       start_writeback_, 0};
+  copier_ =
+      platform::start_thread("keyindex-copy", [this, range] { copied_ = range_copy_(range); });
+  if (!copier_.joinable()) copied_ = range_copy_(range);
+  return {};
+}
+
+Status IndexWriter::finish_index(const SortedTrie& trie, platform::DescriptorFile& out,
+                                 const KeyIndexHeader& header) {
   Status tables;
   try {
-    std::jthread copier =
-        platform::start_thread("keyindex-copy", [&] { copied = range_copy_(range); });
-    if (!copier.joinable()) copied = range_copy_(range);
     tables = write_tables(trie, out, header);
   } catch (const std::bad_alloc&) {
-    return Status::error("out of memory while writing " + out.name());
+    tables = Status::error("out of memory while writing " + out.name());
   }
+  if (copier_.joinable()) copier_.join();
   if (!tables) return tables;
-  if (start_writeback_) start_writeback(out.descriptor(), 0, base);
+  if (start_writeback_) start_writeback(out.descriptor(), 0, header.record_area_offset);
   // "cannot read" the staging file, or "cannot write" the output.
-  return copied;
+  return copied_;
 }
 
 Status IndexWriter::write_offsets(platform::DescriptorFile& out, std::uint32_t base) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,8 +73,20 @@ class IndexWriter {
   // record count and section offsets of `header` (made by
   // format::make_header()). Fails, writing nothing useful, when the trie or
   // the records do not fit the format's 24-bit slots or 32-bit offsets.
+  // The same as start_record_area() and finish_index() one after the other.
   Status write_index(const SortedTrie& trie, platform::DescriptorFile& out,
                      format::KeyIndexHeader& header);
+
+  // The first half of write_index(), as soon as the trie's node count is
+  // known: places the sections (place()), writes the last staged block and
+  // starts copying the staged records into the record area on a thread of
+  // its own.
+  Status start_record_area(std::uint64_t nodes, platform::DescriptorFile& out,
+                           format::KeyIndexHeader& header);
+  // The second half: writes the node and offset tables and waits for the
+  // copy.
+  Status finish_index(const SortedTrie& trie, platform::DescriptorFile& out,
+                      const format::KeyIndexHeader& header);
 
   // The checks and header fields of write_index() for a trie of `nodes`
   // nodes over the records staged: fills the index mode, record count and
@@ -110,6 +123,8 @@ class IndexWriter {
   bool start_writeback_ = true;
   platform::RangeCopy range_copy_ = platform::copy_file;
   std::function<void(std::uint64_t)> block_written_;
+  std::jthread copier_;  // copying the record area (start_record_area())
+  Status copied_;
   std::uint64_t staged_ = 0;                // bytes staged so far
   std::unique_ptr<unsigned char[]> block_;  // index records not yet written
   std::size_t block_used_ = 0;
