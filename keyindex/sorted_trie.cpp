@@ -367,14 +367,12 @@ void SortedTrie::number_nodes() {
     nodes_after_[r] = sum;
     sum += here;
   }
-  sweep_of_ = std::make_unique_for_overwrite<std::uint32_t[]>(node_count_);
   for (std::size_t p = 0; p < parts_.size(); ++p) {
     Part& part = parts_[p];
     part.number = std::make_unique_for_overwrite<std::uint32_t[]>(part.made_by.size());
     for (std::uint32_t n = part.first_node; n < part.made_by.size(); ++n) {
       const std::uint32_t final_number = nodes_after_[part.made_by[n]]++;
       part.number[n] = final_number;
-      sweep_of_[final_number] = p == 0 ? n : n | kSecondPart;
     }
     part.made_by.clear();
   }
@@ -407,6 +405,15 @@ void SortedTrie::build(const std::function<void(std::uint32_t nodes)>& counted) 
 }
 
 std::array<Slot, 9> SortedTrie::node(std::uint32_t n) const {
+  if (!sweep_of_) {  // made at the first call: the writer does without it
+    sweep_of_ = std::make_unique_for_overwrite<std::uint32_t[]>(node_count_);
+    for (std::size_t p = 0; p < parts_.size(); ++p) {
+      const Part& part = parts_[p];
+      for (std::uint32_t t = part.first_node; t < part.slots.size(); ++t) {
+        sweep_of_[part.number[t]] = p == 0 ? t : t | kSecondPart;
+      }
+    }
+  }
   const std::uint32_t at = sweep_of_[n];
   const Part& part = parts_[(at & kSecondPart) != 0 ? 1 : 0];
   std::array<Slot, 9> slots = part.slots[at & ~kSecondPart];

@@ -70,7 +70,8 @@ class SortedTrie {
   // After build():
   std::uint32_t node_count() const { return node_count_; }
   // The slots of node `n` (0 is the root), in KeyTrie's form: 0 empty,
-  // node_slot(child), entry_slot(record).
+  // node_slot(child), entry_slot(record). The first call makes a table of 4
+  // bytes a node (one thread at a time; the writer uses encode_nodes()).
   std::array<Slot, 9> node(std::uint32_t n) const;
   // Writes the node table: node n's 27 bytes at table + 27n, an entry's slot
   // holding leaf_value(leaf(record)). The nodes are read in the order the
@@ -161,7 +162,8 @@ class SortedTrie {
   std::vector<NewLevel> new_levels_;
 
   std::uint32_t node_count_ = 0;
-  std::unique_ptr<std::uint32_t[]> sweep_of_;     // final number -> node (kSecondPart | node)
+  // Final number -> node (kSecondPart | node), for node() only.
+  mutable std::unique_ptr<std::uint32_t[]> sweep_of_;
   std::unique_ptr<std::uint32_t[]> nodes_after_;  // per record
 };
 
