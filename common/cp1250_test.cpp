@@ -95,6 +95,17 @@ TEST(Cp1250, AppendUtf8RoundTripsThroughDecodeUtf8) {
   }
 }
 
+// The counts of a conversion against those it should give.
+void expect_same_counts(const Utf8ToCp1250Result& got, const Utf8ToCp1250Result& want,
+                        const std::string& utf8) {
+  EXPECT_EQ(got.characters, want.characters) << utf8;
+  EXPECT_EQ(got.substitutions, want.substitutions) << utf8;
+  EXPECT_EQ(got.malformed, want.malformed) << utf8;
+  if (want.malformed > 0) {
+    EXPECT_EQ(got.first_malformed, want.first_malformed) << utf8;
+  }
+}
+
 // Random mixes of ASCII runs of every length, Polish letters, characters
 // outside the code page and broken sequences: the same bytes and counts as
 // converting one character at a time.
@@ -126,12 +137,7 @@ TEST(Cp1250, RunsOfAsciiConvertLikeSingleCharacters) {
       i = end;
     }
     ASSERT_EQ(whole, single) << utf8;
-    EXPECT_EQ(r.characters, sum.characters) << utf8;
-    EXPECT_EQ(r.substitutions, sum.substitutions) << utf8;
-    EXPECT_EQ(r.malformed, sum.malformed) << utf8;
-    if (r.malformed > 0) {
-      EXPECT_EQ(r.first_malformed, sum.first_malformed) << utf8;
-    }
+    expect_same_counts(r, sum, utf8);
   }
 }
 
@@ -174,12 +180,7 @@ TEST(Cp1250, MatchesDecodingOneCharacterAtATime) {
     std::string out = "prefix";
     const Utf8ToCp1250Result got = utf8_to_cp1250(utf8, out);
     ASSERT_EQ(out, expected) << utf8;
-    EXPECT_EQ(got.characters, want.characters) << utf8;
-    EXPECT_EQ(got.substitutions, want.substitutions) << utf8;
-    EXPECT_EQ(got.malformed, want.malformed) << utf8;
-    if (want.malformed > 0) {
-      EXPECT_EQ(got.first_malformed, want.first_malformed) << utf8;
-    }
+    expect_same_counts(got, want, utf8);
   }
 }
 
