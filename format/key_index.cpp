@@ -66,16 +66,16 @@ void place_sections(KeyIndexHeader& header, std::uint64_t nodes, std::uint64_t r
   header.record_count = static_cast<std::uint32_t>(records);
   header.node_table_offset = static_cast<std::uint32_t>(kHeaderSize);
   header.offset_table_offset = static_cast<std::uint32_t>(offsets_at);
-  header.record_area_offset = static_cast<std::uint32_t>(offsets_at + kOffsetEntrySize * records);
+  header.record_area_offset = static_cast<std::uint32_t>(record_area_offset(nodes, records));
 }
 
 void encode_index_record(unsigned char* p, std::string_view title, std::uint32_t record_number,
                          std::string_view text) {
-  p[0] = static_cast<unsigned char>(title.size());
-  std::memcpy(p + 1, title.data(), title.size());
-  put_le32(p + 1 + title.size(), record_number);
-  put_le16(p + 5 + title.size(), static_cast<std::uint32_t>(text.size()));
-  std::memcpy(p + 7 + title.size(), text.data(), text.size());
+  encode_index_record(p, title, record_number, text,
+                      [](unsigned char* to, const char* from, std::size_t size) {
+                        if (size > 0) std::memcpy(to, from, size);
+                        return true;
+                      });
 }
 
 std::optional<IndexRecord> decode_index_record(std::string_view bytes, std::uint64_t offset) {

@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_order.h"
+
 namespace xv::format {
 
 // Header field offsets.
@@ -108,6 +110,12 @@ KeyIndexHeader make_header(std::string_view label, std::string_view contact_link
 // node table at 76, offset table behind it, record area behind that.
 void place_sections(KeyIndexHeader& header, std::uint64_t nodes, std::uint64_t records);
 
+// Where the record area of a file of `nodes` nodes and `records` records
+// starts: behind the header, the node table and the offset table.
+inline constexpr std::uint64_t record_area_offset(std::uint64_t nodes, std::uint64_t records) {
+  return kHeaderSize + kNodeSize * nodes + kOffsetEntrySize * records;
+}
+
 // Slot values (u24 in the file).
 inline constexpr bool slot_is_leaf(std::uint32_t value) { return (value & 1) != 0; }
 inline constexpr std::uint32_t slot_payload(std::uint32_t value) { return value >> 1; }
@@ -147,6 +155,19 @@ inline constexpr std::size_t index_record_size(std::size_t title_length, std::si
 // holds at most 255 bytes and the text at most 65,535.
 void encode_index_record(unsigned char* out, std::string_view title, std::uint32_t record_number,
                          std::string_view text);
+
+// The same, each field copied by `copy(to, from, size)`, which may refuse
+// its field by returning false: the record is then unfinished and the call
+// returns false.
+template <typename Copy>
+bool encode_index_record(unsigned char* out, std::string_view title, std::uint32_t record_number,
+                         std::string_view text, const Copy& copy) {
+  out[0] = static_cast<unsigned char>(title.size());
+  if (!copy(out + 1, title.data(), title.size())) return false;
+  put_le32(out + 1 + title.size(), record_number);
+  put_le16(out + 5 + title.size(), static_cast<std::uint32_t>(text.size()));
+  return copy(out + 7 + title.size(), text.data(), text.size());
+}
 
 // The index record at the start of `bytes`, or nullopt when it does not fit
 // in them. `offset` is stored in the result as the record's file offset.

@@ -25,6 +25,7 @@
 #include "keyindex/index_writer.h"
 #include "keyindex/mapped_conversion.h"
 #include "keyindex/record_reader.h"
+#include "keyindex/record_staging.h"
 #include "keyindex/record_warnings.h"
 #include "keyindex/sorted_trie.h"
 #include "keyindex/staging_file.h"
@@ -59,19 +60,9 @@ Status stage_records(RecordReader& reader, IndexWriter& writer, const RecordWarn
           more = false;
           break;
         }
-        std::string_view title = record.title;
-        Status staged;
-        if (record.title_length != title.size() || record.text_length != record.text.size() ||
-            !writer.stage_whole_record(title, record.text, number, staged)) {
-          // A field to cut at a NUL byte or at its limit, with a warning.
-          std::string_view text = record.text;
-          warnings.fit(batch->warnings, title, record.title_length, format::kMaxTitleLength,
-                       "title", number);
-          warnings.fit(batch->warnings, text, record.text_length, format::kMaxTextLength, "text",
-                       number);
-          staged = writer.stage_record(title, text, number);
-        }
-        if (!staged) {
+        std::string_view title;
+        if (Status staged = stage_as_read(writer, warnings, batch->warnings, record, number, title);
+            !staged) {
           status = std::move(staged);
           more = false;
           break;
@@ -204,32 +195,33 @@ ConversionResult convert_streams(std::string_view label, const ConversionStreams
     return result;
   }
   if (reader.trailing_bytes() > 0 && options.diagnostics != nullptr) {
-    std::fprintf(options.diagnostics,
-                 "keyindex: %s: the last %llu bytes hold no whole record and were ignored\n",
-                 streams.input_name.c_str(),
-                 static_cast<unsigned long long>(reader.trailing_bytes()));
+    std::fputs(warnings.trailing_bytes(reader.trailing_bytes()).c_str(), options.diagnostics);
   }
   result.records = number;
+  if (Status s = writer.finish_staging(); !s) {
+    result.status = std::move(s);
+    return result;
+  }
   // The record area is copied as soon as the trie's size is known, while
   // the nodes are numbered, the console text printed and the tables written.
-  Status placed;
-  bool place_tried = false;
-  const auto place_record_area = [&](std::uint32_t nodes) {
-    placed = writer.start_record_area(nodes, streams.output, header);
-    place_tried = true;
+  const auto copy_record_area = [&](std::uint32_t nodes) {
+    writer.start_copy(streams.output, nodes, number);
   };
   try {
-    trie.build(place_record_area);
+    trie.build(copy_record_area);
   } catch (const std::bad_alloc&) {
     result.status = Status::error("out of memory for the key trie of " + streams.input_name);
     return result;
   }
-  if (!place_tried) place_record_area(trie.node_count());  // no records: nothing was built
+  if (number == 0) copy_record_area(0);  // nothing was built
   if (console != nullptr) {
     print_console_text(console, options.utf8_terminal && platform::is_terminal(console), trie);
   }
-  if (Status s = !placed ? std::move(placed) : writer.finish_index(trie, streams.output, header);
-      !s) {
+  if (Status s = writer.place(trie.node_count(), header); !s) {
+    result.status = std::move(s);
+    return result;
+  }
+  if (Status s = writer.finish_index(trie, streams.output, header); !s) {
     result.status = std::move(s);
     return result;
   }

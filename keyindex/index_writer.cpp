@@ -27,17 +27,28 @@ Status IndexWriter::stage_record(std::string_view title, std::string_view text,
   if (staged_ + size > UINT32_MAX) {
     return Status::error("the records do not fit a key index file (4 GiB at most)");
   }
-  offsets_.push_back(static_cast<std::uint32_t>(staged_));
+  Status status;
+  unsigned char* const room = block_room(size, status);
+  if (room == nullptr) return status;
+  encode_index_record(room, title, record, text);
+  keep_staged(size);
+  return {};
+}
 
+unsigned char* IndexWriter::block_room(std::size_t size, Status& status) {
   if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(kStageBlock + kSlack);
   if (block_used_ + size > kStageBlock) {
-    if (Status s = flush_staged(); !s) return s;
+    status = flush_staged();
+    if (!status) return nullptr;
   }
   // An index record is at most 7 + 255 + 65,535 bytes: it always fits a block.
-  encode_index_record(block_.get() + block_used_, title, record, text);
+  return block_.get() + block_used_;
+}
+
+void IndexWriter::keep_staged(std::size_t size) {
+  offsets_.push_back(static_cast<std::uint32_t>(staged_));
   block_used_ += size;
   staged_ += size;
-  return {};
 }
 
 namespace {
@@ -85,20 +96,10 @@ bool IndexWriter::stage_whole_record(std::string_view title, std::string_view te
       staged_ + size > UINT32_MAX) {
     return false;
   }
-  if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(kStageBlock + kSlack);
-  if (block_used_ + size > kStageBlock) {
-    status = flush_staged();
-    if (!status) return true;
-  }
-  unsigned char* const p = block_.get() + block_used_;
-  p[0] = static_cast<unsigned char>(title.size());
-  if (!copy_without_nul(p + 1, title.data(), title.size())) return false;
-  put_le32(p + 1 + title.size(), record);
-  put_le16(p + 5 + title.size(), static_cast<std::uint32_t>(text.size()));
-  if (!copy_without_nul(p + 7 + title.size(), text.data(), text.size())) return false;
-  offsets_.push_back(static_cast<std::uint32_t>(staged_));
-  block_used_ += size;
-  staged_ += size;
+  unsigned char* const room = block_room(size, status);
+  if (room == nullptr) return true;
+  if (!encode_index_record(room, title, record, text, copy_without_nul)) return false;
+  keep_staged(size);
   return true;
 }
 
@@ -108,15 +109,68 @@ Status IndexWriter::flush_staged() {
       block_used_ == 0 || fwrite_unlocked(block_.get(), 1, block_used_, staging_) == block_used_;
   Status status = ok ? Status() : Status::from_errno("cannot write", staging_name_);
   block_used_ = 0;
-  if (status.ok() && block_written_) block_written_(staged_);
+  if (status.ok()) staged_to_copy(false);
   return status;
 }
 
 Status IndexWriter::finish_staging() {
-  if (Status s = flush_staged(); !s) return s;
+  Status status = flush_staged();
   errno = 0;
-  if (std::fflush(staging_) != 0) return Status::from_errno("cannot write", staging_name_);
-  return {};
+  if (status && std::fflush(staging_) != 0) {
+    status = Status::from_errno("cannot write", staging_name_);
+  }
+  staged_to_copy(true);
+  return status;
+}
+
+void IndexWriter::staged_to_copy(bool ended) {
+  {
+    std::lock_guard lock(copy_mutex_);
+    written_ = staged_;
+    staging_ended_ = staging_ended_ || ended;
+  }
+  copy_wake_.notify_one();
+}
+
+void IndexWriter::start_copy(platform::DescriptorFile& out, std::uint64_t nodes,
+                             std::uint64_t records) {
+  const std::uint64_t base = record_area_offset(nodes, records);
+  if (nodes > kMaxNodes || base > UINT32_MAX) return;  // place() will refuse the file
+  copy_out_ = &out;
+  copy_base_ = base;
+  copier_ = platform::start_thread("keyindex-copy", [this] { copy_status_ = copy_record_area(); });
+}
+
+void IndexWriter::stop_copy() {
+  {
+    std::lock_guard lock(copy_mutex_);
+    copy_stopped_ = true;
+  }
+  copy_wake_.notify_one();
+  if (copier_.joinable()) copier_.join();
+}
+
+Status IndexWriter::copy_record_area() {
+  for (;;) {
+    std::uint64_t written;
+    bool ended;
+    {
+      std::unique_lock lock(copy_mutex_);
+      copy_wake_.wait(
+          lock, [&] { return copy_stopped_ || staging_ended_ || written_ - copied_ >= kCopyStep; });
+      if (copy_stopped_) return {};
+      written = written_;
+      ended = staging_ended_;
+    }
+    if (written > copied_) {
+      const platform::CopyRange range{
+          ::fileno(staging_),   staging_name_,     copy_out_->descriptor(), copy_out_->name(),
+          copy_base_ + copied_, written - copied_, start_writeback_,        copied_};
+      if (Status s = range_copy_(range); !s) return s;
+      copied_ = written;
+    }
+    if (ended) return {};
+  }
 }
 
 Status IndexWriter::place(std::uint64_t nodes, KeyIndexHeader& header) const {
@@ -125,7 +179,7 @@ Status IndexWriter::place(std::uint64_t nodes, KeyIndexHeader& header) const {
     return Status::error("the key trie has " + std::to_string(nodes) +
                          " nodes; a key index file holds at most " + std::to_string(kMaxNodes));
   }
-  const std::uint64_t base = kHeaderSize + kNodeSize * nodes + kOffsetEntrySize * records;
+  const std::uint64_t base = record_area_offset(nodes, records);
   const std::uint64_t file_size = base + staged_;
   const std::uint32_t mode = index_mode_for_size(file_size);
   if (mode == kModeRecordNumbers && records > std::uint64_t{kMaxSlotPayload} + 1) {
@@ -159,41 +213,33 @@ Status IndexWriter::write_tables(const SortedTrie& trie, platform::DescriptorFil
   return write_offsets(out, base);
 }
 
-Status IndexWriter::write_index(const SortedTrie& trie, platform::DescriptorFile& out,
+Status IndexWriter::write_index(SortedTrie& trie, platform::DescriptorFile& out,
                                 KeyIndexHeader& header) {
-  if (Status s = start_record_area(trie.node_count(), out, header); !s) return s;
+  if (Status s = place(trie.node_count(), header); !s) return s;
+  if (Status s = finish_staging(); !s) return s;
+  start_copy(out, trie.node_count(), record_count());
   return finish_index(trie, out, header);
 }
 
-Status IndexWriter::start_record_area(std::uint64_t nodes, platform::DescriptorFile& out,
-                                      KeyIndexHeader& header) {
-  if (Status s = place(nodes, header); !s) return s;
-  if (Status s = finish_staging(); !s) return s;
-  // The record area's place is known now: it is copied there on a thread
-  // of its own while this one goes on (the tables are written in front of
-  // it, by explicit offsets).
-  const platform::CopyRange range{
-      ::fileno(staging_),        staging_name_, out.descriptor(), out.name(),
-      header.record_area_offset, staged_,       start_writeback_, 0};
-  copier_ =
-      platform::start_thread("keyindex-copy", [this, range] { copied_ = range_copy_(range); });
-  if (!copier_.joinable()) copied_ = range_copy_(range);
-  return {};
-}
-
-Status IndexWriter::finish_index(const SortedTrie& trie, platform::DescriptorFile& out,
+Status IndexWriter::finish_index(SortedTrie& trie, platform::DescriptorFile& out,
                                  const KeyIndexHeader& header) {
+  // The tables go in front of the record area, by explicit offsets, while
+  // the copy fills it.
   Status tables;
   try {
     tables = write_tables(trie, out, header);
   } catch (const std::bad_alloc&) {
     tables = Status::error("out of memory while writing " + out.name());
   }
-  if (copier_.joinable()) copier_.join();
+  trie.release_nodes();
+  if (copier_.joinable()) {
+    copier_.join();
+  } else if (copy_out_ != nullptr && tables) {
+    copy_status_ = copy_record_area();  // no thread could be had
+  }
   if (!tables) return tables;
   if (start_writeback_) start_writeback(out.descriptor(), 0, header.record_area_offset);
-  // "cannot read" the staging file, or "cannot write" the output.
-  return copied_;
+  return copy_status_;
 }
 
 Status IndexWriter::write_offsets(platform::DescriptorFile& out, std::uint32_t base) {

@@ -3,18 +3,20 @@
 //
 // Records are streamed: stage_record() appends each record, in its index
 // record form, to a staging file as soon as it is read and remembers where it
-// starts; write_index() then writes the node table, the offset table and the
-// record area (a copy of the staging file) behind the header, and the caller
-// writes the header last, at offset 0. The output is written by its
-// descriptor only: the tables by this thread, the record area by another
-// (platform/file_copy.h) at the same time.
+// starts. Once the trie's size is known, start_copy() copies the staging file
+// into the record area on a thread of its own, following the staging if it
+// is still going on; finish_index() writes the node table and the offset
+// table in front of it, and the caller writes the header last, at offset 0.
+// The output is written by its descriptor only, each part at its own
+// offsets (platform/file_copy.h).
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,6 +39,9 @@ class IndexWriter {
   // block of its own, so the stream needs no buffer.
   IndexWriter(std::FILE* staging, std::string staging_name)
       : staging_(staging), staging_name_(std::move(staging_name)) {}
+  ~IndexWriter() { stop_copy(); }
+  IndexWriter(const IndexWriter&) = delete;
+  IndexWriter& operator=(const IndexWriter&) = delete;
 
   // Appends the index record of `record`: title (at most 255 bytes), record
   // number, text (at most 65,535 bytes). The records reach the stream in
@@ -58,47 +63,42 @@ class IndexWriter {
   // Bytes of index records staged so far.
   std::uint64_t staged_bytes() const { return staged_; }
 
-  // Called with the bytes written to the staging stream so far after each
-  // block reaches it (on the staging thread), so that another thread can
-  // copy what is there already.
-  void set_block_written(std::function<void(std::uint64_t written)> listener) {
-    block_written_ = std::move(listener);
-  }
-  // Writes the last block of staged records; staged_bytes() are then all in
-  // the staging stream.
+  // Writes the last block of staged records and ends the staging:
+  // staged_bytes() are then all in the staging stream, and a copy started
+  // with start_copy() copies what is left of them and ends.
   Status finish_staging();
 
-  // Writes everything from offset 76 of `out` (the record area copied from
-  // the staging stream on a thread of its own) and fills the index mode,
-  // record count and section offsets of `header` (made by
-  // format::make_header()). Fails, writing nothing useful, when the trie or
-  // the records do not fit the format's 24-bit slots or 32-bit offsets.
-  // The same as start_record_area() and finish_index() one after the other.
-  Status write_index(const SortedTrie& trie, platform::DescriptorFile& out,
-                     format::KeyIndexHeader& header);
+  // Starts copying the staging stream into the record area of `out`, a key
+  // index file of `nodes` nodes and `records` records, on a thread of its
+  // own: what is staged already at once, then the blocks as they are
+  // written, until finish_staging(). So the record area is copied while the
+  // records are still being staged. Nothing is copied when such a file
+  // cannot be (place() says why); where no thread can be had,
+  // finish_index() makes the copy.
+  void start_copy(platform::DescriptorFile& out, std::uint64_t nodes, std::uint64_t records);
+  // Ends a copy where it stands and waits for it (after a failure).
+  void stop_copy();
 
-  // The first half of write_index(), as soon as the trie's node count is
-  // known: places the sections (place()), writes the last staged block and
-  // starts copying the staged records into the record area on a thread of
-  // its own.
-  Status start_record_area(std::uint64_t nodes, platform::DescriptorFile& out,
-                           format::KeyIndexHeader& header);
-  // The second half: writes the node and offset tables and waits for the
-  // copy.
-  Status finish_index(const SortedTrie& trie, platform::DescriptorFile& out,
-                      const format::KeyIndexHeader& header);
-
-  // The checks and header fields of write_index() for a trie of `nodes`
+  // The checks and header fields of a key index file of a trie of `nodes`
   // nodes over the records staged: fills the index mode, record count and
-  // section offsets of `header`, or fails as write_index() does.
+  // section offsets of `header` (made by format::make_header()), or fails
+  // when the trie or the records do not fit the format's 24-bit slots or
+  // 32-bit offsets.
   Status place(std::uint64_t nodes, format::KeyIndexHeader& header) const;
 
-  // The tables of write_index(), for a caller that copies the record area
-  // itself: the node table in the file's
-  // index mode (leaf values are record offsets in mode 1), then the offset
-  // table, from offset 76 of `out`.
-  Status write_tables(const SortedTrie& trie, platform::DescriptorFile& out,
+  // Writes the node table (leaf values are record offsets in index mode 1)
+  // and the offset table from offset 76 of `out`, gives back the trie's
+  // nodes and waits for the record area's copy (start_copy()). The tables'
+  // failure, or the copy's: "cannot read" the staging file, "cannot write"
+  // the output.
+  Status finish_index(SortedTrie& trie, platform::DescriptorFile& out,
                       const format::KeyIndexHeader& header);
+
+  // All of it once the records are staged: place(), finish_staging(),
+  // start_copy() at the place found, finish_index(). The caller writes the
+  // header last, at offset 0.
+  Status write_index(SortedTrie& trie, platform::DescriptorFile& out,
+                     format::KeyIndexHeader& header);
 
   // How the record area is copied from the staging file (by default the
   // kernel's copy, or by hand where the kernel cannot); tests run both.
@@ -111,20 +111,44 @@ class IndexWriter {
     const std::uint32_t record = slot_index(s);
     return format::leaf_value(mode == format::kModeOffsets ? offsets_[record] + base : record);
   }
+  // Room for `size` bytes of index records in the block, which is written
+  // to the staging stream first when it is full; null when that write fails
+  // (`status` says why).
+  unsigned char* block_room(std::size_t size, Status& status);
+  // The record of `size` bytes just encoded at block_room() is staged.
+  void keep_staged(std::size_t size);
   // Writes the gathered index records to the staging stream; the failure
   // carries the errno of that write.
   Status flush_staged();
+  Status write_tables(const SortedTrie& trie, platform::DescriptorFile& out,
+                      const format::KeyIndexHeader& header);
+  // Tells a copy how far the staging stream is written, and whether it ends.
+  void staged_to_copy(bool ended);
+  // The copy's loop (on its thread, or in finish_index()).
+  Status copy_record_area();
 
   static constexpr std::size_t kStageBlock = std::size_t{256} << 10;
   static constexpr std::size_t kSlack = 16;  // stage_whole_record() writes beyond a field
+  // The copy goes on when this much more is written, or the staging ends.
+  static constexpr std::uint64_t kCopyStep = std::uint64_t{8} << 20;
 
   std::FILE* staging_;
   std::string staging_name_;
   bool start_writeback_ = true;
   platform::RangeCopy range_copy_ = platform::copy_file;
-  std::function<void(std::uint64_t)> block_written_;
-  std::jthread copier_;  // copying the record area (start_record_area())
-  Status copied_;
+  // The record area's copy (start_copy()): where it goes, how far the
+  // staging stream is written and whether it ends, handed over under the
+  // mutex from the staging thread to the copy thread.
+  platform::DescriptorFile* copy_out_ = nullptr;
+  std::uint64_t copy_base_ = 0;
+  std::uint64_t copied_ = 0;
+  std::mutex copy_mutex_;
+  std::condition_variable copy_wake_;
+  std::uint64_t written_ = 0;
+  bool staging_ended_ = false;
+  bool copy_stopped_ = false;
+  std::jthread copier_;
+  Status copy_status_;
   std::uint64_t staged_ = 0;                // bytes staged so far
   std::unique_ptr<unsigned char[]> block_;  // index records not yet written
   std::size_t block_used_ = 0;

@@ -42,6 +42,35 @@ struct KeyNode {
   std::uint32_t chain_tail = 0;
 };
 
+// A folded title with the digits a trie walk reads most: the first
+// kHeadDigits key digits, 4 bits each from the low end, 0 where the title
+// ends; kNoKeyDigits when a byte of the title stands in no key group. Made
+// once per title, possibly on another thread than the one that inserts it.
+struct KeyedWord {
+  static constexpr std::size_t kHeadDigits = 16;
+  static constexpr std::uint64_t kNoKeyDigits = ~std::uint64_t{0};
+
+  std::string_view word;
+  std::uint64_t head = 0;
+
+  static KeyedWord of(std::string_view word) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const std::uint64_t d = format::KEY_DIGIT[static_cast<unsigned char>(word[i])];
+      if (d == 0) return {word, kNoKeyDigits};
+      if (i < kHeadDigits) head |= d << (4 * i);
+    }
+    return {word, head};
+  }
+
+  bool has_key_digits() const { return head != kNoKeyDigits; }
+  // The key digit at position p, 0 where the word ends (digit_at()).
+  std::uint8_t digit(std::size_t p) const {
+    return p < kHeadDigits ? static_cast<std::uint8_t>((head >> (4 * p)) & 15)
+                           : format::digit_at(word, p);
+  }
+};
+
 // What became of an inserted entry.
 enum class Placement {
   indexed,        // a slot holds it

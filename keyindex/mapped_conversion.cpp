@@ -1,24 +1,21 @@
 #include "keyindex/mapped_conversion.h"
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
-#include "common/platform/file_copy.h"
 #include "common/platform/file_info.h"
 #include "common/platform/mapped_file.h"
 #include "common/platform/terminal.h"
 #include "common/platform/thread.h"
-#include "common/platform/writeback.h"
 #include "format/key_index.h"
 #include "format/packed_record.h"
 #include "keyindex/console_text.h"
 #include "keyindex/index_writer.h"
 #include "keyindex/mapped_records.h"
+#include "keyindex/record_staging.h"
 #include "keyindex/record_warnings.h"
 #include "keyindex/sorted_trie.h"
 
@@ -31,51 +28,6 @@ constexpr std::uint64_t kReleaseStep = std::uint64_t{2} << 20;
 // Records between two reports to options.progress (as many as the record
 // by record conversion hands over at a time).
 constexpr std::uint32_t kReportEvery = 1024;
-// The copy thread copies at least this much at a time, except at the end.
-constexpr std::uint64_t kCopyStep = std::uint64_t{8} << 20;
-
-// How far the staging file is written, from the staging thread to the copy
-// thread.
-class StagedBytes {
- public:
-  void written(std::uint64_t bytes) {
-    {
-      std::lock_guard lock(mutex_);
-      written_ = bytes;
-    }
-    changed_.notify_one();
-  }
-  // No more bytes come: staging has ended (well or not), or the copy is not
-  // wanted any more (`stop`).
-  void end(bool stop) {
-    {
-      std::lock_guard lock(mutex_);
-      ended_ = true;
-      stopped_ = stopped_ || stop;
-    }
-    changed_.notify_one();
-  }
-
-  struct State {
-    std::uint64_t written;
-    bool ended;
-    bool stopped;
-  };
-  // Waits until `step` bytes beyond `copied` are written or no more come.
-  State wait_beyond(std::uint64_t copied, std::uint64_t step) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return ended_ || written_ - copied >= step; });
-    return {written_, ended_, stopped_};
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::uint64_t written_ = 0;
-  bool ended_ = false;
-  bool stopped_ = false;
-};
-
 class MappedConversion {
  public:
   MappedConversion(const MappedInput& input, platform::DescriptorFile& output, std::FILE* staging,
@@ -88,7 +40,7 @@ class MappedConversion {
         writer_(staging, staging_name),
         warnings_(input.name) {
     writer_.set_start_writeback(options.sync);
-    writer_.set_block_written([this](std::uint64_t bytes) { staged_.written(bytes); });
+    writer_.set_range_copy(options.record_copy);
   }
 
   bool map() {
@@ -100,9 +52,7 @@ class MappedConversion {
 
  private:
   Status stage(std::stop_token stop);
-  Status stage_cut(const PackedRecord& record, std::uint32_t& number);
   Status read_titles();
-  Status copy_behind(std::uint64_t base);
   Status input_changed() const;
   void print_messages();
 
@@ -115,7 +65,6 @@ class MappedConversion {
   MappedFile staging_map_;
   IndexWriter writer_;
   RecordWarnings warnings_;
-  StagedBytes staged_;
   SortedTrie trie_;
   std::string warning_lines_;  // from the staging thread, printed at the end
   std::uint64_t trailing_bytes_ = 0;
@@ -127,15 +76,12 @@ Status MappedConversion::stage(std::stop_token stop) {
   PackedRecord record;
   std::uint32_t number = 0;
   std::uint64_t released = 0;
+  std::string_view title;
   while (records.next(record)) {
-    Status written;
-    if (record.title_length == record.title.size() && record.text_length == record.text.size() &&
-        writer_.stage_whole_record(record.title, record.text, number, written)) {
-      if (!written) return written;
-      ++number;
-    } else {
-      if (Status s = stage_cut(record, number); !s) return s;
+    if (Status s = stage_as_read(writer_, warnings_, warning_lines_, record, number, title); !s) {
+      return s;
     }
+    ++number;
     if (records.position() - released >= kReleaseStep) {
       if (stop.stop_requested()) return Status::cancelled("cancelled");
       staging_map_.release(released, records.position());
@@ -144,20 +90,6 @@ Status MappedConversion::stage(std::stop_token stop) {
   }
   trailing_bytes_ = records.trailing_bytes();
   return writer_.finish_staging();
-}
-
-// A record with a NUL byte or a field over its limit: cut, with warnings.
-Status MappedConversion::stage_cut(const PackedRecord& record, std::uint32_t& number) {
-  {
-    std::string_view title = record.title;
-    std::string_view text = record.text;
-    warnings_.fit(warning_lines_, title, record.title_length, format::kMaxTitleLength, "title",
-                  number);
-    warnings_.fit(warning_lines_, text, record.text_length, format::kMaxTextLength, "text", number);
-    if (Status s = writer_.stage_record(title, text, number); !s) return s;
-    ++number;
-  }
-  return {};
 }
 
 // This thread's pass: every title, folded into the trie, with a report to
@@ -186,24 +118,6 @@ Status MappedConversion::read_titles() {
   return {};
 }
 
-// The copy thread: the staging file into the record area at `base`, as far
-// as it is written, until staging ends.
-Status MappedConversion::copy_behind(std::uint64_t base) {
-  std::uint64_t copied = 0;
-  for (;;) {
-    const StagedBytes::State state = staged_.wait_beyond(copied, kCopyStep);
-    if (state.stopped) return {};
-    if (state.written > copied) {
-      const platform::CopyRange range{::fileno(staging_), staging_name_, output_.descriptor(),
-                                      output_.name(),     base + copied, state.written - copied,
-                                      options_.sync,      copied};
-      if (Status s = options_.record_copy(range); !s) return s;
-      copied = state.written;
-    }
-    if (state.ended) return {};
-  }
-}
-
 Status MappedConversion::input_changed() const {
   if (writer_.record_count() == trie_.record_count() && !titles_map_.cut_short() &&
       !staging_map_.cut_short()) {
@@ -217,11 +131,8 @@ Status MappedConversion::input_changed() const {
 void MappedConversion::print_messages() {
   if (std::FILE* const diagnostics = options_.diagnostics; diagnostics != nullptr) {
     std::fputs(warning_lines_.c_str(), diagnostics);
-    if (trailing_bytes_ > 0) {
-      std::fprintf(diagnostics,
-                   "keyindex: %s: the last %llu bytes hold no whole record and were ignored\n",
-                   input_.name.c_str(), static_cast<unsigned long long>(trailing_bytes_));
-    }
+    if (trailing_bytes_ > 0)
+      std::fputs(warnings_.trailing_bytes(trailing_bytes_).c_str(), diagnostics);
   }
   if (std::FILE* const console = options_.console; console != nullptr) {
     xv::keyindex::print_console_text(
@@ -242,7 +153,6 @@ std::optional<ConversionResult> MappedConversion::run(format::KeyIndexHeader& he
           staging_status =
               Status::error("out of memory while staging the records of " + input_.name);
         }
-        staged_.end(false);
       },
       &no_thread);
   if (!stager.joinable()) return std::nullopt;
@@ -250,63 +160,30 @@ std::optional<ConversionResult> MappedConversion::run(format::KeyIndexHeader& he
   // As soon as the trie's size is known, so is the place of the record
   // area: what the staging thread writes is copied there from then on, while
   // it goes on.
-  std::uint64_t nodes = 0;
-  std::uint64_t base = 0;
-  Status copied;
-  std::jthread copier;
-  const auto stop_copy = [&] {
-    staged_.end(true);
-    if (copier.joinable()) copier.join();
+  const auto copy_record_area = [&](std::uint32_t nodes) {
+    writer_.start_copy(output_, nodes, trie_.record_count());
   };
-  const auto place_record_area = [&](std::uint32_t node_count) {
-    nodes = node_count;
-    base = format::kHeaderSize + format::kNodeSize * nodes +
-           format::kOffsetEntrySize * std::uint64_t{trie_.record_count()};
-    if (nodes <= format::kMaxNodes && base <= UINT32_MAX) {
-      copier = platform::start_thread("keyindex-copy", [&] { copied = copy_behind(base); });
-    }
+  const auto fail = [&](Status status) {
+    stager.request_stop();
+    writer_.stop_copy();
+    if (stager.joinable()) stager.join();
+    result.status = std::move(status);
+    return result;
   };
   Status status;
   try {
     status = read_titles();
-    if (status) trie_.build(place_record_area);
+    if (status) trie_.build(copy_record_area);
   } catch (const std::bad_alloc&) {
     status = Status::error("out of memory for the key trie of " + input_.name);
   }
-  if (!status) {
-    stager.request_stop();
-    stop_copy();
-    stager.join();
-    result.status = std::move(status);
-    return result;
-  }
-  if (trie_.record_count() == 0) place_record_area(0);  // nothing was built
+  if (!status) return fail(std::move(status));
+  if (trie_.record_count() == 0) copy_record_area(0);  // nothing was built
   stager.join();
-  if (Status s = !staging_status ? staging_status : input_changed(); !s) {
-    stop_copy();
-    result.status = std::move(s);
-    return result;
-  }
+  if (Status s = !staging_status ? staging_status : input_changed(); !s) return fail(std::move(s));
   print_messages();
-  if (Status s = writer_.place(nodes, header); !s) {
-    stop_copy();
-    result.status = std::move(s);
-    return result;
-  }
-  if (!copier.joinable()) copied = copy_behind(base);  // no thread: copy it all now
-
-  try {
-    status = writer_.write_tables(trie_, output_, header);
-  } catch (const std::bad_alloc&) {
-    status = Status::error("out of memory while writing " + output_.name());
-  }
-  if (status && options_.sync) start_writeback(output_.descriptor(), 0, base);
-  trie_.release_nodes();
-  if (copier.joinable()) copier.join();
-  if (!status || !copied) {
-    result.status = !status ? std::move(status) : std::move(copied);
-    return result;
-  }
+  if (Status s = writer_.place(trie_.node_count(), header); !s) return fail(std::move(s));
+  if (Status s = writer_.finish_index(trie_, output_, header); !s) return fail(std::move(s));
   result.records = trie_.record_count();
   header.record_count = result.records;
   const format::HeaderBytes header_bytes = format::encode_header(header);

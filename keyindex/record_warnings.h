@@ -1,6 +1,7 @@
 // The warnings about records that had to be cut to fit a key index file, as
 // lines of text ("keyindex: INPUT: record N: ..."), in the order the record
-// loop meets them: the title's, then the text's.
+// loop meets them: the title's, then the text's; and the one about bytes
+// after the last whole record.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,12 @@ namespace xv::keyindex {
 class RecordWarnings {
  public:
   explicit RecordWarnings(const std::string& input) : input_(input) {}
+
+  // The line about the bytes after the last whole record of the input.
+  std::string trailing_bytes(std::uint64_t bytes) const {
+    return "keyindex: " + input_ + ": the last " + std::to_string(bytes) +
+           " bytes hold no whole record and were ignored\n";
+  }
 
   // Cuts `field` at its first NUL and to `limit` bytes, adding a line to
   // `out` for each cut.

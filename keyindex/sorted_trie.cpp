@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
 
-// KeyedWord::head (first digit in the low 4 bits) turned around, so that the
-// first digit is in the high 4 bits.
-std::uint64_t sort_key(std::uint64_t head) {
-  std::uint64_t x = __builtin_bswap64(head);
-  return ((x & 0x0F0F0F0F0F0F0F0Full) << 4) | ((x >> 4) & 0x0F0F0F0F0F0F0F0Full);
-}
-
 // The two lowest record numbers seen, lowest first.
 struct LowestTwo {
   std::uint32_t first = kNone;
@@ -76,11 +69,6 @@ struct Sweep {
   std::vector<std::pair<std::uint32_t, WordArena::Ref>> kept;  // a chain's kept entries
 };
 
-}  // namespace
-
-SortedTrie::SortedTrie() = default;
-SortedTrie::~SortedTrie() = default;
-
 // For each byte of a title: the byte it folds to (low 8 bits; 0 ends the
 // folded title) and that byte's key digit (high 8 bits; 0 for none).
 const std::array<std::uint16_t, 256>& fold_and_digit() {
@@ -94,6 +82,11 @@ const std::array<std::uint16_t, 256>& fold_and_digit() {
   }();
   return table;
 }
+
+}  // namespace
+
+SortedTrie::SortedTrie() = default;
+SortedTrie::~SortedTrie() = default;
 
 // Folds the title straight into the arena and reads its digits on the way;
 // a title without key digits keeps nothing.
@@ -116,17 +109,6 @@ bool SortedTrie::add_title(std::string_view title) {
     if (length < kKeyDigits) key |= digit << (60 - 4 * length);
   }
   add_entry(key, words_.commit(length));
-  return true;
-}
-
-bool SortedTrie::add_keyed(const KeyedWord& keyed) {
-  if (!keyed.has_key_digits()) {
-    ++records_;
-    return true;
-  }
-  WordArena::Ref ref;
-  if (!words_.add(keyed.word, ref)) return false;
-  add_entry(sort_key(keyed.head), ref);
   return true;
 }
 

@@ -53,12 +53,9 @@ class SortedTrie {
   SortedTrie& operator=(const SortedTrie&) = delete;
 
   // Adds the next record (records come in order 0, 1, 2, ...) by its title as
-  // stored: it is folded here. Returns false when memory for the folded title
-  // cannot be had (4 GiB of titles).
+  // stored: it is folded here (a folded title folds to itself). Returns false
+  // when memory for the folded title cannot be had (4 GiB of titles).
   bool add_title(std::string_view title);
-  // The same, by its folded title.
-  bool add_folded(std::string_view word) { return add_keyed(KeyedWord::of(word)); }
-  bool add_keyed(const KeyedWord& word);
 
   std::uint32_t record_count() const { return records_; }
 

@@ -64,7 +64,7 @@ Shown insert_one_by_one(const std::vector<std::string>& titles) {
 Shown build_sorted(const std::vector<std::string>& titles, bool by_title) {
   SortedTrie trie;
   for (const std::string& title : titles) {
-    EXPECT_TRUE(by_title ? trie.add_title(title) : trie.add_folded(format::folded(title)));
+    EXPECT_TRUE(trie.add_title(by_title ? title : format::folded(title)));
   }
   trie.build();
   FilePtr console(std::tmpfile());

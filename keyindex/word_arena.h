@@ -48,18 +48,10 @@ class WordArena {
   // Stores `word` (at most 255 bytes). Returns false when the arena is full
   // (4 GiB of words).
   bool add(std::string_view word, Ref& ref) {
-    const std::size_t need = word.size() + 1;
-    if (blocks_.empty() || used_ + need > kBlockSize) {
-      if (blocks_.size() == kMaxBlocks) return false;
-      blocks_.push_back(platform::AlignedArray<unsigned char>(kBlockSize));
-      used_ = 0;
-    }
-    unsigned char* p = blocks_.back().get() + used_;
-    p[0] = static_cast<unsigned char>(word.size());
-    if (!word.empty()) std::memcpy(p + 1, word.data(), word.size());
-    ref = static_cast<Ref>(((blocks_.size() - 1) << kOffsetBits) | used_);
-    last_ = used_;
-    used_ += need;
+    char* const room = reserve(word.size());
+    if (room == nullptr) return false;
+    if (!word.empty()) std::memcpy(room, word.data(), word.size());
+    ref = commit(word.size());
     return true;
   }
 
